@@ -1,0 +1,12 @@
+#include "TVKThread.h"
+
+#include "ICLoggerModel.h"
+
+TVKThread::TVKThread(const QString &name) : QThread(nullptr), mvName(name) {}
+
+TVKThread::~TVKThread()
+{
+    if (isRunning())
+        gfLog(4, QStringLiteral("[TVKThread::~TVKThread] Thread <<%1>> is deleted while it is still running!")
+                     .arg(mvName));
+}

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs to build, run and test.
+# This is the only list of packages; safe to run again.
+set -euo pipefail
+
+packages=(
+    # toolchain
+    cmake g++ ninja-build pkg-config python3
+    # Qt 5.15
+    qtbase5-dev qtbase5-dev-tools
+    # display for tests without a screen
+    xvfb xauth x11-xserver-utils
+)
+
+if [ "$(id -u)" -ne 0 ]; then
+    sudo=sudo
+else
+    sudo=
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    $sudo apt-get update
+    $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi

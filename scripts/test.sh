@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything with AddressSanitizer and UBSan, and runs all tests.
+# LUMI_SANITIZER=thread selects ThreadSanitizer instead; BUILD_DIR picks the build tree.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/install-deps.sh"
+
+sanitizer=${LUMI_SANITIZER:-address}
+build=${BUILD_DIR:-$root/build-tests-$sanitizer}
+jobs=$(nproc)
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMI_SANITIZER="$sanitizer" -DLUMI_BUILD_TESTS=ON
+cmake --build "$build" -j "$jobs"
+cd "$build"
+ctest --output-on-failure -j "$jobs" --timeout 600 "$@"
