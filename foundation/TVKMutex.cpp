@@ -2,7 +2,18 @@
 
 #include <QRecursiveMutex>
 
-TVKMutex::TVKMutex() : mvMutex(new QRecursiveMutex) {}
-TVKMutex::~TVKMutex() { delete mvMutex; }
-void TVKMutex::mpLock() { mvMutex->lock(); }
-void TVKMutex::mpUnlock() { mvMutex->unlock(); }
+TVKMutex::TVKMutex() : mvMutex(new QRecursiveMutex)
+{
+}
+TVKMutex::~TVKMutex()
+{
+    delete mvMutex;
+}
+void TVKMutex::mpLock()
+{
+    mvMutex->lock();
+}
+void TVKMutex::mpUnlock()
+{
+    mvMutex->unlock();
+}

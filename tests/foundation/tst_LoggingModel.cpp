@@ -55,8 +55,8 @@ private slots:
         QTest::addColumn<QList<int>>("minimums");
         QTest::newRow("attach lowers, remove restores") << QStringList{"a2", "r0"} << QList<int>{2, 5};
         QTest::newRow("raise the lowest sink") << QStringList{"a4", "a2", "s1=3"} << QList<int>{4, 2, 3};
-        QTest::newRow("raise a sink that is not the lowest") << QStringList{"a4", "a2", "s0=5"}
-                                                            << QList<int>{4, 2, 2};
+        QTest::newRow("raise a sink that is not the lowest")
+            << QStringList{"a4", "a2", "s0=5"} << QList<int>{4, 2, 2};
         QTest::newRow("raise above all others") << QStringList{"a4", "a2", "s1=5"} << QList<int>{4, 2, 4};
         QTest::newRow("lower below the minimum") << QStringList{"a3", "s0=1"} << QList<int>{3, 1};
         QTest::newRow("remove the higher sink") << QStringList{"a1", "a3", "r1"} << QList<int>{1, 1, 1};
@@ -121,16 +121,17 @@ private slots:
         QObject worker;
         worker.moveToThread(&named);
         named.start();
-        QMetaObject::invokeMethod(&worker, [this] { model()->mpLog(3, QStringLiteral("from worker"), 7); },
-                                  Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &worker, [this] { model()->mpLog(3, QStringLiteral("from worker"), 7); },
+            Qt::BlockingQueuedConnection);
         named.quit();
         named.wait();
         QThread anonymous;
         QObject other;
         other.moveToThread(&anonymous);
         anonymous.start();
-        QMetaObject::invokeMethod(&other, [this] { model()->mpLog(2, QStringLiteral("anonymous")); },
-                                  Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &other, [this] { model()->mpLog(2, QStringLiteral("anonymous")); }, Qt::BlockingQueuedConnection);
         anonymous.quit();
         anonymous.wait();
 
