@@ -8,6 +8,10 @@ packages=(
     cmake g++ ninja-build pkg-config python3
     # Qt 5.15
     qtbase5-dev qtbase5-dev-tools
+    # image rescaling
+    libswscale-dev libavutil-dev
+    # independent checks of the image helpers
+    python3-pil
     # display for tests without a screen
     xvfb xauth x11-xserver-utils
 )
