@@ -8,6 +8,10 @@ packages=(
     cmake g++ ninja-build pkg-config python3
     # Qt 5.15
     qtbase5-dev qtbase5-dev-tools
+    # unified protocol: JSON-RPC messages
+    libjsoncpp-dev
+    # fuzz targets (scripts/fuzz.sh): libFuzzer through clang
+    clang libclang-rt-14-dev
     # display for tests without a screen
     xvfb xauth x11-xserver-utils
 )
