@@ -12,6 +12,10 @@ packages=(
     libswscale-dev libavutil-dev
     # independent checks of the image helpers
     python3-pil
+    # unified protocol: JSON-RPC messages
+    libjsoncpp-dev
+    # fuzz targets (scripts/fuzz.sh): libFuzzer through clang
+    clang libclang-rt-14-dev
     # display for tests without a screen
     xvfb xauth x11-xserver-utils
 )
