@@ -10,12 +10,13 @@ extern "C" {
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 namespace {
 
 constexpr int kSourceWidth = 1920, kSourceHeight = 1080, kWidth = 1280, kHeight = 720;
-constexpr int kFrames = 200, kRuns = 5;
+constexpr int kFrames = 200, kChunkFrames = 10, kRuns = 5;
 
 struct Filter
 {
@@ -25,13 +26,22 @@ struct Filter
     std::vector<double> parameters;
 };
 
-template <typename Scale> double millisecondsPerFrame(Scale scale)
+// Frames are timed in short alternating chunks, so that load from elsewhere on the machine falls on
+// both sides alike. Answers the milliseconds per frame of each side over kFrames frames.
+template <typename Ours, typename Direct> std::pair<double, double> timeRun(Ours ours, Direct direct)
 {
-    const auto start = std::chrono::steady_clock::now();
-    for (int frame = 0; frame < kFrames; ++frame)
-        scale();
-    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-    return elapsed.count() / kFrames;
+    using Clock = std::chrono::steady_clock;
+    std::chrono::duration<double, std::milli> oursTotal{0}, directTotal{0};
+    for (int chunk = 0; chunk < kFrames / kChunkFrames; ++chunk) {
+        for (int side = 0; side < 2; ++side) {
+            const bool oursNow = (side == 0) == (chunk % 2 == 0);
+            const auto start = Clock::now();
+            for (int frame = 0; frame < kChunkFrames; ++frame)
+                oursNow ? ours() : direct();
+            (oursNow ? oursTotal : directTotal) += Clock::now() - start;
+        }
+    }
+    return {oursTotal.count() / kFrames, directTotal.count() / kFrames};
 }
 
 double median(std::vector<double> values)
@@ -78,27 +88,18 @@ int main()
 
         const unsigned long long setupsBefore = gfRescaleSetupCount();
         std::vector<double> ours, direct;
-        const auto runOurs = [&] {
-            ours.push_back(millisecondsPerFrame([&] {
-                gfRescaleRGB32(source.data(), kSourceWidth, kSourceHeight, destination.data(), kWidth,
-                               kHeight, filter.interpolation);
-            }));
-        };
-        const auto runDirect = [&] {
-            direct.push_back(millisecondsPerFrame([&] {
-                sws_scale(context, sourcePlanes, sourceStrides, 0, kSourceHeight, destinationPlanes,
-                          destinationStrides);
-            }));
-        };
-        // Alternating which goes first keeps cache warmth and machine load from favouring one side.
         for (int run = 0; run < kRuns; ++run) {
-            if (run % 2) {
-                runDirect();
-                runOurs();
-            } else {
-                runOurs();
-                runDirect();
-            }
+            const auto [oursTime, directTime] = timeRun(
+                [&] {
+                    gfRescaleRGB32(source.data(), kSourceWidth, kSourceHeight, destination.data(), kWidth,
+                                   kHeight, filter.interpolation);
+                },
+                [&] {
+                    sws_scale(context, sourcePlanes, sourceStrides, 0, kSourceHeight, destinationPlanes,
+                              destinationStrides);
+                });
+            ours.push_back(oursTime);
+            direct.push_back(directTime);
         }
         sws_freeContext(context);
         const unsigned long long setups = gfRescaleSetupCount() - setupsBefore;
