@@ -10,6 +10,8 @@ packages=(
     qtbase5-dev qtbase5-dev-tools
     # display for tests without a screen
     xvfb xauth x11-xserver-utils
+    # audio recording (ALSA) and the tools that make and measure test sound
+    libasound2-dev sox
 )
 
 if [ "$(id -u)" -ne 0 ]; then
