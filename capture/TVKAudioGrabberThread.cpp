@@ -19,54 +19,57 @@ TVKAudioGrabberThread::~TVKAudioGrabberThread()
 
 void TVKAudioGrabberThread::run()
 {
-    mvGrabber = new TVKAudioGrabber(mvTimestampProvider);
-    connect(mvGrabber, SIGNAL(sgIsValidRecordingDeviceChanged(bool)), this,
+    auto *grabber = new TVKAudioGrabber(mvTimestampProvider);
+    connect(grabber, SIGNAL(sgIsValidRecordingDeviceChanged(bool)), this,
             SIGNAL(sgIsValidRecordingDeviceChanged(bool)));
+    mvGrabber.store(grabber, std::memory_order_release);
     mvStartup.release();
     exec();
-    delete mvGrabber;
-    mvGrabber = nullptr;
+    mvGrabber.store(nullptr, std::memory_order_release);
+    delete grabber;
 }
 
 void TVKAudioGrabberThread::mpStartRecording()
 {
-    TVKAudioRecorder *recorder = mvGrabber->mpGetRecorder();
+    TVKAudioGrabber *grabber = mvGrabber.load(std::memory_order_acquire);
+    TVKAudioRecorder *recorder = grabber->mpGetRecorder();
     if (recorder->mpIsRecording())
         return;
     gfLog(0, QStringLiteral("Starting recording audio."));
-    connect(mvGrabber, SIGNAL(sgAudioDataAvailable(QByteArray)), mvServer,
+    connect(grabber, SIGNAL(sgAudioDataAvailable(QByteArray)), mvServer,
             SLOT(mpOnAudioDataAvailable(QByteArray)));
-    connect(mvGrabber, SIGNAL(sgAudioRecorderStatistics(unsigned int, unsigned int)), this,
+    connect(grabber, SIGNAL(sgAudioRecorderStatistics(unsigned int, unsigned int)), this,
             SLOT(mpOnAudioRecorderStatistics(unsigned int, unsigned int)));
     QString error;
     if (!recorder->mpStart(&error)) {
         gfLog(3, QStringLiteral("Recording audio did not start: %1").arg(error.trimmed()));
         // Nothing records, so the next start makes the connections again.
-        mfDisconnect();
+        mfDisconnect(grabber);
     }
 }
 
 void TVKAudioGrabberThread::mpStopRecording()
 {
-    TVKAudioRecorder *recorder = mvGrabber->mpGetRecorder();
+    TVKAudioGrabber *grabber = mvGrabber.load(std::memory_order_acquire);
+    TVKAudioRecorder *recorder = grabber->mpGetRecorder();
     if (!recorder->mpIsRecording())
         return;
     gfLog(0, QStringLiteral("Stopping recording audio."));
-    mfDisconnect();
+    mfDisconnect(grabber);
     recorder->mpStop();
 }
 
-void TVKAudioGrabberThread::mfDisconnect()
+void TVKAudioGrabberThread::mfDisconnect(TVKAudioGrabber *grabber)
 {
-    disconnect(mvGrabber, SIGNAL(sgAudioDataAvailable(QByteArray)), mvServer,
+    disconnect(grabber, SIGNAL(sgAudioDataAvailable(QByteArray)), mvServer,
                SLOT(mpOnAudioDataAvailable(QByteArray)));
-    disconnect(mvGrabber, SIGNAL(sgAudioRecorderStatistics(unsigned int, unsigned int)), this,
+    disconnect(grabber, SIGNAL(sgAudioRecorderStatistics(unsigned int, unsigned int)), this,
                SLOT(mpOnAudioRecorderStatistics(unsigned int, unsigned int)));
 }
 
 void TVKAudioGrabberThread::mpRequestRefresh()
 {
-    mvGrabber->mpGetRecorder()->mpWaitUntilIdle();
+    mvGrabber.load(std::memory_order_acquire)->mpGetRecorder()->mpWaitUntilIdle();
 }
 
 void TVKAudioGrabberThread::mpOnAudioRecorderStatistics(unsigned int aActualSampleRate,

@@ -3,6 +3,8 @@
 #include <QSemaphore>
 #include <QThread>
 
+#include <atomic>
+
 class TVKAudioGrabber;
 class TVKTimestampProxy;
 
@@ -37,9 +39,11 @@ protected:
     void run() override;
 
 private:
-    void mfDisconnect();
+    void mfDisconnect(TVKAudioGrabber *grabber);
 
-    TVKAudioGrabber *mvGrabber = nullptr;
+    // Created and deleted by run; the start-up semaphore orders its creation before any use, and
+    // the atomic lets race checkers, which cannot see inside Qt's semaphore, know it too.
+    std::atomic<TVKAudioGrabber *> mvGrabber{nullptr};
     QObject *mvServer;
     TVKTimestampProxy *mvTimestampProvider;
     QSemaphore mvStartup{0};
