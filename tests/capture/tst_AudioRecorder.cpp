@@ -157,7 +157,7 @@ private slots:
         QCOMPARE(spy.at(1).at(0).toByteArray().mid(15), QByteArray(1, '\0') + tone(100));
     }
 
-    void stopWhileNotRecordingDoesNothing()
+    void repeatedStartAndStopChangeNothing()
     {
         TVKTimestampProxy proxy(nullptr);
         TVKAudioRecorder recorder(&proxy);
@@ -165,6 +165,9 @@ private slots:
         QVERIFY(mvDevices->calls().isEmpty());
 
         QVERIFY(recorder.mpStart(nullptr));
+        QVERIFY(recorder.mpStart(nullptr));
+        QCOMPARE(mvDevices->calls(), QStringList({"open 0", "start"}));
+        QCOMPARE(mvDevices->buffersQueued(), 30);
         recorder.mpStop();
         QVERIFY(!recorder.mpIsRecording());
         const QStringList calls = mvDevices->calls();
