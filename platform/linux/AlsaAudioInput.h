@@ -6,6 +6,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 typedef struct _snd_pcm snd_pcm_t;
 
