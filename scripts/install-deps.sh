@@ -18,6 +18,8 @@ packages=(
     clang libclang-rt-14-dev
     # display for tests without a screen
     xvfb xauth x11-xserver-utils
+    # audio recording (ALSA) and the tools that make and measure test sound
+    libasound2-dev sox
 )
 
 if [ "$(id -u)" -ne 0 ]; then
