@@ -18,6 +18,8 @@ packages=(
     clang libclang-rt-14-dev
     # display for tests without a screen
     xvfb xauth x11-xserver-utils
+    # screen and pointer capture through X11 (MIT-SHM, XFixes, RandR); xwd and ffmpeg check it
+    libx11-dev libxext-dev libxfixes-dev libxrandr-dev x11-apps ffmpeg
     # audio recording (ALSA) and the tools that make and measure test sound
     libasound2-dev sox
 )
