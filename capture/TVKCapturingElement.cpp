@@ -77,7 +77,13 @@ TVKCapturingElement::TVKCapturingElement() : TVKCapturingElementBase(QStringLite
 
 TVKCapturingElement::~TVKCapturingElement()
 {
+    mpStop();
+}
+
+void TVKCapturingElement::mpStop()
+{
     mfStopThreads();
+    mvRotationSet = false;
     QMutexLocker locker(&mvQueueMutex);
     for (TVKScreenGrabberDataBase *item : qAsConst(mvQueue))
         item->mpUnlock(mvName);

@@ -50,6 +50,9 @@ public:
     void mpPushData(TVKScreenGrabberDataBase *item) override;
     void mpSetCaptureRegion(int x, int y, int width, int height, bool captureAlphaBlending,
                             int rotation) override;
+    // Ends the capture thread and lets go of the items still queued; the next capture region starts
+    // a new thread.
+    void mpStop() override;
 
     // Called by the capture thread after a grab: passes the item on and lets go of it.
     void mpForwardData(TVKScreenGrabberDataBase *item);

@@ -14,10 +14,6 @@ TVKThreadChangeElement::TVKThreadChangeElement()
 TVKThreadChangeElement::~TVKThreadChangeElement()
 {
     mpStop();
-    QMutexLocker locker(&mvQueueMutex);
-    for (TVKScreenGrabberDataBase *item : qAsConst(mvQueue))
-        item->mpUnlock(mvName);
-    mvQueue.clear();
 }
 
 void TVKThreadChangeElement::mpStart()
@@ -31,6 +27,12 @@ void TVKThreadChangeElement::mpStop()
     mvStop = true;
     mvItems.release();
     wait();
+    // Nobody takes these any more; holding them until deletion would only delay the tear-down's wait
+    // for free items.
+    QMutexLocker locker(&mvQueueMutex);
+    for (TVKScreenGrabberDataBase *item : qAsConst(mvQueue))
+        item->mpUnlock(mvName);
+    mvQueue.clear();
 }
 
 void TVKThreadChangeElement::mpPushData(TVKScreenGrabberDataBase *item)

@@ -19,7 +19,8 @@ public:
     ~TVKThreadChangeElement() override;
 
     void mpStart();
-    // Ends the thread and waits for it; returns at once when the thread waits for an item.
+    // Ends the thread, waits for it (at once when it waits for an item) and lets go of the items
+    // still queued.
     void mpStop();
     void mpPushData(TVKScreenGrabberDataBase *item) override;
     int mpGetNumberOfQueuedItems();

@@ -84,15 +84,18 @@ private slots:
         QCOMPARE(item->mpGetCurrentImage()->mpGetSize(), QSize(3, 3));
     }
 
-    void destructionReleasesQueuedItems()
+    void stopLetsGoOfQueuedItemsAndTheNextRegionRestarts()
     {
         HeldItem item(1, 1);
-        {
-            TVKCapturingElement element; // no region yet: no thread takes the item
-            element.mpPushData(item.get());
-            QCOMPARE(item->mpGetLockOwners().size(), 2);
-        }
+        TVKCapturingElement element; // no region yet: no thread takes the item
+        element.mpPushData(item.get());
+        QCOMPARE(item->mpGetLockOwners().size(), 2);
+        element.mpStop();
         QCOMPARE(item->mpGetLockOwners(), QStringList{QStringLiteral("test")});
+        element.mpSetCaptureRegion(0, 0, 8, 8, false, 0);
+        element.mpStop();
+        element.mpSetCaptureRegion(0, 0, 8, 8, false, 0);
+        QCOMPARE(element.mpGetThreadStarts(), 2);
     }
 };
 

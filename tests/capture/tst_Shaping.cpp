@@ -224,14 +224,14 @@ private slots:
         QVERIFY(element.isFinished());
     }
 
-    void threadChangeReleasesQueuedItemsWhenDeleted()
+    void threadChangeLetsGoOfQueuedItemsWhenStopped()
     {
         HeldItem item(1, 1);
-        {
-            TVKThreadChangeElement element; // never started
-            element.mpPushData(item.get());
-            QCOMPARE(element.mpGetNumberOfQueuedItems(), 1);
-        }
+        TVKThreadChangeElement element; // never started: nothing takes the item
+        element.mpPushData(item.get());
+        QCOMPARE(element.mpGetNumberOfQueuedItems(), 1);
+        element.mpStop();
+        QCOMPARE(element.mpGetNumberOfQueuedItems(), 0);
         QCOMPARE(item->mpGetLockOwners(), QStringList{QStringLiteral("test")});
     }
 };
