@@ -8,6 +8,8 @@ packages=(
     cmake g++ ninja-build pkg-config python3
     # Qt 5.15
     qtbase5-dev qtbase5-dev-tools
+    # OpenSSL 3 (TLS channel), and its command line for the TLS tests
+    libssl-dev openssl
     # display for tests without a screen
     xvfb xauth x11-xserver-utils
 )
