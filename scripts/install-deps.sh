@@ -16,6 +16,8 @@ packages=(
     libjsoncpp-dev
     # fuzz targets (scripts/fuzz.sh): libFuzzer through clang
     clang libclang-rt-14-dev
+    # OpenSSL 3 (TLS channel), and its command line for the TLS tests
+    libssl-dev openssl
     # display for tests without a screen
     xvfb xauth x11-xserver-utils
     # audio recording (ALSA) and the tools that make and measure test sound
