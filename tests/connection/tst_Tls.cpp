@@ -34,7 +34,10 @@ public:
                 QStringList{"-cert", pki.file("server.pem"), "-key", pki.file("server.key"), "-rev"});
         const QDeadlineTimer deadline(10000);
         const QRegularExpression accept(QStringLiteral("ACCEPT 127\\.0\\.0\\.1:(\\d+)"));
-        while (!deadline.hasExpired() && mvPort == 0 && mvProcess.waitForReadyRead(200)) {
+        // A loaded machine can take a while to start the server: keep waiting until the deadline.
+        while (!deadline.hasExpired() && mvPort == 0) {
+            if (!mvProcess.waitForReadyRead(200) && mvProcess.state() == QProcess::NotRunning)
+                break;
             mvOutput += mvProcess.readAll();
             const QRegularExpressionMatch match = accept.match(QString::fromLatin1(mvOutput));
             if (match.hasMatch())
