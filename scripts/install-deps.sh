@@ -8,8 +8,10 @@ packages=(
     cmake g++ ninja-build pkg-config python3
     # Qt 5.15
     qtbase5-dev qtbase5-dev-tools
-    # unified protocol: JSON-RPC messages
-    libjsoncpp-dev
+    # unified protocol: JSON-RPC messages; the media data plane's Salsa20 and VMAC
+    libjsoncpp-dev libcrypto++-dev
+    # the emulated Base Unit's media end checks the data plane with an independent Salsa20
+    libsodium-dev
     # fuzz targets (scripts/fuzz.sh): libFuzzer through clang
     clang libclang-rt-14-dev
     # display for tests without a screen
