@@ -14,6 +14,10 @@ packages=(
     python3-pil
     # unified protocol: JSON-RPC messages
     libjsoncpp-dev
+    # unified protocol: JSON-RPC messages; the media data plane's Salsa20 and VMAC
+    libjsoncpp-dev libcrypto++-dev
+    # the emulated Base Unit's media end checks the data plane with an independent Salsa20
+    libsodium-dev
     # fuzz targets (scripts/fuzz.sh): libFuzzer through clang
     clang libclang-rt-14-dev
     # OpenSSL 3 (TLS channel), and its command line for the TLS tests
