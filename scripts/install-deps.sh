@@ -12,8 +12,6 @@ packages=(
     libswscale-dev libavutil-dev
     # independent checks of the image helpers
     python3-pil
-    # unified protocol: JSON-RPC messages
-    libjsoncpp-dev
     # unified protocol: JSON-RPC messages; the media data plane's Salsa20 and VMAC
     libjsoncpp-dev libcrypto++-dev
     # the emulated Base Unit's media end checks the data plane with an independent Salsa20
