@@ -15,7 +15,9 @@ namespace {
 const int gRegistered = qRegisterMetaType<ICLoggerItem>("ICLoggerItem");
 }
 
-ICLoggerItem::ICLoggerItem() : d(new ICLoggerItemData) {}
+ICLoggerItem::ICLoggerItem() : d(new ICLoggerItemData)
+{
+}
 
 ICLoggerItem::ICLoggerItem(qint64 threadId, qint64 classId, int type, const QString &message,
                            const QDateTime &time, const QString &threadName)
@@ -33,9 +35,27 @@ ICLoggerItem::ICLoggerItem(const ICLoggerItem &other) = default;
 ICLoggerItem &ICLoggerItem::operator=(const ICLoggerItem &other) = default;
 ICLoggerItem::~ICLoggerItem() = default;
 
-qint64 ICLoggerItem::mpGetThreadId() const { return d->threadId; }
-qint64 ICLoggerItem::mpGetClassId() const { return d->classId; }
-int ICLoggerItem::mpGetType() const { return d->type; }
-QString ICLoggerItem::mpGetMessage() const { return d->message; }
-QDateTime ICLoggerItem::mpGetTime() const { return d->time; }
-QString ICLoggerItem::mpGetThreadName() const { return d->threadName; }
+qint64 ICLoggerItem::mpGetThreadId() const
+{
+    return d->threadId;
+}
+qint64 ICLoggerItem::mpGetClassId() const
+{
+    return d->classId;
+}
+int ICLoggerItem::mpGetType() const
+{
+    return d->type;
+}
+QString ICLoggerItem::mpGetMessage() const
+{
+    return d->message;
+}
+QDateTime ICLoggerItem::mpGetTime() const
+{
+    return d->time;
+}
+QString ICLoggerItem::mpGetThreadName() const
+{
+    return d->threadName;
+}

@@ -42,7 +42,9 @@ void gfRegisterCleanUpOnce()
 
 } // namespace
 
-ICLoggerModel::ICLoggerModel() : QObject(nullptr) {}
+ICLoggerModel::ICLoggerModel() : QObject(nullptr)
+{
+}
 
 ICLoggerModel::~ICLoggerModel()
 {
@@ -206,8 +208,8 @@ void gfQtMessageHandler(QtMsgType type, const QMessageLogContext &context, const
     // Concatenated rather than arg()-filled so that a "%n" in a field is never substituted.
     const QString line = QStringLiteral("[Qt] [") + QString::fromUtf8(context.file ? context.file : "") +
                          QLatin1Char(':') + QString::number(context.line) + QStringLiteral(", ") +
-                         QString::fromUtf8(context.function ? context.function : "") +
-                         QStringLiteral("] ") + text;
+                         QString::fromUtf8(context.function ? context.function : "") + QStringLiteral("] ") +
+                         text;
     if (line.contains(QLatin1String("QGLShader::link")))
         return;
     int logType;

@@ -4,7 +4,9 @@
 
 #include <QThread>
 
-ICLoggerObserver::ICLoggerObserver(int level, const QString &name) : mvLevel(level), mvName(name) {}
+ICLoggerObserver::ICLoggerObserver(int level, const QString &name) : mvLevel(level), mvName(name)
+{
+}
 
 ICLoggerObserver::~ICLoggerObserver() = default;
 
@@ -41,8 +43,14 @@ void ICLoggerObserver::mfSetName(const QString &name)
     mvName = name;
 }
 
-void ICLoggerObserver::mpSetThread(QThread *thread) { mvThread = thread; }
-QThread *ICLoggerObserver::mpGetThread() const { return mvThread; }
+void ICLoggerObserver::mpSetThread(QThread *thread)
+{
+    mvThread = thread;
+}
+QThread *ICLoggerObserver::mpGetThread() const
+{
+    return mvThread;
+}
 
 void ICLoggerObserver::mpSetModel(ICLoggerModel *model)
 {
@@ -56,9 +64,18 @@ ICLoggerModel *ICLoggerObserver::mpGetModel() const
     return mvModel.data();
 }
 
-void ICLoggerObserver::mpSlotInitialize() { mpInitialize(); }
-void ICLoggerObserver::mpSlotLogEvent(const ICLoggerItem &item) { mpLogEvent(item); }
-void ICLoggerObserver::mpSlotFinalize() { mpFinalize(); }
+void ICLoggerObserver::mpSlotInitialize()
+{
+    mpInitialize();
+}
+void ICLoggerObserver::mpSlotLogEvent(const ICLoggerItem &item)
+{
+    mpLogEvent(item);
+}
+void ICLoggerObserver::mpSlotFinalize()
+{
+    mpFinalize();
+}
 
 void ICLoggerObserver::mpSlotPrepareForFinalization()
 {

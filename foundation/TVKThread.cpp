@@ -2,7 +2,9 @@
 
 #include "ICLoggerModel.h"
 
-TVKThread::TVKThread(const QString &name) : QThread(nullptr), mvName(name) {}
+TVKThread::TVKThread(const QString &name) : QThread(nullptr), mvName(name)
+{
+}
 
 TVKThread::~TVKThread()
 {

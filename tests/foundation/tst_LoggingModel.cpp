@@ -22,8 +22,9 @@ public:
     void mpInitialize() override { ++initialized; }
     void mpLogEvent(const ICLoggerItem &) override {}
     void mpFinalize() override { ++finalized; }
-    int initialized = 0;
-    int finalized = 0;
+    // Written in the sink's thread and polled by the test's.
+    QAtomicInt initialized = 0;
+    QAtomicInt finalized = 0;
 
 private:
     bool *mvDeleted;
@@ -55,8 +56,8 @@ private slots:
         QTest::addColumn<QList<int>>("minimums");
         QTest::newRow("attach lowers, remove restores") << QStringList{"a2", "r0"} << QList<int>{2, 5};
         QTest::newRow("raise the lowest sink") << QStringList{"a4", "a2", "s1=3"} << QList<int>{4, 2, 3};
-        QTest::newRow("raise a sink that is not the lowest") << QStringList{"a4", "a2", "s0=5"}
-                                                            << QList<int>{4, 2, 2};
+        QTest::newRow("raise a sink that is not the lowest")
+            << QStringList{"a4", "a2", "s0=5"} << QList<int>{4, 2, 2};
         QTest::newRow("raise above all others") << QStringList{"a4", "a2", "s1=5"} << QList<int>{4, 2, 4};
         QTest::newRow("lower below the minimum") << QStringList{"a3", "s0=1"} << QList<int>{3, 1};
         QTest::newRow("remove the higher sink") << QStringList{"a1", "a3", "r1"} << QList<int>{1, 1, 1};
@@ -106,7 +107,7 @@ private slots:
         bool deleted = false;
         auto *sink = new LevelSink(0, &deleted);
         model()->mpAddObserver(sink, true);
-        QTRY_COMPARE(sink->initialized, 1);
+        QTRY_COMPARE(sink->initialized.loadAcquire(), 1);
         QCOMPARE(sink->mpGetThread()->objectName(), QStringLiteral("LevelSink"));
         model()->mpRemoveObserver(sink);
         QVERIFY(deleted);
@@ -121,16 +122,17 @@ private slots:
         QObject worker;
         worker.moveToThread(&named);
         named.start();
-        QMetaObject::invokeMethod(&worker, [this] { model()->mpLog(3, QStringLiteral("from worker"), 7); },
-                                  Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &worker, [this] { model()->mpLog(3, QStringLiteral("from worker"), 7); },
+            Qt::BlockingQueuedConnection);
         named.quit();
         named.wait();
         QThread anonymous;
         QObject other;
         other.moveToThread(&anonymous);
         anonymous.start();
-        QMetaObject::invokeMethod(&other, [this] { model()->mpLog(2, QStringLiteral("anonymous")); },
-                                  Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &other, [this] { model()->mpLog(2, QStringLiteral("anonymous")); }, Qt::BlockingQueuedConnection);
         anonymous.quit();
         anonymous.wait();
 

@@ -7,7 +7,6 @@
 
 #include <QTest>
 
-
 class TestThreads : public QObject
 {
     Q_OBJECT
@@ -49,8 +48,9 @@ private slots:
         delete thread;
         QCOMPARE(sink->items().size(), 1);
         QCOMPARE(sink->items()[0].mpGetType(), 4);
-        QCOMPARE(sink->messages()[0],
-                 QStringLiteral("[TVKThread::~TVKThread] Thread <<busy>> is deleted while it is still running!"));
+        QCOMPARE(
+            sink->messages()[0],
+            QStringLiteral("[TVKThread::~TVKThread] Thread <<busy>> is deleted while it is still running!"));
     }
 
     void recursiveMutexNestsAndExcludes()

@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFile>
 
-TempDir::TempDir() : mvDir(QDir::tempPath() + QStringLiteral("/lumitest-XXXXXX")) {}
+TempDir::TempDir() : mvDir(QDir::tempPath() + QStringLiteral("/lumitest-XXXXXX"))
+{
+}
 
 QString TempDir::write(const QString &name, const QByteArray &bytes) const
 {

@@ -1,0 +1,7 @@
+#include "TVKCursor.h"
+
+namespace {
+const int gRegistered = qRegisterMetaType<TVKCursor>("TVKCursor");
+}
+
+TVKCursor::TVKCursor() = default;

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "TVKScreenGrabberDataBase.h"
+
+#include <QImage>
+#include <QSize>
+
+// A raw image that capture code writes directly. Rows lie top to bottom, bytes-per-line apart;
+// 4-byte pixels are blue, green, red, alpha in memory; RGB888 rows are padded to 4 bytes.
+// Only the thread currently working on a frame touches the pixels.
+class TVKScreenGrabberImage : public TVKScreenGrabberDataBase
+{
+public:
+    using TimestampCallback = qint64 (*)(void *context);
+
+    explicit TVKScreenGrabberImage(int id, TimestampCallback callback = nullptr, void *context = nullptr);
+    ~TVKScreenGrabberImage() override;
+
+    // Sets geometry and format, growing the buffer when needed (a new buffer is zero-filled; a
+    // large-enough buffer is kept as it is). On a failed allocation answers false and leaves the
+    // image exactly as it was. An unknown format is logged and taken with size 0.
+    bool mpSetProperties(int width, int height, QImage::Format format);
+    // Zeroes the whole buffer.
+    void mpClear();
+
+    int mpGetWidth() const { return mvWidth; }
+    int mpGetHeight() const { return mvHeight; }
+    QSize mpGetSize() const { return QSize(mvWidth, mvHeight); }
+    int mpGetBytesPerPixel() const { return mvBytesPerPixel; }
+    int mpGetBytesPerLine() const { return mvBytesPerLine; }
+    int mpGetByteSize() const { return mvSize; }
+    int mpGetCapacity() const { return mvCapacity; }
+    QImage::Format mpGetFormat() const { return mvFormat; }
+    uchar *mpGetBuffer() const { return mvBuffer; }
+    // No range check.
+    uchar *mpGetScanLine(int y) const { return mvBuffer + static_cast<qptrdiff>(y) * mvBytesPerLine; }
+
+    qint64 mpGetTimestamp() const { return mvTimestamp; }
+    void mpUpdateTimestamp();
+
+    // A copy as a QImage of the same geometry and format (pixels left unfilled when the buffer is
+    // smaller than the QImage).
+    QImage mpToQImage() const;
+
+private:
+    uchar *mvBuffer = nullptr;
+    int mvCapacity = 0;
+    int mvWidth = -1;
+    int mvHeight = -1;
+    QImage::Format mvFormat = QImage::Format_Invalid;
+    int mvSize = 0;
+    int mvBytesPerLine = 0;
+    int mvBytesPerPixel = 0;
+    qint64 mvTimestamp = 0;
+    TimestampCallback mvCallback;
+    void *mvCallbackContext;
+};
