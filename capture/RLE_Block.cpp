@@ -12,8 +12,21 @@
 #include <cstring>
 
 namespace {
+// The pool lives for the whole process; its blocks go with it at exit.
+struct FreeBlocks : QList<RLE_Block *>
+{
+    ~FreeBlocks()
+    {
+        for (RLE_Block *block : *this) {
+            std::free(block->mvColors);
+            std::free(block->mvSpans);
+            delete block;
+        }
+    }
+};
+
 QMutex gPoolMutex;
-QList<RLE_Block *> gFreeBlocks;
+FreeBlocks gFreeBlocks;
 int gCreatedBlocks = 0;
 
 template <typename T> T *grow(T *old, quint32 oldCount, quint32 newCount, int entryBytes, const char *what)
