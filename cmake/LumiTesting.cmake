@@ -3,6 +3,7 @@
 #   (which starts with the source folder: foundation.logging, connection.tcp, ...).
 #   DISPLAY runs it under xvfb-run so it gets an X server; GUI links Widgets.
 set(LUMI_TEST_SUPPORT_DIR ${CMAKE_SOURCE_DIR}/tests/support)
+set(LUMI_SANITIZER_ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:abort_on_error=0:detect_stack_use_after_return=1;LSAN_OPTIONS=suppressions=${LUMI_TEST_SUPPORT_DIR}/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
 
 function(lumi_add_test name)
     cmake_parse_arguments(T "DISPLAY;GUI" "" "SOURCES;LIBS" ${ARGN})
@@ -18,10 +19,30 @@ function(lumi_add_test name)
         add_test(NAME ${name} COMMAND ${target})
     endif()
     set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=${LUMI_TEST_QPA};ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:abort_on_error=0:detect_stack_use_after_return=1;LSAN_OPTIONS=suppressions=${LUMI_TEST_SUPPORT_DIR}/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1"
+        ENVIRONMENT "QT_QPA_PLATFORM=${LUMI_TEST_QPA};${LUMI_SANITIZER_ENVIRONMENT}"
         TIMEOUT 600)
     if(T_DISPLAY)
         set_tests_properties(${name} PROPERTIES ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:xcb")
     endif()
 endfunction()
 set(LUMI_TEST_QPA offscreen)
+
+# lumi_add_fuzz_target(fuzz.<target> SOURCES ... [LIBS ...])
+#   The sources define LLVMFuzzerTestOneInput; the seed corpus is corpus/<target> beside the calling
+#   CMakeLists. In every build a replay program feeds each corpus file to the entry function once,
+#   registered with CTest as fuzz.<target>. With LUMI_FUZZ=ON (clang) the libFuzzer program
+#   fuzz_<target> is built as well; scripts/fuzz.sh runs it for a bounded time.
+function(lumi_add_fuzz_target name)
+    cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+    string(REGEX REPLACE "^fuzz\\." "" target "${name}")
+    add_executable(${target}_replay ${F_SOURCES} ${CMAKE_SOURCE_DIR}/tests/fuzz/FuzzReplayMain.cpp)
+    target_link_libraries(${target}_replay PRIVATE ${F_LIBS})
+    add_test(NAME ${name} COMMAND ${target}_replay ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${target})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${LUMI_SANITIZER_ENVIRONMENT}" TIMEOUT 600)
+    if(LUMI_FUZZ)
+        add_executable(fuzz_${target} ${F_SOURCES})
+        target_link_libraries(fuzz_${target} PRIVATE ${F_LIBS})
+        target_link_options(fuzz_${target} PRIVATE -fsanitize=fuzzer)
+    endif()
+endfunction()
+

@@ -8,6 +8,14 @@ packages=(
     cmake g++ ninja-build pkg-config python3
     # Qt 5.15
     qtbase5-dev qtbase5-dev-tools
+    # image rescaling
+    libswscale-dev libavutil-dev
+    # independent checks of the image helpers
+    python3-pil
+    # unified protocol: JSON-RPC messages
+    libjsoncpp-dev
+    # fuzz targets (scripts/fuzz.sh): libFuzzer through clang
+    clang libclang-rt-14-dev
     # display for tests without a screen
     xvfb xauth x11-xserver-utils
     # codecs: x264 (loaded at run time), colour conversion, reference decoders and tools for checks

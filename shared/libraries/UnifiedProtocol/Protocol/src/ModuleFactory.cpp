@@ -1,0 +1,42 @@
+#include "ModuleFactory.h"
+
+#include "Module.h"
+
+namespace unifiedprotocol {
+
+Module *createModule(ModuleType type, RoleType role, const Version &version, Platform *platform,
+                     Protocol *protocol)
+{
+    if (version != Version(1, 0) || (role != RoleType::Client && role != RoleType::Server))
+        return nullptr;
+    (void)platform;
+    (void)protocol;
+    switch (type) {
+    // The base, compositor, resource and pointer halves join here as they are built.
+    case ModuleType::Protocol:
+    case ModuleType::Authentication:
+    case ModuleType::Extension:
+    default:
+        return nullptr;
+    }
+}
+
+ModuleType getModuleTypeFromMethod(const std::string &method)
+{
+    const std::string prefix = method.substr(0, method.find('.'));
+    if (prefix == "authentication")
+        return ModuleType::Authentication;
+    if (prefix == "base")
+        return ModuleType::Base;
+    if (prefix == "compositor")
+        return ModuleType::Compositor;
+    if (prefix == "pointer")
+        return ModuleType::Pointer;
+    if (prefix == "resource")
+        return ModuleType::Resource;
+    if (prefix == "protocol")
+        return ModuleType::Protocol;
+    return ModuleType::Extension;
+}
+
+} // namespace unifiedprotocol
