@@ -11,6 +11,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMI_SANITIZE
     -DLUMI_BUILD_TESTS=OFF -DLUMI_BUILD_BENCH=ON
 cmake --build "$build" -j "$(nproc)"
 
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 status=0
 while IFS= read -r benchmark; do
     [ -n "$benchmark" ] || continue

@@ -18,12 +18,12 @@ packages=(
     clang libclang-rt-14-dev
     # display for tests without a screen
     xvfb xauth x11-xserver-utils
-    # codecs: x264 (loaded at run time), colour conversion, reference decoders and tools for checks
-    libx264-dev libswscale-dev libavutil-dev ffmpeg libjpeg-turbo-progs
+    # audio recording (ALSA) and the tools that make and measure test sound
+    libasound2-dev sox
+    # codecs: x264 (loaded at run time), reference decoders and tools for checks
+    libx264-dev ffmpeg libjpeg-turbo-progs
     # a font for the text of generated test and benchmark pictures
     fonts-dejavu-core
-    # fuzz targets (libFuzzer)
-    clang libclang-rt-14-dev
 )
 
 if [ "$(id -u)" -ne 0 ]; then

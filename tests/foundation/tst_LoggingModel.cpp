@@ -22,8 +22,9 @@ public:
     void mpInitialize() override { ++initialized; }
     void mpLogEvent(const ICLoggerItem &) override {}
     void mpFinalize() override { ++finalized; }
-    int initialized = 0;
-    int finalized = 0;
+    // Written in the sink's thread and polled by the test's.
+    QAtomicInt initialized = 0;
+    QAtomicInt finalized = 0;
 
 private:
     bool *mvDeleted;
@@ -106,7 +107,7 @@ private slots:
         bool deleted = false;
         auto *sink = new LevelSink(0, &deleted);
         model()->mpAddObserver(sink, true);
-        QTRY_COMPARE(sink->initialized, 1);
+        QTRY_COMPARE(sink->initialized.loadAcquire(), 1);
         QCOMPARE(sink->mpGetThread()->objectName(), QStringLiteral("LevelSink"));
         model()->mpRemoveObserver(sink);
         QVERIFY(deleted);

@@ -1,0 +1,223 @@
+// Throughput of framed blocks (TVKConnection over TVKNetworkConnection, received by a TVKConnection
+// over the accepted socket) against plain QTcpSocket writes and reads of the same bytes, with the
+// same threads and the same bound on bytes queued in the sender.
+#include "TVKConnection.h"
+#include "TVKConnectionDelegate.h"
+#include "TVKNetworkConnection.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr qint64 cTotalBytes = qint64(512) << 20;
+constexpr int cRuns = 5;
+
+// The accepted socket as a stream connection, so a TVKConnection can read from it.
+class AcceptedConnection : public TVKAbstractConnection
+{
+public:
+    explicit AcceptedConnection(QTcpSocket *socket) : mvSocket(socket)
+    {
+        socket->setParent(this);
+        connect(socket, &QTcpSocket::readyRead, this, &TVKIODevice::sgReadyRead);
+    }
+    qint64 mpWriteData(const char *data, qint64 length) override { return mvSocket->write(data, length); }
+    qint64 mpWriteData(const QByteArray &data) override { return mvSocket->write(data); }
+    qint64 mpBytesAvailable() override { return mvSocket->bytesAvailable(); }
+    qint64 mpBytesToWrite() override { return 0; }
+    QByteArray mpRead(qint64 maxLength) override { return mvSocket->read(maxLength); }
+    qint64 mpRead(char *data, qint64 maxLength) override { return mvSocket->read(data, maxLength); }
+    qint64 mpPeek(char *data, qint64 maxLength) override { return mvSocket->peek(data, maxLength); }
+    QByteArray mpReadAll() override { return mvSocket->readAll(); }
+    bool mpFlush() override { return mvSocket->flush(); }
+    bool mpIsConnected() override { return mvSocket->state() == QAbstractSocket::ConnectedState; }
+    void mpConnect() override {}
+    void mpDisconnect() override { mvSocket->close(); }
+    QString mpGetPeerAddress() override { return mvSocket->peerAddress().toString(); }
+
+private:
+    QTcpSocket *mvSocket;
+};
+
+class Receiver : public QObject, public TVKConnectionDelegate
+{
+    Q_OBJECT
+public:
+    Receiver(bool framed, qint64 expected) : mvFramed(framed), mvExpected(expected), mvBuffer(1 << 20) {}
+
+    quint16 listen()
+    {
+        mvServer = new QTcpServer(this);
+        connect(mvServer, &QTcpServer::newConnection, this, &Receiver::onNewConnection);
+        mvServer->listen(QHostAddress::LocalHost);
+        return mvServer->serverPort();
+    }
+
+    void mpHandleConnected(TVKConnection *) override {}
+    void mpHandleDisconnected(TVKConnection *) override {}
+    void mpHandleError(TVKConnection *, const QString &) override {}
+    void mpHandleDataBlockReceived(TVKConnection *, QByteArray &block, quint8) override
+    {
+        count(block.size());
+    }
+
+signals:
+    void done();
+
+private:
+    void onNewConnection()
+    {
+        QTcpSocket *socket = mvServer->nextPendingConnection();
+        if (mvFramed) {
+            auto *device = new AcceptedConnection(socket);
+            device->setParent(this);
+            mvConnection = new TVKConnection(device, this, QStringLiteral("bench"), false);
+            mvConnection->setParent(this);
+        } else {
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+                qint64 n;
+                while ((n = socket->read(mvBuffer.data(), qint64(mvBuffer.size()))) > 0)
+                    count(n);
+            });
+        }
+    }
+    void count(qint64 n)
+    {
+        mvReceived += n;
+        if (mvReceived >= mvExpected && !mvDone) {
+            mvDone = true;
+            emit done();
+        }
+    }
+
+    bool mvFramed;
+    qint64 mvExpected;
+    qint64 mvReceived = 0;
+    bool mvDone = false;
+    std::vector<char> mvBuffer;
+    QTcpServer *mvServer = nullptr;
+    TVKConnection *mvConnection = nullptr;
+};
+
+class Sender : public QObject
+{
+    Q_OBJECT
+public:
+    Sender(bool framed, int blockSize) : mvFramed(framed), mvBlock(blockSize, 'x') {}
+
+    void start(quint16 port)
+    {
+        if (mvFramed) {
+            auto *device = new TVKNetworkConnection(QStringLiteral("127.0.0.1"), port, QString());
+            device->setParent(this);
+            mvConnection = new TVKConnection(device, nullptr, QStringLiteral("bench"), false);
+            mvConnection->setParent(this);
+            mvSocket = device->findChild<QTcpSocket *>();
+            connect(device, &TVKAbstractConnection::sgConnected, this, &Sender::pump);
+            device->mpConnect();
+        } else {
+            mvSocket = new QTcpSocket(this);
+            connect(mvSocket, &QTcpSocket::connected, this, [this] {
+                mvSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+                pump();
+            });
+            mvSocket->connectToHost(QStringLiteral("127.0.0.1"), port);
+        }
+        connect(mvSocket, &QTcpSocket::bytesWritten, this, &Sender::pump);
+    }
+
+private:
+    // Keeps at most four blocks queued in the socket.
+    void pump()
+    {
+        const qint64 bound = 4 * qint64(mvBlock.size());
+        while (mvSent < cTotalBytes && mvSocket->bytesToWrite() < bound) {
+            if (mvFramed)
+                mvConnection->mpSendDataBlock(&mvBlock, 0);
+            else
+                mvSocket->write(mvBlock);
+            mvSent += mvBlock.size();
+        }
+    }
+
+    bool mvFramed;
+    QByteArray mvBlock;
+    qint64 mvSent = 0;
+    TVKConnection *mvConnection = nullptr;
+    QTcpSocket *mvSocket = nullptr;
+};
+
+// One transfer: MB/s.
+double run(bool framed, int blockSize)
+{
+    QThread receiverThread;
+    QThread senderThread;
+    receiverThread.start();
+    senderThread.start();
+    const qint64 total = cTotalBytes / blockSize * blockSize;
+    auto *receiver = new Receiver(framed, total);
+    auto *sender = new Sender(framed, blockSize);
+    receiver->moveToThread(&receiverThread);
+    sender->moveToThread(&senderThread);
+
+    quint16 port = 0;
+    QMetaObject::invokeMethod(
+        receiver, [&] { port = receiver->listen(); }, Qt::BlockingQueuedConnection);
+    QEventLoop loop;
+    QObject::connect(receiver, &Receiver::done, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    QElapsedTimer clock;
+    clock.start();
+    QMetaObject::invokeMethod(
+        sender, [&] { sender->start(port); }, Qt::QueuedConnection);
+    loop.exec();
+    const double seconds = clock.nsecsElapsed() / 1e9;
+
+    QMetaObject::invokeMethod(
+        sender, [&] { delete sender; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        receiver, [&] { delete receiver; }, Qt::BlockingQueuedConnection);
+    senderThread.quit();
+    receiverThread.quit();
+    senderThread.wait();
+    receiverThread.wait();
+    return total / 1e6 / seconds;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const std::pair<const char *, int> sizes[] = {{"1 MiB", 1 << 20}, {"64 KiB", 64 << 10}};
+    for (const auto &size : sizes) {
+        std::vector<double> framed;
+        std::vector<double> plain;
+        // Interleaved so that drifting machine load hits both alike.
+        for (int i = 0; i < cRuns; ++i) {
+            framed.push_back(run(true, size.second));
+            plain.push_back(run(false, size.second));
+        }
+        const double f = median(framed);
+        const double p = median(plain);
+        std::printf("%s blocks: framed %.0f MB/s, plain %.0f MB/s, ratio %.2f\n", size.first, f, p, f / p);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+#include "bench_connection.moc"

@@ -1,0 +1,147 @@
+#include "TVKMessageStream.h"
+
+#include "ICLoggerModel.h"
+#include "TVKIODevice.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+#include <new>
+
+TVKMessageStream::TVKMessageStream(TVKIODevice *device) : QObject(device), mvDevice(device)
+{
+    if (!mvDevice)
+        gfLog(4, QStringLiteral("[TVKMessageStream::TVKMessageStream] IODevice is NULL!"));
+}
+
+TVKMessageStream::~TVKMessageStream()
+{
+    gfLog(0, QStringLiteral("[TVKMessageStream::~TVKMessageStream]"));
+    mpStopListening();
+}
+
+void TVKMessageStream::mpSendMessage(const QString &text)
+{
+    if (!mvDevice)
+        return;
+    const QByteArray bytes = text.toUtf8();
+    if (bytes.size() > cMaxMessageBytes) {
+        // The length field would wrap and the peer would read the rest as further messages.
+        gfLog(4, QStringLiteral("[TVKMessageStream::mpSendMessage] Message of %1 bytes is longer than %2 "
+                                "bytes. Not sent.")
+                     .arg(bytes.size())
+                     .arg(cMaxMessageBytes));
+        return;
+    }
+    const char header[2] = {static_cast<char>((bytes.size() >> 8) & 0xff),
+                            static_cast<char>(bytes.size() & 0xff)};
+    mvDevice->mpWriteData(header, 2);
+    mvDevice->mpWriteData(bytes.constData(), bytes.size());
+}
+
+void TVKMessageStream::mpStartListening(bool stopAfterOneMessage)
+{
+    if (!mvDevice)
+        return;
+    gfLog(0, QStringLiteral("[TVKMessageStream::mpStartListening]"));
+    disconnect(mvDevice, &TVKIODevice::sgReadyRead, this, &TVKMessageStream::mpOnDataAvailable);
+    mvListening = true;
+    mvStopAfterOneMessage = stopAfterOneMessage;
+    connect(mvDevice, &TVKIODevice::sgReadyRead, this, &TVKMessageStream::mpOnDataAvailable);
+    mpOnDataAvailable();
+}
+
+void TVKMessageStream::mpStopListening()
+{
+    mvListening = false;
+    if (mvDevice)
+        disconnect(mvDevice, &TVKIODevice::sgReadyRead, this, &TVKMessageStream::mpOnDataAvailable);
+}
+
+void TVKMessageStream::mpLogStatus()
+{
+    gfLog(0, QStringLiteral("STATUS OF TVKMESSAGESTREAM"));
+    gfLog(0, QStringLiteral(" --> Last bytes were received at %1")
+                 .arg(mvLastBytesReceived.toString(QStringLiteral("hh:mm:ss.zzz"))));
+    gfLog(0, QStringLiteral(" --> Reading data block: %1").arg(mvReading ? 1 : 0));
+    if (mvReading) {
+        gfLog(0, QStringLiteral(" --> Size of data block: %1").arg(mvLength));
+        gfLog(0, QStringLiteral(" --> Bytes received: %1").arg(mvReceived));
+    }
+}
+
+// Reads the length field of the next message; false ends the pass.
+bool TVKMessageStream::mfReadLength(qint64 &available)
+{
+    if (available < 2)
+        return false;
+    unsigned char header[2];
+    if (mvDevice->mpRead(reinterpret_cast<char *>(header), 2) != 2)
+        return false;
+    mvLength = static_cast<quint16>((header[0] << 8) | header[1]);
+    available -= 2;
+    mvBuffer.reset();
+
+    if (mvLength == 0) {
+        const QByteArray rest = mvDevice->mpRead(std::min<qint64>(available, 256));
+        gfLog(4, QStringLiteral("[TVKMessageStream::mpOnDataAvailable] Bytes in data block is zero. Bytes "
+                                "available: %1. Remaining bytes in Base64: <<%2>>")
+                     .arg(available)
+                     .arg(QString::fromLatin1(rest.toBase64())));
+        emit sgErrorEncountered(QStringLiteral("Zero block encountered."));
+        return false;
+    }
+    mvBuffer.reset(new (std::nothrow) char[mvLength]);
+    if (!mvBuffer) {
+        gfLog(4,
+              QStringLiteral("[TVKMessageStream::mpOnDataAvailable] Could not allocate memory for incoming "
+                             "message."));
+        emit sgErrorEncountered(QStringLiteral("Could not allocate memory for incoming message."));
+        return false;
+    }
+    mvReading = true;
+    mvReceived = 0;
+    return true;
+}
+
+void TVKMessageStream::mpOnDataAvailable()
+{
+    if (!mvListening || !mvDevice)
+        return;
+    const qint64 deviceBytes = mvDevice->mpBytesAvailable();
+    qint64 available = std::min<qint64>(deviceBytes, cMaxMessageBytes);
+    if (available <= 0)
+        return;
+    mvLastBytesReceived = QTime::currentTime();
+
+    if (!mvReading && !mfReadLength(available))
+        return;
+
+    const qint64 take = std::min<qint64>(mvLength - mvReceived, available);
+    if (take > 0) {
+        const qint64 got = mvDevice->mpRead(mvBuffer.get() + mvReceived, take);
+        if (got > 0)
+            mvReceived = static_cast<quint16>(mvReceived + got);
+    }
+
+    const bool complete = mvReceived == mvLength;
+    const bool cutByCap = !complete && deviceBytes > cMaxMessageBytes;
+    // sgReadyRead is not repeated for bytes already waiting, so whatever the cap or a finished message
+    // left behind must be taken by a later pass of our own.
+    if ((complete || cutByCap) && mvDevice->mpBytesAvailable() > 0)
+        mfScheduleNextPass();
+    if (!complete)
+        return;
+
+    mvReading = false;
+    const QString text = QString::fromUtf8(mvBuffer.get(), mvLength);
+    mvBuffer.reset();
+    if (mvStopAfterOneMessage)
+        mpStopListening();
+    emit sgMessageReceived(text);
+}
+
+void TVKMessageStream::mfScheduleNextPass()
+{
+    QMetaObject::invokeMethod(this, &TVKMessageStream::mpOnDataAvailable, Qt::QueuedConnection);
+}
