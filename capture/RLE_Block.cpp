@@ -6,10 +6,10 @@
 #include <QDataStream>
 #include <QHash>
 #include <QList>
-#include <QMutex>
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace {
 // The pool lives for the whole process; its blocks go with it at exit.
@@ -25,7 +25,8 @@ struct FreeBlocks : QList<RLE_Block *>
     }
 };
 
-QMutex gPoolMutex;
+// A standard mutex, which ThreadSanitizer sees, for the pool that the thread-pool tasks share.
+std::mutex gPoolMutex;
 FreeBlocks gFreeBlocks;
 int gCreatedBlocks = 0;
 
@@ -56,7 +57,7 @@ void RLE_Block::mpExpand()
 
 RLE_Block *gfAcquireRLEBlock()
 {
-    QMutexLocker locker(&gPoolMutex);
+    std::lock_guard<std::mutex> locker(gPoolMutex);
     if (!gFreeBlocks.isEmpty()) {
         RLE_Block *block = gFreeBlocks.takeFirst();
         block->mvWidth = block->mvHeight = block->mvX = block->mvY = 0;
@@ -74,7 +75,7 @@ void gfReleaseRLEBlock(RLE_Block *block)
 {
     if (!block)
         return;
-    QMutexLocker locker(&gPoolMutex);
+    std::lock_guard<std::mutex> locker(gPoolMutex);
     gFreeBlocks.append(block);
 }
 

@@ -6,7 +6,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRadialGradient>
-#include <QVector>
 
 #include <cstring>
 
@@ -43,7 +42,9 @@ QImage gfDesktopFrame(int width, int height, int index)
     return image;
 }
 
-QImage gfPhotoFrame(int width, int height, int index)
+namespace {
+// Soft gradients, shapes and grain, so that no two pixels in a row repeat exactly.
+QImage photoPanorama(int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
     QPainter painter(&image);
@@ -53,32 +54,41 @@ QImage gfPhotoFrame(int width, int height, int index)
     sky.setColorAt(0.5, QColor(120, 170, 220));
     sky.setColorAt(1, QColor(30, 60, 40));
     painter.fillRect(image.rect(), sky);
-    const int shift = index * 6;
-    for (int i = 0; i < 12; ++i) {
-        const QPointF centre((i * 211 + shift) % (width + 200) - 100, (i * 137) % height);
-        QRadialGradient blob(centre, 60 + i * 9);
+    painter.setPen(Qt::NoPen);
+    for (int i = 0; i < width / 80; ++i) {
+        const QPointF centre((i * 211) % width, (i * 137) % height);
+        const int radius = 60 + (i % 12) * 9;
+        QRadialGradient blob(centre, radius);
         blob.setColorAt(0, QColor((i * 53) % 256, (i * 97) % 256, (i * 31) % 256, 220));
         blob.setColorAt(1, QColor(0, 0, 0, 0));
         painter.setBrush(blob);
-        painter.setPen(Qt::NoPen);
-        painter.drawEllipse(centre, 60 + i * 9, 60 + i * 9);
+        painter.drawEllipse(centre, radius, radius);
     }
     painter.end();
-    // Grain that moves with the picture, so that no two pixels in a row repeat exactly.
     quint32 seed = 12345;
-    QVector<QRgb> source(width);
     for (int y = 0; y < height; ++y) {
         auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
-        std::memcpy(source.data(), row, size_t(width) * sizeof(QRgb));
         for (int x = 0; x < width; ++x) {
             seed = seed * 1103515245u + 12345u;
             const int grain = int((seed >> 16) % 9) - 4;
-            const QRgb p = source[(x + width - shift % width) % width];
+            const QRgb p = row[x];
             row[x] = qRgb(qBound(0, qRed(p) + grain, 255), qBound(0, qGreen(p) + grain, 255),
                           qBound(0, qBlue(p) + grain, 255));
         }
     }
     return image;
+}
+} // namespace
+
+QImage gfPhotoFrame(int width, int height, int index)
+{
+    // The picture pans by 6 pixels a frame across one panorama made once per size.
+    static constexpr int kStep = 6;
+    static QImage panorama;
+    const int needed = width + kStep * qMax(index, 300);
+    if (panorama.height() != height || panorama.width() < needed)
+        panorama = photoPanorama(needed, height);
+    return panorama.copy(kStep * index, 0, width, height);
 }
 
 void gfFillScreenGrabberImage(TVKScreenGrabberImage &target, const QImage &source)

@@ -298,11 +298,15 @@ void TestH264Codec::sequenceDecodesWithReferenceDecoder()
     };
     TempDir dir;
     QFile stream(dir.file(QStringLiteral("sequence.h264")));
+    QFile raw(dir.file(QStringLiteral("source.bgra")));
     QVERIFY(stream.open(QIODevice::WriteOnly));
+    QVERIFY(raw.open(QIODevice::WriteOnly));
     TVKH264Codec codec;
     TVKScreenGrabberImage image(1);
     for (int i = 0; i < frames; ++i) {
-        gfFillScreenGrabberImage(image, source(i));
+        const QImage picture = source(i);
+        raw.write(reinterpret_cast<const char *>(picture.constBits()), picture.sizeInBytes());
+        gfFillScreenGrabberImage(image, picture);
         codec.mpSetFrameNumber(quint32(i * 40));
         codec.mpEncodeImage(&image, width, height);
         const Frame frame = parseFrame(*codec.mpGetOutput());
@@ -311,27 +315,16 @@ void TestH264Codec::sequenceDecodesWithReferenceDecoder()
         stream.write(frame.payload);
     }
     stream.close();
+    raw.close();
 
     const QString counted = runTool(
         QStringLiteral("ffprobe"), {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
                                     "stream=nb_read_frames", "-of", "csv=p=0", stream.fileName()});
     QCOMPARE(counted.trimmed(), QString::number(frames));
-
-    QProcess ffmpeg;
-    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
-    ffmpeg.start(QStringLiteral("ffmpeg"), {"-hide_banner", "-nostats", "-f", "h264", "-i", stream.fileName(),
-                                            "-f", "rawvideo", "-pix_fmt", "bgra", "-s", "1920x1080", "-i",
-                                            "pipe:0", "-lavfi", "[0:v][1:v]psnr", "-f", "null", "-"});
-    QVERIFY(ffmpeg.waitForStarted(10000));
-    for (int i = 0; i < frames; ++i) {
-        const QImage picture = source(i);
-        ffmpeg.write(reinterpret_cast<const char *>(picture.constBits()), picture.sizeInBytes());
-        while (ffmpeg.bytesToWrite() > 0)
-            QVERIFY(ffmpeg.waitForBytesWritten(60000));
-    }
-    ffmpeg.closeWriteChannel();
-    QVERIFY(ffmpeg.waitForFinished(120000));
-    const QString report = QString::fromUtf8(ffmpeg.readAll());
+    const QString report =
+        runTool(QStringLiteral("ffmpeg"), {"-hide_banner", "-nostats", "-f", "h264", "-i", stream.fileName(),
+                                           "-f", "rawvideo", "-pix_fmt", "bgra", "-s", "1920x1080", "-i",
+                                           raw.fileName(), "-lavfi", "[0:v][1:v]psnr", "-f", "null", "-"});
     const QRegularExpressionMatch y = QRegularExpression(QStringLiteral("PSNR y:([0-9.]+)")).match(report);
     QVERIFY2(y.hasMatch(), qPrintable(report.right(2000)));
     QVERIFY2(y.captured(1).toDouble() >= 35.0, qPrintable(y.captured(0)));

@@ -70,10 +70,13 @@ double psnr(const QImage &a, const QImage &b, const QRegion &region)
     double sum = 0, pixels = 0;
     for (const QRect &rect : region) {
         for (int y = rect.top(); y <= rect.bottom(); ++y) {
-            for (int x = rect.left(); x <= rect.right(); ++x) {
-                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-                const double dr = qRed(p) - qRed(q), dg = qGreen(p) - qGreen(q), db = qBlue(p) - qBlue(q);
-                sum += dr * dr + dg * dg + db * db;
+            const uchar *p = a.constScanLine(y) + rect.left() * 4;
+            const uchar *q = b.constScanLine(y) + rect.left() * 4;
+            for (int x = 0; x < rect.width(); ++x, p += 4, q += 4) {
+                for (int c = 0; c < 3; ++c) {
+                    const int d = p[c] - q[c];
+                    sum += d * d;
+                }
             }
         }
         pixels += double(rect.width()) * rect.height();

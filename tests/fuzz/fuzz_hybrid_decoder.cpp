@@ -11,7 +11,9 @@
 #include <cstdint>
 
 namespace {
-void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
+void quiet(QtMsgType, const QMessageLogContext &, const QString &)
+{
+}
 
 // Frames larger than this only measure the machine's memory, not the decoder.
 constexpr quint64 kMaxPixels = 2048 * 2048;
@@ -38,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (options & 1) {
         // The same bound the decoder applies before it inflates.
         const auto *p = reinterpret_cast<const uchar *>(frame.constData());
-        const quint64 declared = frame.size() >= 4 ? (quint64(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3] : 0;
+        const quint64 declared =
+            frame.size() >= 4 ? (quint64(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3] : 0;
         if (declared > quint64(frame.size()) * 1040 || !frameSizeIsModest(qUncompress(frame)))
             return 0;
     } else if (!frameSizeIsModest(frame)) {
