@@ -117,6 +117,48 @@ QImage fromPpm(const QByteArray &ppm)
     return image;
 }
 
+// Decodes the frame's image blocks with tools we did not write (djpeg for JPEG, ffmpeg for PNG) and
+// answers how many of them showed exactly the pixels our decoder painted; -1 at the first mismatch.
+int checkWithReferenceDecoders(const QByteArray &frame, const QImage &decoded, const TempDir &dir, int limit)
+{
+    int checked = 0;
+    for (const HybridBlock &block : gfReadHybridFrame(frame).blocks) {
+        if (block.type == 0 || checked == limit)
+            continue;
+        const QString file = dir.write(QStringLiteral("block%1").arg(checked++), block.imageData);
+        QImage reference;
+        if (block.type == 1) {
+            reference = fromPpm(runTool(QStringLiteral("djpeg"), {"-pnm", file}));
+        } else {
+            const QByteArray raw = runTool(QStringLiteral("ffmpeg"), {"-v", "error", "-i", file, "-f",
+                                                                      "rawvideo", "-pix_fmt", "bgra", "-"});
+            if (raw.size() == block.rect.width() * block.rect.height() * 4)
+                reference = QImage(reinterpret_cast<const uchar *>(raw.constData()), block.rect.width(),
+                                   block.rect.height(), QImage::Format_RGB32)
+                                .copy();
+        }
+        if (reference.size() != block.rect.size() ||
+            !samePixels(decoded.copy(block.rect), reference, reference.rect()))
+            return -1;
+    }
+    return checked;
+}
+
+// python3's zlib on the stream after the 4-byte length.
+QByteArray inflateWithPython(const QByteArray &frame)
+{
+    QProcess python;
+    python.start(
+        QStringLiteral("python3"),
+        {"-c", "import sys, zlib; sys.stdout.buffer.write(zlib.decompress(sys.stdin.buffer.read()))"});
+    if (!python.waitForStarted())
+        return QByteArray();
+    python.write(frame.mid(4));
+    python.closeWriteChannel();
+    python.waitForFinished();
+    return python.readAllStandardOutput();
+}
+
 int warnings(const CapturingLogSink *sink)
 {
     int count = 0;
@@ -219,27 +261,7 @@ void TestHybridDecoder::referenceDecodersSeeTheSamePixels()
         encoder.mpEndFrame();
         TVKFrameUpdateImage picture;
         const QImage decoded = decode(decoder, *encoder.mpGetOutput(), picture, QRect(0, 0, 640, 360));
-        int checked = 0;
-        for (const HybridBlock &block : gfReadHybridFrame(*encoder.mpGetOutput()).blocks) {
-            if (block.type == 0)
-                continue;
-            const QString file = dir.write(QStringLiteral("block%1").arg(checked++), block.imageData);
-            QImage reference;
-            if (block.type == 1) {
-                reference = fromPpm(runTool(QStringLiteral("djpeg"), {"-pnm", file}));
-            } else {
-                const QByteArray raw =
-                    runTool(QStringLiteral("ffmpeg"),
-                            {"-v", "error", "-i", file, "-f", "rawvideo", "-pix_fmt", "bgra", "-"});
-                QCOMPARE(raw.size(), block.rect.width() * block.rect.height() * 4);
-                reference = QImage(reinterpret_cast<const uchar *>(raw.constData()), block.rect.width(),
-                                   block.rect.height(), QImage::Format_RGB32)
-                                .copy();
-            }
-            QCOMPARE(reference.size(), block.rect.size());
-            QVERIFY(samePixels(decoded.copy(block.rect), reference, reference.rect()));
-        }
-        QVERIFY(checked > 0);
+        QVERIFY(checkWithReferenceDecoders(*encoder.mpGetOutput(), decoded, dir, 1000) > 0);
     }
 }
 
@@ -359,14 +381,18 @@ void TestHybridDecoder::truncationAtEveryOffset()
     QTRY_COMPARE(warnings(mvSink), frame.size() - (boundaries.size() - 1));
 }
 
-// 120 1080p frames, text then a moving photo, each coded with its changed rows as the dirty
-// region, decoded back: RLE exact, JPEG close, nothing lost between frames.
+// 120 compressed 1080p frames, text then a moving photo, each coded with its changed rows as the
+// dirty region, decoded back: RLE exact, JPEG close, nothing lost between frames; zlib, djpeg and
+// ffmpeg agree with our reading of the first text frame (all RLE) and the first moving photo frame.
 void TestHybridDecoder::sequenceOfChangesStaysFaithful()
 {
     const int width = 1920, height = 1080, frames = 120;
     TVKHybridCodec encoder, decoder;
-    encoder.mpSetMultiThreaded(true);
-    decoder.mpSetMultiThreaded(true);
+    for (TVKHybridCodec *codec : {&encoder, &decoder}) {
+        codec->mpSetMultiThreaded(true);
+        codec->mpSetCompressionEnabled(true);
+    }
+    TempDir dir;
     TVKScreenGrabberImage image(1);
     TVKFrameUpdateImage picture;
     QImage previous;
@@ -389,7 +415,14 @@ void TestHybridDecoder::sequenceOfChangesStaysFaithful()
         encoder.mpEndFrame();
         const QImage decoded = decode(decoder, *encoder.mpGetOutput(), picture, QRect(0, 0, width, height));
         QCOMPARE(decoder.mpGetFrameNumber(), quint32(i));
-        for (const HybridBlock &block : gfReadHybridFrame(*encoder.mpGetOutput()).blocks) {
+        const QByteArray plain = qUncompress(*encoder.mpGetOutput());
+        if (i == 0 || i == frames / 2 + 1) {
+            QCOMPARE(inflateWithPython(*encoder.mpGetOutput()), plain);
+            const int checked = checkWithReferenceDecoders(plain, decoded, dir, 12);
+            QVERIFY2(checked >= (i == 0 ? 0 : 1),
+                     qPrintable(QStringLiteral("frame %1: %2").arg(i).arg(checked)));
+        }
+        for (const HybridBlock &block : gfReadHybridFrame(plain).blocks) {
             if (block.type == 0)
                 QVERIFY(samePixels(decoded, source, block.rect));
         }
