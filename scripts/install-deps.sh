@@ -24,6 +24,10 @@ packages=(
     xvfb xauth x11-xserver-utils
     # audio recording (ALSA) and the tools that make and measure test sound
     libasound2-dev sox
+    # codecs: x264 (loaded at run time), reference decoders and tools for checks
+    libx264-dev ffmpeg libjpeg-turbo-progs
+    # a font for the text of generated test and benchmark pictures
+    fonts-dejavu-core
 )
 
 if [ "$(id -u)" -ne 0 ]; then
