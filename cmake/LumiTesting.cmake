@@ -3,7 +3,7 @@
 #   (which starts with the source folder: foundation.logging, connection.tcp, ...).
 #   DISPLAY runs it under xvfb-run so it gets an X server; GUI links Widgets.
 set(LUMI_TEST_SUPPORT_DIR ${CMAKE_SOURCE_DIR}/tests/support)
-set(LUMI_SANITIZER_ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:abort_on_error=0:detect_stack_use_after_return=1;LSAN_OPTIONS=suppressions=${LUMI_TEST_SUPPORT_DIR}/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
+set(LUMI_SANITIZER_ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:abort_on_error=0:detect_stack_use_after_return=1;LSAN_OPTIONS=suppressions=${LUMI_TEST_SUPPORT_DIR}/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${LUMI_TEST_SUPPORT_DIR}/tsan.supp")
 
 function(lumi_add_test name)
     cmake_parse_arguments(T "DISPLAY;GUI" "" "SOURCES;LIBS" ${ARGN})
