@@ -1,11 +1,10 @@
 #pragma once
 
 #include "TVKCapturingEngineType.h"
+#include "TVKCodec.h"
 #include "TVKScreenGrabberDataWrapper.h"
 
 #include <QObject>
-
-class TVKCodec;
 
 // What the classic capture chain asks of the classic sharing server, which implements it. The server
 // lives in its own thread; the getters are called from the screen grabber's thread and guard the
@@ -19,8 +18,7 @@ public:
     // Percent, default 70.
     virtual unsigned int mfGetMaximumCPULoad() = 0;
     virtual TVKCapturingEngineType mfGetCapturingEngineType() = 0;
-    // 0 none, 1 hybrid, 2 H.264.
-    virtual int mfGetCodecType() = 0;
+    virtual TVKCodecType mfGetCodecType() = 0;
     // The codec of the current type, owned by the server; may be null.
     virtual TVKCodec *mfGetCodec() = 0;
     // Desktop coordinates of the captured area.

@@ -1,9 +1,15 @@
+#include "CapturingLogSink.h"
 #include "ChainFixtures.h"
+#include "GrabberFixtures.h"
 #include "TVKDataPropagationElement.h"
+#include "TVKEncodingElement.h"
 #include "TVKFindDifferencesElement.h"
+#include "TVKH264Codec.h"
+#include "TVKH264EncodingElement.h"
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QtEndian>
 
 namespace {
 
@@ -84,6 +90,69 @@ private slots:
         QCOMPARE(wrapper.mpGetData(), full.get());
         QVERIFY(full->mpGetLockOwners().filter(QStringLiteral("sgVideoDataAvailable_")).size() >= 1);
         QVERIFY(full->mvLatency >= 0);
+    }
+
+    void hybridEncoderGetsTheRestOfTheFrameBudget_data()
+    {
+        QTest::addColumn<int>("budget");
+        QTest::addColumn<int>("given");
+        QTest::newRow("budget 0: 10 ms") << 0 << 10;
+        QTest::newRow("budget 5: 10 ms") << 5 << 10;
+        QTest::newRow("budget 33") << 33 << 33;
+    }
+
+    void hybridEncoderGetsTheRestOfTheFrameBudget()
+    {
+        QFETCH(int, budget);
+        QFETCH(int, given);
+        FakeCodec codec;
+        TVKEncodingElement encoding;
+        encoding.mpSetCodec(&codec);
+        HeldItem item(40, 30);
+        item->mvFrameBudget = budget;
+        encoding.mpPushData(item.get());
+        // Without a region from earlier elements the whole frame is encoded.
+        QCOMPARE(item->mvDirtyRegion, QRegion(0, 0, 40, 30));
+        QCOMPARE(item->mvPayload, QByteArray("40"));
+        QCOMPARE(codec.budgets().size(), 1);
+        QVERIFY(codec.budgets().at(0) <= given && codec.budgets().at(0) >= qMin(given, 10));
+    }
+
+    void h264SkipsOddSizesWithAWarning_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("encoded");
+        QTest::newRow("1280 x 720") << QSize(1280, 720) << true;
+        QTest::newRow("1280 x 721") << QSize(1280, 721) << false;
+        QTest::newRow("1288 x 720") << QSize(1288, 720) << false;
+    }
+
+    void h264SkipsOddSizesWithAWarning()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, encoded);
+        CapturingLogSink *sink = CapturingLogSink::attach(0);
+        TVKH264Codec codec;
+        TVKH264EncodingElement encoding;
+        encoding.mpSetCodec(&codec);
+        TVKDataPropagationElement propagation;
+        encoding.mpSetNextElement(&propagation);
+        QSignalSpy video(&propagation, &TVKDataPropagationElement::sgVideoDataAvailable);
+        HeldItem item(size.width(), size.height());
+        fill(item->mpGetCurrentImage(), 0x204060);
+        item->mvTimestamp = 77;
+        encoding.mpPushData(item.get());
+        QCOMPARE(video.size(), encoded ? 1 : 0);
+        QCOMPARE(item->mvPayload.isEmpty(), !encoded);
+        if (encoded)
+            QCOMPARE(qFromBigEndian<quint32>(item->mvPayload.constData()), 77u);
+        const QString warning =
+            QStringLiteral("[TVKH264EncodingElement::mpProcessData] Width not a multiple of 16 "
+                           "or height not a multiple of 2. Width: %1, height: %2.")
+                .arg(size.width())
+                .arg(size.height());
+        QTRY_COMPARE(sink->contains(warning), !encoded);
+        sink->detach();
     }
 
     void frameRateIsMeasuredOverAtLeastASecond()
