@@ -20,6 +20,8 @@ packages=(
     xvfb xauth x11-xserver-utils
     # audio recording (ALSA) and the tools that make and measure test sound
     libasound2-dev sox
+    # the Button's HID interface (hidraw)
+    libhidapi-dev
 )
 
 if [ "$(id -u)" -ne 0 ]; then
