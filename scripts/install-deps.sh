@@ -12,14 +12,22 @@ packages=(
     libswscale-dev libavutil-dev
     # independent checks of the image helpers
     python3-pil
-    # unified protocol: JSON-RPC messages
-    libjsoncpp-dev
+    # unified protocol: JSON-RPC messages; the media data plane's Salsa20 and VMAC
+    libjsoncpp-dev libcrypto++-dev
+    # the emulated Base Unit's media end checks the data plane with an independent Salsa20
+    libsodium-dev
     # fuzz targets (scripts/fuzz.sh): libFuzzer through clang
     clang libclang-rt-14-dev
+    # OpenSSL 3 (TLS channel), and its command line for the TLS tests
+    libssl-dev openssl
     # display for tests without a screen
     xvfb xauth x11-xserver-utils
     # audio recording (ALSA) and the tools that make and measure test sound
     libasound2-dev sox
+    # codecs: x264 (loaded at run time), reference decoders and tools for checks
+    libx264-dev ffmpeg libjpeg-turbo-progs
+    # a font for the text of generated test and benchmark pictures
+    fonts-dejavu-core
     # the Button's HID interface (hidraw)
     libhidapi-dev
 )

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Writes the seed corpus of fuzz_packet_jsonrpc: texts of the JSON-RPC tests framed as packets.
-The first byte of each input picks the arrival sizes."""
+"""Writes the seed corpora of the fuzz targets from the cases of their tests: corpus/packet_jsonrpc
+(JSON-RPC texts framed as packets) and corpus/dataplane_stream (data-plane frames). The first byte
+of each input picks the arrival sizes (and, for the data plane, the phase)."""
 import hashlib
 import os
 import struct
-import sys
 
 TEXTS = [
     b'{"jsonrpc": "2.0", "method": "subtract", "params": [42, 23], "id": 1}',
@@ -36,7 +36,7 @@ def packet(text, binary=b'', version=1):
     return struct.pack('>HII6x', version, len(text), len(binary)) + text + binary
 
 
-def inputs():
+def packet_jsonrpc():
     for i, text in enumerate(TEXTS):
         yield bytes([i % 16]) + packet(text)
     yield bytes([0]) + packet(b'') + packet(TEXTS[0])
@@ -46,13 +46,39 @@ def inputs():
     yield bytes([5]) + struct.pack('>HII6x', 1, 0xffffffff, 2) + b'{}'
 
 
-def main():
-    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), 'corpus',
-                                                                'packet_jsonrpc')
+def frame(type_, payload):
+    return struct.pack('>IH', len(payload) + 2, type_) + payload
+
+
+VIDEO = struct.pack('>HHHHIII', 1, 3, 640, 480, 1000, 1, 5) + b'frame'
+
+
+def dataplane_stream():
+    plain = 0
+    encrypted = 1
+    yield bytes([plain]) + frame(50, VIDEO) + frame(51, bytes(20)) + frame(100, bytes(22) + b'xy') + frame(5, b'')
+    yield bytes([plain | 2]) + frame(50, VIDEO[:19]) + frame(51, bytes(19)) + frame(100, bytes(21))
+    yield bytes([plain]) + struct.pack('>I', 0) + b'z'
+    yield bytes([plain]) + struct.pack('>I', 1) + b'z'
+    yield bytes([plain | 8]) + struct.pack('>IH', 0x100000, 100) + bytes(4000)
+    yield bytes([plain]) + struct.pack('>I', 0x100001) + b'xx'
+    yield bytes([plain]) + frame(1, b'\x01' + bytes(31)) + frame(1, b'\x00' + bytes(32))
+    yield bytes([plain]) + frame(1, b'\x01' + bytes(32)) + frame(7, b'')
+    yield bytes([encrypted]) + struct.pack('>I', 17) + bytes(17)
+    yield bytes([encrypted | 4]) + struct.pack('>IH', 18 + len(VIDEO), 50) + VIDEO + bytes(16)
+
+
+def write(name, inputs):
+    folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'corpus', name)
     os.makedirs(folder, exist_ok=True)
-    for data in inputs():
+    for data in inputs:
         with open(os.path.join(folder, hashlib.sha1(data).hexdigest()), 'wb') as f:
             f.write(data)
+
+
+def main():
+    write('packet_jsonrpc', packet_jsonrpc())
+    write('dataplane_stream', dataplane_stream())
 
 
 if __name__ == '__main__':

@@ -103,7 +103,7 @@ private slots:
         const std::string notJson = "code-32700 : The JSON-Object is not JSON-Valid";
         const std::string badId = "code-32603 :  :: invalid id received";
 
-        // The examples of the JSON-RPC 2.0 specification, with this library's outcomes.
+        // The examples published with JSON-RPC 2.0, with this library's outcomes.
         ok("example positional request",
            R"({"jsonrpc": "2.0", "method": "subtract", "params": [42, 23], "id": 1})", 1, "int:1", "subtract",
            "[42,23]\n");

@@ -37,6 +37,8 @@ public:
     int pending() const;
     // Everything this end ever wrote.
     const std::string &written() const { return mWritten; }
+    // Forgets what was written so far (long runs would otherwise keep every byte).
+    void clearWritten() { mWritten.clear(); }
     // The peer goes away: this end hears disconnectedEvent(reason) unless already closed.
     void closeFromPeer(const std::string &reason = "closed by peer");
 
