@@ -6,6 +6,7 @@
 #include "ReportLayer.h"
 #include "TVKUSBReportGenerationThread.h"
 #include "TrafficLoggerEmb.h"
+#include "TsanAnnotations.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -72,6 +73,7 @@ bool TVKUSBLinkThread::mpStopWithTimeout()
         }
         wait(10);
     }
+    LUMI_TSAN_ACQUIRE(this);
     return true;
 }
 
@@ -87,6 +89,7 @@ TVKUSBConnectionClientInputThread::TVKUSBConnectionClientInputThread(ReportLayer
 
 void TVKUSBConnectionClientInputThread::run()
 {
+    const TsanThreadEnd end(this);
     gfLog(0, QStringLiteral("Starting USB connection input thread."));
     if (!mfWaitForUsbLayer())
         return;
@@ -141,6 +144,7 @@ TVKUSBConnectionClientOutputThread::TVKUSBConnectionClientOutputThread(
 
 void TVKUSBConnectionClientOutputThread::run()
 {
+    const TsanThreadEnd end(this);
     gfLog(0, QStringLiteral("Starting USB connection output thread."));
     TVKUSBReportGenerationThread generation(mpReportLayer);
     if (mfWaitForUsbLayer()) {
@@ -149,6 +153,7 @@ void TVKUSBConnectionClientOutputThread::run()
     }
     generation.mpSetStop(true);
     generation.wait();
+    LUMI_TSAN_ACQUIRE(&generation);
 }
 
 void TVKUSBConnectionClientOutputThread::mfSendLoop(TVKUSBReportGenerationThread *generation)

@@ -20,6 +20,7 @@ TVKUSBReportGenerationThread::~TVKUSBReportGenerationThread()
 
 void TVKUSBReportGenerationThread::run()
 {
+    const TsanThreadEnd end(this);
     while (!mvStop) {
         if (!mvFreeSemaphore.tryAcquire(1, 10))
             continue;

@@ -34,3 +34,17 @@ public:
 private:
     QMutex *mvMutex;
 };
+
+// Marks the end of a thread's run for whoever learns through QThread::wait that it ended
+// (LUMI_TSAN_ACQUIRE on the same object after the wait).
+class TsanThreadEnd
+{
+public:
+    explicit TsanThreadEnd(void *thread) : mvThread(thread) {}
+    ~TsanThreadEnd() { LUMI_TSAN_RELEASE(mvThread); }
+    TsanThreadEnd(const TsanThreadEnd &) = delete;
+    TsanThreadEnd &operator=(const TsanThreadEnd &) = delete;
+
+private:
+    void *mvThread;
+};
