@@ -30,6 +30,8 @@ packages=(
     libx264-dev ffmpeg libjpeg-turbo-progs
     # a font for the text of generated test and benchmark pictures
     fonts-dejavu-core
+    # the Button's HID interface (hidraw)
+    libhidapi-dev
 )
 
 if [ "$(id -u)" -ne 0 ]; then
