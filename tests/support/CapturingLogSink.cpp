@@ -1,6 +1,7 @@
 #include "CapturingLogSink.h"
 
 #include "ICLoggerModel.h"
+#include "TVKVisibleMutexLocker.h"
 
 CapturingLogSink *CapturingLogSink::attach(int level)
 {
@@ -18,14 +19,16 @@ void CapturingLogSink::mpLogEvent(const ICLoggerItem &item)
 {
     if (!mpPasses(item.mpGetType(), mpGetLevel()))
         return;
-    QMutexLocker lock(&mvItemsMutex);
+    TVKVisibleMutexLocker lock(&mvItemsMutex);
     mvItems.append(item);
 }
 
 QList<ICLoggerItem> CapturingLogSink::items() const
 {
-    QMutexLocker lock(&mvItemsMutex);
-    return mvItems;
+    TVKVisibleMutexLocker lock(&mvItemsMutex);
+    // Storage of its own: a shared copy would be handed over through Qt's reference count, which
+    // ThreadSanitizer cannot see in Debian's Qt, while the logging thread appends.
+    return QList<ICLoggerItem>(mvItems.begin(), mvItems.end());
 }
 
 QStringList CapturingLogSink::messages() const
@@ -46,6 +49,6 @@ bool CapturingLogSink::contains(const QString &text) const
 
 void CapturingLogSink::clear()
 {
-    QMutexLocker lock(&mvItemsMutex);
+    TVKVisibleMutexLocker lock(&mvItemsMutex);
     mvItems.clear();
 }
