@@ -3,8 +3,6 @@
 #include "ReportLayer.h"
 #include "TsanAnnotations.h"
 
-#include "TsanAnnotations.h"
-
 TVKUSBReportGenerationThread::TVKUSBReportGenerationThread(ReportLayer *reportLayer)
     : TVKThread(QStringLiteral("TVKUSBReportGenerationThread")), mpReportLayer(reportLayer)
 {
