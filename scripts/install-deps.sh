@@ -14,6 +14,8 @@ packages=(
     python3-pil
     # unified protocol: JSON-RPC messages
     libjsoncpp-dev
+    # unified protocol: authentication boxes (OpenSSL 3) and the openssl CLI that makes their test PKI
+    libssl-dev openssl
     # fuzz targets (scripts/fuzz.sh): libFuzzer through clang
     clang libclang-rt-14-dev
     # display for tests without a screen

@@ -1,0 +1,51 @@
+#include "TestClient.h"
+
+#include "DefaultPacketChannel.h"
+#include "Exception.h"
+#include "FakeButtonProvider.h"
+#include "RecordingChannel.h"
+
+using namespace unifiedprotocol;
+
+TestClient::TestClient(Platform *platform, Channel *channel, const ButtonIdentity &identity)
+    : mChannel(new RecordingChannel(channel)), mPacketChannel(new DefaultPacketChannel(platform, mChannel)),
+      mProvider(new FakeButtonProvider(identity, mChannel)), mProtocol(new Protocol(platform, true))
+{
+    ConnectConfig config;
+    config.vendor = "Test";
+    config.productRange = "Presenter";
+    config.productName = "Lumicaster";
+    config.productVersion = "1.0";
+    config.guid = platform->generateUuid();
+    config.os = platform->getOsName();
+    config.userName = "tester";
+    config.supportedProtocols = {Version(1, 0)};
+    mProtocol->configure(config);
+    mProtocol->setEventListener(this);
+    mAuthenticator.reset(new ClientAuthenticator(mProtocol.get(), mProvider.get()));
+    mAuthenticator->setOnVerified([this] {
+        if (!mConnectWhenVerified)
+            return;
+        try {
+            mProtocol->connect(false, 7);
+        } catch (const Exception &) {
+            // The refusal is the test's to see in the state; the event loop must go on.
+        }
+    });
+}
+
+TestClient::~TestClient()
+{
+    mAuthenticator.reset();
+    mProtocol.reset();
+}
+
+void TestClient::start()
+{
+    mProtocol->setChannel(mPacketChannel.get());
+}
+
+void TestClient::channelOpenedEvent()
+{
+    mAuthenticator->start(mOffered);
+}

@@ -1,0 +1,169 @@
+#include "UnifiedBaseUnit.h"
+
+#include "DefaultPacketChannel.h"
+#include "DeviceCertificateAuthenticationBox.h"
+#include "Exception.h"
+#include "FakeButtonProvider.h"
+#include "NullAuthenticationBox.h"
+#include "RecordingChannel.h"
+
+#include <algorithm>
+
+using namespace unifiedprotocol;
+
+UnifiedBaseUnit::UnifiedBaseUnit(Platform *platform, Channel *channel, const ButtonIdentity &identity)
+    : mPlatform(platform), mChannel(new RecordingChannel(channel)),
+      mPacketChannel(new DefaultPacketChannel(platform, mChannel)),
+      mProvider(new FakeButtonProvider(identity, mChannel)), mProtocol(new Protocol(platform, false))
+{
+    ConnectConfig config;
+    config.vendor = "Test";
+    config.productRange = "Base Unit";
+    config.productName = "Unified Base Unit";
+    config.productVersion = "1.0";
+    config.guid = platform->generateUuid();
+    config.os = "Linux";
+    config.supportedProtocols = {Version(1, 0)};
+    mProtocol->configure(config);
+    mProtocol->setEventListener(this);
+}
+
+UnifiedBaseUnit::~UnifiedBaseUnit()
+{
+    mBox.reset();
+    if (mModule)
+        mModule->setEventListener(nullptr);
+    mProtocol.reset();
+}
+
+void UnifiedBaseUnit::start()
+{
+    mProtocol->setChannel(mPacketChannel.get());
+}
+
+void UnifiedBaseUnit::channelOpenedEvent()
+{
+    mModule = mProtocol->getAuthenticationModule();
+    if (mModule)
+        mModule->setEventListener(this);
+}
+
+void UnifiedBaseUnit::fail(ErrorCodes code)
+{
+    mFailureCodes.push_back(int(code));
+    try {
+        if (mModule)
+            mModule->authenticationFailed(code);
+    } catch (const Exception &) {
+        // The channel closes below either way.
+    }
+    mProtocol->closeChannel();
+}
+
+void UnifiedBaseUnit::authenticationNegotiateRequestEvent(
+    std::shared_ptr<IncomingAuthNegotiateRequest> request)
+{
+    const AuthenticationTypeList &offered = request->getParams();
+    auto chosen = std::find_if(mSupported.begin(), mSupported.end(), [&offered](AuthenticationType type) {
+        return std::find(offered.begin(), offered.end(), type) != offered.end();
+    });
+    if (chosen == mSupported.end())
+        return fail(NO_COMMON_AUTHENTICATION_BOX_TYPE);
+    mChosen = *chosen;
+    mNegotiation = request;
+    if (mChosen == AUTHENTICATION_NULL)
+        mBox.reset(new NullAuthenticationBox);
+    else
+        mBox.reset(new DeviceCertificateAuthenticationBox(mProvider.get()));
+    mBox->setEventListener(this);
+    mBox->receiveNegotiationRequest();
+}
+
+void UnifiedBaseUnit::sendAuthenticationNegResponse(AuthenticationMessage message)
+{
+    if (message.empty() || !mNegotiation)
+        return fail(UNDEFINED_AUTHENTICATION_ERROR);
+    AuthNegotiateReplyParam reply;
+    reply.boxType = mChosen;
+    reply.serverChallenge = message["serverChallenge"];
+    reply.messageAuth = message["messageAuth"];
+    auto request = std::move(mNegotiation);
+    request->sendReply(reply);
+}
+
+void UnifiedBaseUnit::authenticationPerformRequestEvent(std::shared_ptr<IncomingAuthPerformRequest> request)
+{
+    if (!mBox)
+        return fail(UNDEFINED_AUTHENTICATION_ERROR);
+    mPerform = request;
+    const AuthPerformRequestParam &params = request->getParams();
+    mBox->receivePerformRequest(params.clientCertificate, params.clientChallenge, params.clientSignature,
+                                params.messageAuth);
+}
+
+void UnifiedBaseUnit::verifyClientResponseSlot(bool ok)
+{
+    if (!ok)
+        return fail(UNDEFINED_AUTHENTICATION_ERROR);
+    mBox->sendPerformResponse();
+}
+
+void UnifiedBaseUnit::sendAuthenticationPerResponse(AuthenticationMessage message)
+{
+    if (message.empty() || !mPerform)
+        return fail(UNDEFINED_AUTHENTICATION_ERROR);
+    AuthPerformReplyParam reply;
+    reply.serverCertificate = message["serverCertificate"];
+    reply.serverSignature = message["serverSignature"];
+    reply.messageAuth = message["messageAuth"];
+    auto request = std::move(mPerform);
+    request->sendReply(reply);
+}
+
+void UnifiedBaseUnit::authenticationVerifyRequestEvent(std::shared_ptr<IncomingAuthVerifyRequest> request)
+{
+    if (!mBox)
+        return fail(UNDEFINED_AUTHENTICATION_ERROR);
+    mVerify = request;
+    mBox->receiveVerifyRequest(request->getParams().clientAuthVerify);
+}
+
+void UnifiedBaseUnit::verifyClientDoneSlot(bool ok)
+{
+    if (!ok)
+        return fail(UNDEFINED_AUTHENTICATION_ERROR);
+    mBox->sendVerifyResponse();
+}
+
+void UnifiedBaseUnit::sendAuthenticationVerResponse(std::string serverAuthVerify)
+{
+    if (serverAuthVerify.empty() || !mVerify)
+        return fail(UNDEFINED_AUTHENTICATION_ERROR);
+    auto request = std::move(mVerify);
+    request->sendReply(AuthVerifyReplyParam{serverAuthVerify});
+    mAuthenticated = true;
+}
+
+void UnifiedBaseUnit::authenticationFailedEvent(const ReplyStatus &status)
+{
+    mFailureCodes.push_back(int(status.errorCode));
+}
+
+void UnifiedBaseUnit::connectRequestEvent(std::shared_ptr<IncomingConnectRequest> request)
+{
+    ++mConnectRequests;
+    request->accept();
+}
+
+void UnifiedBaseUnit::resumeSessionRequestEvent(std::shared_ptr<IncomingConnectRequest> request,
+                                                PacketChannel *)
+{
+    // Nothing here was suspended; a stranger's session id resumes nothing.
+    request->refuse(INVALID_PARAMETER_RECEIVED);
+}
+
+void UnifiedBaseUnit::mediaConnectRequestEvent(std::shared_ptr<IncomingConnectRequest> request,
+                                               PacketChannel *)
+{
+    request->refuse(INVALID_STATE_OPERATION);
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "AbstractAuthenticationBox.h"
+#include "AuthenticationModule.h"
+#include "ButtonIdentity.h"
+#include "Protocol.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class FakeButtonProvider;
+class RecordingChannel;
+
+namespace unifiedprotocol {
+class Channel;
+class DefaultPacketChannel;
+class Platform;
+} // namespace unifiedprotocol
+
+// The Base Unit's end of a unified session for tests, built on the library's server halves: it
+// answers the authentication with the first box type it supports among those offered ("dca" through
+// its own emulated secure store, or "null"), accepts the connect and answers the peer's disconnect.
+// It records what happens so that a test can check it. On a false check it tells the peer 5003 and
+// closes the channel. Runs on the thread of its platform.
+class UnifiedBaseUnit : public unifiedprotocol::ProtocolEventListener,
+                        public unifiedprotocol::AuthenticationModule::AuthenticationModuleEventListener,
+                        public unifiedprotocol::AuthenticationBoxEventListener
+{
+public:
+    // Takes ownership of the byte channel; identity is the Base Unit's (certificate, key, authority,
+    // pairing key, session secret).
+    UnifiedBaseUnit(unifiedprotocol::Platform *platform, unifiedprotocol::Channel *channel,
+                    const ButtonIdentity &identity);
+    ~UnifiedBaseUnit() override;
+
+    // Box types it authenticates with, in its order of preference (default: dca).
+    void setSupportedBoxTypes(const unifiedprotocol::AuthenticationTypeList &types) { mSupported = types; }
+    // Attaches the channel and opens it.
+    void start();
+
+    unifiedprotocol::Protocol &protocol() { return *mProtocol; }
+    RecordingChannel &channel() { return *mChannel; }
+    FakeButtonProvider &provider() { return *mProvider; }
+    std::string stateName() const { return mProtocol->getStateName(); }
+
+    // What happened.
+    bool authenticated() const { return mAuthenticated; }
+    const std::vector<int> &failureCodes() const { return mFailureCodes; }
+    int connectRequests() const { return mConnectRequests; }
+    int disconnectEvents() const { return mDisconnectEvents; }
+    int channelClosedEvents() const { return mChannelClosedEvents; }
+    unifiedprotocol::AuthenticationType chosenBoxType() const { return mChosen; }
+
+    // ProtocolEventListener
+    void channelOpenedEvent() override;
+    void channelClosedEvent() override { ++mChannelClosedEvents; }
+    void connectRequestEvent(std::shared_ptr<unifiedprotocol::IncomingConnectRequest> request) override;
+    void resumeSessionRequestEvent(std::shared_ptr<unifiedprotocol::IncomingConnectRequest> request,
+                                   unifiedprotocol::PacketChannel *) override;
+    void resumeSessionStartedEvent(unifiedprotocol::PacketChannel *) override {}
+    void resumeSessionClosedEvent() override {}
+    void connectReplyEvent(const unifiedprotocol::ConnectReplyParams &, int) override {}
+    void baseModuleAddedEvent(unifiedprotocol::Module *) override {}
+    void disconnectEvent() override { ++mDisconnectEvents; }
+    void mediaConnectRequestEvent(std::shared_ptr<unifiedprotocol::IncomingConnectRequest> request,
+                                  unifiedprotocol::PacketChannel *) override;
+    void mediaConnectReplyEvent(const unifiedprotocol::ConnectParams &,
+                                unifiedprotocol::PacketChannel *) override
+    {
+    }
+
+    // AuthenticationModuleEventListener (server half)
+    void authenticationNegotiateReplyEvent(const unifiedprotocol::AuthNegotiateReplyParam &, int) override {}
+    void authenticationPerformReplyEvent(const unifiedprotocol::AuthPerformReplyParam &, int) override {}
+    void authenticationVerifyReplyEvent(const unifiedprotocol::AuthVerifyReplyParam &, int) override {}
+    void authenticationNegotiateRequestEvent(
+        std::shared_ptr<unifiedprotocol::IncomingAuthNegotiateRequest> request) override;
+    void authenticationPerformRequestEvent(
+        std::shared_ptr<unifiedprotocol::IncomingAuthPerformRequest> request) override;
+    void authenticationVerifyRequestEvent(
+        std::shared_ptr<unifiedprotocol::IncomingAuthVerifyRequest> request) override;
+    void authenticationFailedEvent(const unifiedprotocol::ReplyStatus &status) override;
+    void moduleDestroyedEvent() override { mModule = nullptr; }
+
+    // AuthenticationBoxEventListener (server half)
+    void sendAuthenticationVerRequest(std::string) override {}
+    void sendAuthenticationPerRequest(unifiedprotocol::AuthenticationMessage) override {}
+    void sendAuthenticationNegResponse(unifiedprotocol::AuthenticationMessage message) override;
+    void sendAuthenticationPerResponse(unifiedprotocol::AuthenticationMessage message) override;
+    void sendAuthenticationVerResponse(std::string serverAuthVerify) override;
+    void verifyServerChallengeSlot(bool) override {}
+    void verifyServerResponseSlot(bool) override {}
+    void verifyServerDoneSlot(bool) override {}
+    void verifyClientResponseSlot(bool ok) override;
+    void verifyClientDoneSlot(bool ok) override;
+
+private:
+    void fail(unifiedprotocol::ErrorCodes code);
+
+    unifiedprotocol::Platform *mPlatform;
+    RecordingChannel *mChannel; // owned by the packet channel
+    std::unique_ptr<unifiedprotocol::DefaultPacketChannel> mPacketChannel;
+    std::unique_ptr<FakeButtonProvider> mProvider;
+    std::unique_ptr<unifiedprotocol::Protocol> mProtocol;
+    unifiedprotocol::AuthenticationModule *mModule = nullptr;
+    std::unique_ptr<unifiedprotocol::AbstractAuthenticationBox> mBox;
+    unifiedprotocol::AuthenticationTypeList mSupported{unifiedprotocol::AUTHENTICATION_DCA};
+    unifiedprotocol::AuthenticationType mChosen = unifiedprotocol::AUTHENTICATION_INVALID;
+    std::shared_ptr<unifiedprotocol::IncomingAuthNegotiateRequest> mNegotiation;
+    std::shared_ptr<unifiedprotocol::IncomingAuthPerformRequest> mPerform;
+    std::shared_ptr<unifiedprotocol::IncomingAuthVerifyRequest> mVerify;
+    bool mAuthenticated = false;
+    std::vector<int> mFailureCodes;
+    int mConnectRequests = 0;
+    int mDisconnectEvents = 0;
+    int mChannelClosedEvents = 0;
+};
