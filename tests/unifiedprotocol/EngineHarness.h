@@ -81,7 +81,7 @@ struct RecordingListener : unifiedprotocol::ProtocolEventListener
     {
         replies.push_back(reply);
     }
-    void baseModuleAddedEvent(unifiedprotocol::Module *) override { ++baseModules; }
+    void baseModuleAddedEvent(unifiedprotocol::BaseModule *) override { ++baseModules; }
     void disconnectEvent() override { ++disconnects; }
     void mediaConnectRequestEvent(std::shared_ptr<unifiedprotocol::IncomingConnectRequest>,
                                   unifiedprotocol::PacketChannel *) override

@@ -122,19 +122,21 @@ private slots:
         QTest::addColumn<int>("errorCode");
         QTest::addColumn<QString>("errorMessage");
         QTest::addColumn<QString>("logged");
-        QTest::newRow("no supportedProtocols") << R"("result":{"sessionID":"s9"})"
-                                               << "CONNECTED" << 1 << 1000 << "invalid parameter received"
-                                               << "[Protocol::createBaseModuleAndNotify] Base not created";
+        QTest::addColumn<int>("baseModules");
+        QTest::newRow("no supportedProtocols")
+            << R"("result":{"sessionID":"s9"})"
+            << "CONNECTED" << 1 << 1000 << "invalid parameter received"
+            << "[Protocol::createBaseModuleAndNotify] Base not created" << 0;
         QTest::newRow("version 1.0") << R"("result":{"sessionID":"s9","supportedProtocols":["1.0"]})"
                                      << "CONNECTED" << 0 << 1000 << ""
-                                     << "[Protocol::createBaseModuleAndNotify] Base not created";
+                                     << "[Protocol::createBaseModuleAndNotify] Base module created" << 1;
         QTest::newRow("error with negative code")
             << R"("error":{"code":-32601,"message":"no such method"})"
             << "AUTHENTICATION_VERIFIED" << 1 << 1000 << "no such method"
-            << "[Protocol::handleConnectReply] is error connect reply";
+            << "[Protocol::handleConnectReply] is error connect reply" << 0;
         QTest::newRow("error 1004") << R"("error":{"code":1004})"
                                     << "AUTHENTICATION_VERIFIED" << 1 << 1004 << ""
-                                    << "[Protocol::handleErrorPacket]: code =1004";
+                                    << "[Protocol::handleErrorPacket]: code =1004" << 0;
     }
     void connectReplies()
     {
@@ -144,6 +146,7 @@ private slots:
         QFETCH(int, errorCode);
         QFETCH(QString, errorMessage);
         QFETCH(QString, logged);
+        QFETCH(int, baseModules);
         EngineHarness h;
         h.open();
         h.authenticate();
@@ -155,7 +158,7 @@ private slots:
         QCOMPARE(int(h.listener.replies[0].errorCode), errorCode);
         QCOMPARE(h.listener.replies[0].errorMessage, errorMessage.toStdString());
         QVERIFY(h.platform.logContains(logged.toStdString()));
-        QCOMPARE(h.listener.baseModules, 0);
+        QCOMPARE(h.listener.baseModules, baseModules);
         if (status == 1 && state == "CONNECTED")
             QVERIFY(h.platform.logContains("[Protocol::handleConnectReply] version is not set", 2));
     }

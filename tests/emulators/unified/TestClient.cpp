@@ -36,6 +36,8 @@ TestClient::TestClient(Platform *platform, Channel *channel, const ButtonIdentit
 
 TestClient::~TestClient()
 {
+    if (BaseModule *base = mProtocol->getBaseModule())
+        base->setEventListener(nullptr);
     mAuthenticator.reset();
     mProtocol.reset();
 }
@@ -48,4 +50,13 @@ void TestClient::start()
 void TestClient::channelOpenedEvent()
 {
     mAuthenticator->start(mOffered);
+}
+
+void TestClient::baseModuleAddedEvent(BaseModule *baseModule)
+{
+    ++mBaseModuleEvents;
+    if (!mBaseListener)
+        return;
+    baseModule->setEventListener(mBaseListener);
+    baseModule->setCapability(mCapabilities);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AuthenticationTypes.h"
+#include "BaseModule.h"
 #include "ButtonIdentity.h"
 #include "ClientAuthenticator.h"
 #include "Protocol.h"
@@ -31,6 +32,13 @@ public:
 
     void setOfferedBoxTypes(const unifiedprotocol::AuthenticationTypeList &types) { mOffered = types; }
     void setConnectWhenVerified(bool connect) { mConnectWhenVerified = connect; }
+    // The listener and the capabilities its base module gets when it is made.
+    void setBaseModuleListener(unifiedprotocol::BaseModule::BaseModuleEventListener *listener,
+                               const unifiedprotocol::Capabilities &capabilities)
+    {
+        mBaseListener = listener;
+        mCapabilities = capabilities;
+    }
     void start();
 
     unifiedprotocol::Protocol &protocol() { return *mProtocol; }
@@ -61,7 +69,7 @@ public:
     {
         mConnectReplies.push_back(reply);
     }
-    void baseModuleAddedEvent(unifiedprotocol::Module *) override { ++mBaseModuleEvents; }
+    void baseModuleAddedEvent(unifiedprotocol::BaseModule *baseModule) override;
     void disconnectEvent() override { ++mDisconnectEvents; }
     void mediaConnectRequestEvent(std::shared_ptr<unifiedprotocol::IncomingConnectRequest>,
                                   unifiedprotocol::PacketChannel *) override
@@ -84,4 +92,6 @@ private:
     int mChannelClosedEvents = 0;
     int mDisconnectEvents = 0;
     int mBaseModuleEvents = 0;
+    unifiedprotocol::BaseModule::BaseModuleEventListener *mBaseListener = nullptr;
+    unifiedprotocol::Capabilities mCapabilities;
 };

@@ -31,6 +31,8 @@ UnifiedBaseUnit::UnifiedBaseUnit(Platform *platform, Channel *channel, const But
 UnifiedBaseUnit::~UnifiedBaseUnit()
 {
     mBox.reset();
+    if (mBaseModule)
+        mBaseModule->setEventListener(nullptr);
     if (mModule)
         mModule->setEventListener(nullptr);
     mProtocol.reset();
@@ -166,4 +168,45 @@ void UnifiedBaseUnit::mediaConnectRequestEvent(std::shared_ptr<IncomingConnectRe
                                                PacketChannel *)
 {
     request->refuse(INVALID_STATE_OPERATION);
+}
+
+class UnifiedBaseUnit::BaseSide : public BaseModule::BaseModuleEventListener
+{
+public:
+    explicit BaseSide(UnifiedBaseUnit &unit) : mUnit(unit) {}
+
+    void showMessageRequestEvent(std::shared_ptr<BaseModule::IncomingShowMessage>) override {}
+    void showMessageReplyEvent(ReplyStatus, int) override {}
+    void capsNotificationEvent(const Capabilities &capabilities) override
+    {
+        mUnit.mBaseEvents.push_back("caps");
+        mUnit.mPeerCapabilities = capabilities;
+    }
+    void setupModulesRequestEvent(std::shared_ptr<BaseModule::IncomingSetupModules> request) override
+    {
+        mUnit.mBaseEvents.push_back("setupRequest");
+        request->sendOk();
+    }
+    void setupModulesReplyEvent(ReplyStatus, int) override {}
+    void modulesCreatedEvent(std::list<CreatedModule>, RoleType) override
+    {
+        mUnit.mBaseEvents.push_back("created");
+    }
+    void closedModulesEvent(const ClosedModules &, bool failed) override
+    {
+        mUnit.mBaseEvents.push_back(failed ? "closedFailed" : "closed");
+    }
+    void moduleDestroyedEvent() override { mUnit.mBaseModule = nullptr; }
+
+private:
+    UnifiedBaseUnit &mUnit;
+};
+
+void UnifiedBaseUnit::baseModuleAddedEvent(BaseModule *baseModule)
+{
+    if (!mBaseSide)
+        mBaseSide.reset(new BaseSide(*this));
+    mBaseModule = baseModule;
+    mBaseModule->setEventListener(mBaseSide.get());
+    mBaseModule->setCapability(mCapabilities);
 }

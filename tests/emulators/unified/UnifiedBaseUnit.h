@@ -2,6 +2,7 @@
 
 #include "AbstractAuthenticationBox.h"
 #include "AuthenticationModule.h"
+#include "BaseModule.h"
 #include "ButtonIdentity.h"
 #include "Protocol.h"
 
@@ -36,6 +37,8 @@ public:
 
     // Box types it authenticates with, in its order of preference (default: dca).
     void setSupportedBoxTypes(const unifiedprotocol::AuthenticationTypeList &types) { mSupported = types; }
+    // What its base module announces once the connect is accepted.
+    void setCapabilities(const unifiedprotocol::Capabilities &capabilities) { mCapabilities = capabilities; }
     // Attaches the channel and opens it.
     void start();
 
@@ -51,6 +54,9 @@ public:
     int disconnectEvents() const { return mDisconnectEvents; }
     int channelClosedEvents() const { return mChannelClosedEvents; }
     unifiedprotocol::AuthenticationType chosenBoxType() const { return mChosen; }
+    // Base module events, in order ("caps", "setupRequest", "created", "closed", ...).
+    const std::vector<std::string> &baseEvents() const { return mBaseEvents; }
+    const unifiedprotocol::Capabilities &peerCapabilities() const { return mPeerCapabilities; }
 
     // ProtocolEventListener
     void channelOpenedEvent() override;
@@ -61,7 +67,7 @@ public:
     void resumeSessionStartedEvent(unifiedprotocol::PacketChannel *) override {}
     void resumeSessionClosedEvent() override {}
     void connectReplyEvent(const unifiedprotocol::ConnectReplyParams &, int) override {}
-    void baseModuleAddedEvent(unifiedprotocol::Module *) override {}
+    void baseModuleAddedEvent(unifiedprotocol::BaseModule *baseModule) override;
     void disconnectEvent() override { ++mDisconnectEvents; }
     void mediaConnectRequestEvent(std::shared_ptr<unifiedprotocol::IncomingConnectRequest> request,
                                   unifiedprotocol::PacketChannel *) override;
@@ -113,6 +119,13 @@ private:
     bool mAuthenticated = false;
     std::vector<int> mFailureCodes;
     int mConnectRequests = 0;
+    unifiedprotocol::Capabilities mCapabilities;
+    unifiedprotocol::Capabilities mPeerCapabilities;
+    unifiedprotocol::BaseModule *mBaseModule = nullptr;
+    // Hears the base module; accepts every set-up the client asks for.
+    class BaseSide;
+    std::unique_ptr<BaseSide> mBaseSide;
+    std::vector<std::string> mBaseEvents;
     int mDisconnectEvents = 0;
     int mChannelClosedEvents = 0;
 };

@@ -1,5 +1,6 @@
 #include "ModuleFactory.h"
 
+#include "BaseModule.h"
 #include "Module.h"
 
 namespace unifiedprotocol {
@@ -9,10 +10,10 @@ Module *createModule(ModuleType type, RoleType role, const Version &version, Pla
 {
     if (version != Version(1, 0) || (role != RoleType::Client && role != RoleType::Server))
         return nullptr;
-    (void)platform;
-    (void)protocol;
     switch (type) {
-    // The base, compositor, resource and pointer halves join here as they are built.
+    case ModuleType::Base:
+        return new BaseModule(platform, protocol);
+    // The compositor, resource and pointer halves join here as they are built.
     case ModuleType::Protocol:
     case ModuleType::Authentication:
     case ModuleType::Extension:

@@ -1,6 +1,7 @@
 #include "Protocol.h"
 
 #include "AuthenticationModule.h"
+#include "BaseModule.h"
 #include "Exception.h"
 #include "JsonRpcParameters.h"
 #include "Module.h"
@@ -99,6 +100,7 @@ bool IncomingConnectRequest::accept()
     if (protocol->getSessionID().empty())
         protocol->setSessionID(protocol->getPlatform()->generateUuid());
     protocol->acceptConnect(mId);
+    protocol->createBaseModuleAndNotify(RoleType::Server);
     return true;
 }
 
@@ -543,7 +545,7 @@ void Protocol::deleteModules()
     AuthenticationModule *authentication = mAuthenticationModule;
     mAuthenticationModule = nullptr;
     delete authentication;
-    Module *base = mBaseModule;
+    BaseModule *base = mBaseModule;
     mBaseModule = nullptr;
     delete base;
     mClientExtensionModules.clear();
@@ -559,14 +561,14 @@ void Protocol::resetSession()
 
 bool Protocol::canResumeSession() const
 {
-    // Both ends announce whether they resume in the base module's capabilities; without a base
-    // module nothing was agreed.
-    return false;
+    return mBaseModule && mBaseModule->getLocalCapabilities().canResumeSession &&
+           mBaseModule->getPeerCapabilities().canResumeSession;
 }
 
-void Protocol::createBaseModuleAndNotify()
+void Protocol::createBaseModuleAndNotify(RoleType role)
 {
-    Module *base = createModule(ModuleType::Base, RoleType::Client, mSessionVersion, mPlatform, this);
+    auto *base =
+        static_cast<BaseModule *>(createModule(ModuleType::Base, role, mSessionVersion, mPlatform, this));
     if (!base) {
         mPlatform->log(Platform::Error, "[Protocol::createBaseModuleAndNotify] Base not created");
         return;

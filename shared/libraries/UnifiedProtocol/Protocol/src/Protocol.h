@@ -20,6 +20,7 @@
 namespace unifiedprotocol {
 
 class AuthenticationModule;
+class BaseModule;
 class ExtensionModule;
 class Module;
 class Protocol;
@@ -148,7 +149,7 @@ public:
     void removeExtensionModule(const std::string &name, RoleType role);
     void removePendingRequests(Module *module);
     AuthenticationModule *getAuthenticationModule() const { return mAuthenticationModule; }
-    Module *getBaseModule() const { return mBaseModule; }
+    BaseModule *getBaseModule() const { return mBaseModule; }
 
     const std::string &getSessionID() const { return mSessionID; }
     const Version &getSessionVersion() const { return mSessionVersion; }
@@ -182,7 +183,13 @@ private:
     void handleErrorPacket(const JsonRpcMessage &message, ReplyStatus &status);
     void handleProtocolModuleRequest(const JsonRpcMessage &message);
     void handleDisconnect();
-    void createBaseModuleAndNotify();
+
+public:
+    // Makes the base module of the session version and hands it to the listener (the client after
+    // a connect reply, the server when it accepts a connect).
+    void createBaseModuleAndNotify(RoleType role = RoleType::Client);
+
+private:
     void checkAlive();
     void stopTimer(int &timerId);
     void deleteModules();
@@ -201,7 +208,7 @@ private:
     std::set<Version> mSupportedVersions;
     Version mSessionVersion;
     uint32_t mLastReceiveTime = 0;
-    Module *mBaseModule = nullptr;
+    BaseModule *mBaseModule = nullptr;
     AuthenticationModule *mAuthenticationModule = nullptr;
     int mRequestIdCounter = 0;
     bool mResumed = false;

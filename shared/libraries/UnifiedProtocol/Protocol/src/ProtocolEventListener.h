@@ -6,7 +6,7 @@
 
 namespace unifiedprotocol {
 
-class Module;
+class BaseModule;
 class PacketChannel;
 class IncomingConnectRequest;
 
@@ -32,7 +32,7 @@ public:
     // Client: the reply to "protocol.connect" (not for media) arrived.
     virtual void connectReplyEvent(const ConnectReplyParams &reply, int context) = 0;
     // The base module was made after a successful connect; the engine owns it.
-    virtual void baseModuleAddedEvent(Module *baseModule) = 0;
+    virtual void baseModuleAddedEvent(BaseModule *baseModule) = 0;
     // The peer sent "protocol.disconnect".
     virtual void disconnectEvent() = 0;
     // Server: a "protocol.connect" for media.
