@@ -8,8 +8,7 @@
 using namespace unifiedprotocol;
 
 TestClient::TestClient(Platform *platform, Channel *channel, const ButtonIdentity &identity)
-    : mChannel(new RecordingChannel(channel)), mPacketChannel(new DefaultPacketChannel(platform, mChannel)),
-      mProvider(new FakeButtonProvider(identity, mChannel)), mProtocol(new Protocol(platform, true))
+    : mPlatform(platform), mIdentity(identity), mProtocol(new Protocol(platform, true))
 {
     ConnectConfig config;
     config.vendor = "Test";
@@ -22,6 +21,19 @@ TestClient::TestClient(Platform *platform, Channel *channel, const ButtonIdentit
     config.supportedProtocols = {Version(1, 0)};
     mProtocol->configure(config);
     mProtocol->setEventListener(this);
+    attach(channel);
+}
+
+void TestClient::attach(Channel *channel)
+{
+    if (mPacketChannel) {
+        mOldChannels.push_back(std::move(mPacketChannel));
+        mOldProviders.push_back(std::move(mProvider));
+        mOldAuthenticators.push_back(std::move(mAuthenticator));
+    }
+    mChannel = new RecordingChannel(channel);
+    mPacketChannel.reset(new DefaultPacketChannel(mPlatform, mChannel));
+    mProvider.reset(new FakeButtonProvider(mIdentity, mChannel));
     mAuthenticator.reset(new ClientAuthenticator(mProtocol.get(), mProvider.get()));
     mAuthenticator->setOnVerified([this] {
         if (!mConnectWhenVerified)
@@ -39,7 +51,22 @@ TestClient::~TestClient()
     if (BaseModule *base = mProtocol->getBaseModule())
         base->setEventListener(nullptr);
     mAuthenticator.reset();
+    mOldAuthenticators.clear();
     mProtocol.reset();
+}
+
+void TestClient::resumeSessionStartedEvent(PacketChannel *)
+{
+    ++mResumeStarts;
+    if (!mReconnect)
+        return;
+    // The lost channel may still be on the stack that reported it: it is kept, not deleted.
+    attach(mReconnect());
+    try {
+        mProtocol->resumeSession(mPacketChannel.get(), JsonRpcID());
+    } catch (const Exception &) {
+        // The state tells the test what happened.
+    }
 }
 
 void TestClient::start()

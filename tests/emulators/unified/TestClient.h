@@ -6,6 +6,7 @@
 #include "ClientAuthenticator.h"
 #include "Protocol.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,12 @@ public:
         mBaseListener = listener;
         mCapabilities = capabilities;
     }
+    // Makes the byte channel of a new connection when a lost session is to be resumed (none: the
+    // session is not resumed).
+    void setReconnect(std::function<unifiedprotocol::Channel *()> reconnect)
+    {
+        mReconnect = std::move(reconnect);
+    }
     void start();
 
     unifiedprotocol::Protocol &protocol() { return *mProtocol; }
@@ -55,6 +62,7 @@ public:
     int channelClosedEvents() const { return mChannelClosedEvents; }
     int disconnectEvents() const { return mDisconnectEvents; }
     int baseModuleEvents() const { return mBaseModuleEvents; }
+    int resumeStarts() const { return mResumeStarts; }
 
     void channelOpenedEvent() override;
     void channelClosedEvent() override { ++mChannelClosedEvents; }
@@ -63,7 +71,7 @@ public:
                                    unifiedprotocol::PacketChannel *) override
     {
     }
-    void resumeSessionStartedEvent(unifiedprotocol::PacketChannel *) override {}
+    void resumeSessionStartedEvent(unifiedprotocol::PacketChannel *) override;
     void resumeSessionClosedEvent() override {}
     void connectReplyEvent(const unifiedprotocol::ConnectReplyParams &reply, int) override
     {
@@ -81,6 +89,10 @@ public:
     }
 
 private:
+    void attach(unifiedprotocol::Channel *channel);
+
+    unifiedprotocol::Platform *mPlatform;
+    ButtonIdentity mIdentity;
     RecordingChannel *mChannel; // owned by the packet channel
     std::unique_ptr<unifiedprotocol::DefaultPacketChannel> mPacketChannel;
     std::unique_ptr<FakeButtonProvider> mProvider;
@@ -92,6 +104,12 @@ private:
     int mChannelClosedEvents = 0;
     int mDisconnectEvents = 0;
     int mBaseModuleEvents = 0;
+    int mResumeStarts = 0;
+    std::function<unifiedprotocol::Channel *()> mReconnect;
+    // What earlier connections used, kept until the client goes.
+    std::vector<std::unique_ptr<unifiedprotocol::DefaultPacketChannel>> mOldChannels;
+    std::vector<std::unique_ptr<FakeButtonProvider>> mOldProviders;
+    std::vector<std::unique_ptr<ClientAuthenticator>> mOldAuthenticators;
     unifiedprotocol::BaseModule::BaseModuleEventListener *mBaseListener = nullptr;
     unifiedprotocol::Capabilities mCapabilities;
 };

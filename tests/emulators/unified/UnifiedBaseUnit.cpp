@@ -31,6 +31,7 @@ UnifiedBaseUnit::UnifiedBaseUnit(Platform *platform, Channel *channel, const But
 UnifiedBaseUnit::~UnifiedBaseUnit()
 {
     mBox.reset();
+    mOldBoxes.clear();
     if (mBaseModule)
         mBaseModule->setEventListener(nullptr);
     if (mModule)
@@ -98,6 +99,7 @@ void UnifiedBaseUnit::authenticationPerformRequestEvent(std::shared_ptr<Incoming
     if (!mBox)
         return fail(UNDEFINED_AUTHENTICATION_ERROR);
     mPerform = request;
+    mOfferedCertificate = request->getParams().clientCertificate;
     const AuthPerformRequestParam &params = request->getParams();
     mBox->receivePerformRequest(params.clientCertificate, params.clientChallenge, params.clientSignature,
                                 params.messageAuth);
@@ -144,6 +146,7 @@ void UnifiedBaseUnit::sendAuthenticationVerResponse(std::string serverAuthVerify
     auto request = std::move(mVerify);
     request->sendReply(AuthVerifyReplyParam{serverAuthVerify});
     mAuthenticated = true;
+    mPeerCertificate = mChosen == AUTHENTICATION_NULL ? std::string() : mOfferedCertificate;
 }
 
 void UnifiedBaseUnit::authenticationFailedEvent(const ReplyStatus &status)
@@ -160,8 +163,33 @@ void UnifiedBaseUnit::connectRequestEvent(std::shared_ptr<IncomingConnectRequest
 void UnifiedBaseUnit::resumeSessionRequestEvent(std::shared_ptr<IncomingConnectRequest> request,
                                                 PacketChannel *)
 {
-    // Nothing here was suspended; a stranger's session id resumes nothing.
-    request->refuse(INVALID_PARAMETER_RECEIVED);
+    // A session id alone would let anyone who learnt it take the session over: only the device
+    // that opened the session, authenticated again, continues it.
+    UnifiedBaseUnit *suspended = mFindSession ? mFindSession(request->getParams().sessionID) : nullptr;
+    if (!suspended || suspended == this || suspended->stateName() != "RESUME_SESSION" || !mAuthenticated ||
+        mPeerCertificate.empty() || suspended->mPeerCertificate != mPeerCertificate) {
+        ++mRefusedResumes;
+        request->refuse(INVALID_PARAMETER_RECEIVED);
+        return;
+    }
+    suspended->adopt(*this, request->getId());
+}
+
+void UnifiedBaseUnit::adopt(UnifiedBaseUnit &other, const JsonRpcID &requestId)
+{
+    other.mProtocol->completeSession();
+    if (other.mModule)
+        other.mModule->setEventListener(nullptr);
+    other.mModule = nullptr;
+    mOldChannels.push_back(std::move(mPacketChannel));
+    mOldProviders.push_back(std::move(mProvider));
+    mPacketChannel = std::move(other.mPacketChannel);
+    mProvider = std::move(other.mProvider);
+    // The other end's box answers to the provider that moves here.
+    mOldBoxes.push_back(std::move(other.mBox));
+    mChannel = other.mChannel;
+    ++mResumes;
+    mProtocol->resumeSession(mPacketChannel.get(), requestId);
 }
 
 void UnifiedBaseUnit::mediaConnectRequestEvent(std::shared_ptr<IncomingConnectRequest> request,

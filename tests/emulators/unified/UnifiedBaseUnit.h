@@ -6,6 +6,7 @@
 #include "ButtonIdentity.h"
 #include "Protocol.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,11 @@ public:
     void setSupportedBoxTypes(const unifiedprotocol::AuthenticationTypeList &types) { mSupported = types; }
     // What its base module announces once the connect is accepted.
     void setCapabilities(const unifiedprotocol::Capabilities &capabilities) { mCapabilities = capabilities; }
+    // Where a resume request looks for the suspended session it names (null: none).
+    void setSessionFinder(std::function<UnifiedBaseUnit *(const std::string &sessionID)> finder)
+    {
+        mFindSession = std::move(finder);
+    }
     // Attaches the channel and opens it.
     void start();
 
@@ -51,6 +57,10 @@ public:
     bool authenticated() const { return mAuthenticated; }
     const std::vector<int> &failureCodes() const { return mFailureCodes; }
     int connectRequests() const { return mConnectRequests; }
+    int resumes() const { return mResumes; }
+    int refusedResumes() const { return mRefusedResumes; }
+    // The certificate (Base64 PEM) the client authenticated with; empty before.
+    const std::string &peerCertificate() const { return mPeerCertificate; }
     int disconnectEvents() const { return mDisconnectEvents; }
     int channelClosedEvents() const { return mChannelClosedEvents; }
     unifiedprotocol::AuthenticationType chosenBoxType() const { return mChosen; }
@@ -64,7 +74,7 @@ public:
     void connectRequestEvent(std::shared_ptr<unifiedprotocol::IncomingConnectRequest> request) override;
     void resumeSessionRequestEvent(std::shared_ptr<unifiedprotocol::IncomingConnectRequest> request,
                                    unifiedprotocol::PacketChannel *) override;
-    void resumeSessionStartedEvent(unifiedprotocol::PacketChannel *) override {}
+    void resumeSessionStartedEvent(unifiedprotocol::PacketChannel *) override { ++mSuspensions; }
     void resumeSessionClosedEvent() override {}
     void connectReplyEvent(const unifiedprotocol::ConnectReplyParams &, int) override {}
     void baseModuleAddedEvent(unifiedprotocol::BaseModule *baseModule) override;
@@ -103,6 +113,9 @@ public:
 
 private:
     void fail(unifiedprotocol::ErrorCodes code);
+    // Continues this suspended session on the channel of `other`, which authenticated the same
+    // device and received the connect with the request id.
+    void adopt(UnifiedBaseUnit &other, const unifiedprotocol::JsonRpcID &requestId);
 
     unifiedprotocol::Platform *mPlatform;
     RecordingChannel *mChannel; // owned by the packet channel
@@ -119,6 +132,16 @@ private:
     bool mAuthenticated = false;
     std::vector<int> mFailureCodes;
     int mConnectRequests = 0;
+    int mResumes = 0;
+    int mRefusedResumes = 0;
+    int mSuspensions = 0;
+    std::string mPeerCertificate;
+    std::string mOfferedCertificate;
+    std::function<UnifiedBaseUnit *(const std::string &)> mFindSession;
+    // Channels of earlier connections of this session, kept until the session goes.
+    std::vector<std::unique_ptr<unifiedprotocol::DefaultPacketChannel>> mOldChannels;
+    std::vector<std::unique_ptr<FakeButtonProvider>> mOldProviders;
+    std::vector<std::unique_ptr<unifiedprotocol::AbstractAuthenticationBox>> mOldBoxes;
     unifiedprotocol::Capabilities mCapabilities;
     unifiedprotocol::Capabilities mPeerCapabilities;
     unifiedprotocol::BaseModule *mBaseModule = nullptr;

@@ -31,6 +31,7 @@ authority ca
 authority foreign_ca
 leaf device ca
 leaf baseunit ca
+leaf other_device ca
 leaf foreign_baseunit foreign_ca
 openssl rand 32 > pairing.key
 openssl rand 32 > other_pairing.key

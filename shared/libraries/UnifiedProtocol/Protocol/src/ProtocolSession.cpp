@@ -180,8 +180,9 @@ void Protocol::disconnectedEvent(const std::string &reason)
         stopTimer(mAuthenticationTimer);
         mPlatform->log(Platform::Debug, "[Protocol::disconnectedEvent] authentication timer unregsiered");
     }
-    if (mPacketChannel)
-        mPacketChannel->setListener(nullptr);
+    PacketChannel *lost = mPacketChannel;
+    if (lost)
+        lost->setListener(nullptr);
     try {
         mState->handleChannelDisconnected();
     } catch (const Exception &e) {
@@ -191,7 +192,9 @@ void Protocol::disconnectedEvent(const std::string &reason)
     } catch (...) {
         mPlatform->log(Platform::Warn, "[Protocol::disconnectedEvent] unknown failure");
     }
-    mPacketChannel = nullptr;
+    // The listener may already have resumed the session on a new channel.
+    if (mPacketChannel == lost)
+        mPacketChannel = nullptr;
 }
 
 // Timers
