@@ -30,6 +30,8 @@ UnifiedBaseUnit::UnifiedBaseUnit(Platform *platform, Channel *channel, const But
 
 UnifiedBaseUnit::~UnifiedBaseUnit()
 {
+    if (mCompositor)
+        mCompositor->setEventListener(nullptr);
     mBox.reset();
     mOldBoxes.clear();
     if (mBaseModule)
@@ -198,6 +200,73 @@ void UnifiedBaseUnit::mediaConnectRequestEvent(std::shared_ptr<IncomingConnectRe
     request->refuse(INVALID_STATE_OPERATION);
 }
 
+class UnifiedBaseUnit::CompositorSide : public CompositorModuleServer::CompositorModuleServerEventListener
+{
+public:
+    explicit CompositorSide(UnifiedBaseUnit &unit) : mUnit(unit) {}
+
+    void shareSourceRequestEvent(std::shared_ptr<CompositorModuleServer::ShareSourceRequest> request) override
+    {
+        mUnit.mCompositorEvents.push_back("share " + request->getParams().sourceID);
+        ShareSourceReply reply;
+        reply.sharedSourceID = "shared-" + std::to_string(++mShared);
+        request->sendReply(reply);
+    }
+    void unshareSourceRequestEvent(
+        std::shared_ptr<CompositorModuleServer::IncomingCompositorRequest<UnshareSourceParams>> request)
+        override
+    {
+        mUnit.mCompositorEvents.push_back("unshare " + request->getParams().sharedSourceID);
+        request->sendOk();
+    }
+    void setupSourceRequestEvent(std::shared_ptr<CompositorModuleServer::SetupSourceRequest> request) override
+    {
+        const SetupSourceParams &params = request->getParams();
+        mUnit.mCompositorEvents.push_back("setup " + params.sharedSourceID + params.sourceID + " " +
+                                          encryptionTypeToString(params.encryptionType) + " " +
+                                          std::to_string(params.width) + "x" + std::to_string(params.height));
+        SetupSourceReply reply;
+        reply.width = params.width;
+        reply.height = params.height;
+        request->sendReply(reply);
+    }
+    void requestSetupSourceReplyEvent(const ReplyStatus &status, int) override
+    {
+        mUnit.mCompositorEvents.push_back("requestSetupSourceReply " + std::to_string(status.status));
+    }
+    void senderNotificationEvent(const std::list<SenderSourceParams> &sources) override
+    {
+        mUnit.mCompositorEvents.push_back("sources");
+        mUnit.mSenderSources = sources;
+    }
+    void replaceSourceRequestEvent(
+        std::shared_ptr<CompositorModuleServer::IncomingCompositorRequest<ReplaceSourceParams>> request)
+        override
+    {
+        request->sendError(SHARING_NOT_ALLOWED);
+    }
+    void requestSourceReplyEvent(const ReplyStatus &, int) override {}
+    void showResourceRequestEvent(
+        std::shared_ptr<CompositorModuleServer::IncomingCompositorRequest<ShowResourceParams>> request)
+        override
+    {
+        request->sendOk();
+    }
+    void moduleDestroyedEvent() override { mUnit.mCompositor = nullptr; }
+
+private:
+    UnifiedBaseUnit &mUnit;
+    int mShared = 0;
+};
+
+void UnifiedBaseUnit::attachCompositor(CompositorModuleServer *compositor)
+{
+    if (!mCompositorSide)
+        mCompositorSide.reset(new CompositorSide(*this));
+    mCompositor = compositor;
+    mCompositor->setEventListener(mCompositorSide.get());
+}
+
 class UnifiedBaseUnit::BaseSide : public BaseModule::BaseModuleEventListener
 {
 public:
@@ -216,9 +285,13 @@ public:
         request->sendOk();
     }
     void setupModulesReplyEvent(ReplyStatus, int) override {}
-    void modulesCreatedEvent(std::list<CreatedModule>, RoleType) override
+    void modulesCreatedEvent(std::list<CreatedModule> modules, RoleType) override
     {
         mUnit.mBaseEvents.push_back("created");
+        for (const CreatedModule &created : modules) {
+            if (created.type == ModuleType::Compositor)
+                mUnit.attachCompositor(static_cast<CompositorModuleServer *>(created.module));
+        }
     }
     void closedModulesEvent(const ClosedModules &, bool failed) override
     {

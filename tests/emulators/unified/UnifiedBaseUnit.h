@@ -4,6 +4,7 @@
 #include "AuthenticationModule.h"
 #include "BaseModule.h"
 #include "ButtonIdentity.h"
+#include "CompositorModuleServer.h"
 #include "Protocol.h"
 
 #include <functional>
@@ -67,6 +68,10 @@ public:
     // Base module events, in order ("caps", "setupRequest", "created", "closed", ...).
     const std::vector<std::string> &baseEvents() const { return mBaseEvents; }
     const unifiedprotocol::Capabilities &peerCapabilities() const { return mPeerCapabilities; }
+    // The compositor's server half once the client set it up (null before), and what reached it.
+    unifiedprotocol::CompositorModuleServer *compositor() const { return mCompositor; }
+    const std::vector<std::string> &compositorEvents() const { return mCompositorEvents; }
+    const std::list<unifiedprotocol::SenderSourceParams> &senderSources() const { return mSenderSources; }
 
     // ProtocolEventListener
     void channelOpenedEvent() override;
@@ -116,6 +121,7 @@ private:
     // Continues this suspended session on the channel of `other`, which authenticated the same
     // device and received the connect with the request id.
     void adopt(UnifiedBaseUnit &other, const unifiedprotocol::JsonRpcID &requestId);
+    void attachCompositor(unifiedprotocol::CompositorModuleServer *compositor);
 
     unifiedprotocol::Platform *mPlatform;
     RecordingChannel *mChannel; // owned by the packet channel
@@ -148,6 +154,13 @@ private:
     // Hears the base module; accepts every set-up the client asks for.
     class BaseSide;
     std::unique_ptr<BaseSide> mBaseSide;
+    // Hears the compositor's server half: shares every source, sets it up at the asked size and
+    // unshares on request.
+    class CompositorSide;
+    std::unique_ptr<CompositorSide> mCompositorSide;
+    unifiedprotocol::CompositorModuleServer *mCompositor = nullptr;
+    std::vector<std::string> mCompositorEvents;
+    std::list<unifiedprotocol::SenderSourceParams> mSenderSources;
     std::vector<std::string> mBaseEvents;
     int mDisconnectEvents = 0;
     int mChannelClosedEvents = 0;

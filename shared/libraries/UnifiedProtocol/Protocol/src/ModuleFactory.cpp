@@ -1,6 +1,8 @@
 #include "ModuleFactory.h"
 
 #include "BaseModule.h"
+#include "CompositorModuleClient.h"
+#include "CompositorModuleServer.h"
 #include "Module.h"
 
 namespace unifiedprotocol {
@@ -13,7 +15,11 @@ Module *createModule(ModuleType type, RoleType role, const Version &version, Pla
     switch (type) {
     case ModuleType::Base:
         return new BaseModule(platform, protocol);
-    // The compositor, resource and pointer halves join here as they are built.
+    case ModuleType::Compositor:
+        if (role == RoleType::Client)
+            return new CompositorModuleClient(platform, protocol);
+        return new CompositorModuleServer(platform, protocol);
+    // The resource and pointer halves join here as they are built.
     case ModuleType::Protocol:
     case ModuleType::Authentication:
     case ModuleType::Extension:
