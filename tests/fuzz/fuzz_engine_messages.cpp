@@ -1,7 +1,8 @@
-// Peer messages into a client engine: the first byte picks an engine that is connected (base module
-// and product module attached) or one in the middle of its authentication; each further line is
+// Peer messages into a client engine: the first byte picks an engine that is connected (base,
+// compositor and product modules attached) or one in the middle of its authentication; each further line is
 // the text of one packet. Whatever arrives, nothing may escape the engine and nothing may leak.
 #include "BaseHarness.h"
+#include "CompositorModuleClient.h"
 #include "LumicasterModuleClient.h"
 
 #include <cstdint>
@@ -14,6 +15,26 @@ namespace {
 struct ProductListener : LumicasterClientEventListener
 {
     void baseUnitNotificationEvent(BaseUnitNotificationParams) override {}
+};
+
+struct CompositorListener : CompositorModuleClient::CompositorModuleClientEventListener
+{
+    void shareSourceReplyEvent(const ShareSourceReply &, int) override {}
+    void unshareSourceReplyEvent(const ReplyStatus &, int) override {}
+    void setupSourceReplyEvent(const SetupSourceReply &, int) override {}
+    void replaceSourceReplyEvent(const ReplyStatus &, int) override {}
+    void showResourceReplyEvent(const ReplyStatus &, int) override {}
+    void receiverNotificationEvent(const ReceiverNotificationParams &) override {}
+    void sourcesUnsharedNotificationEvent(const SourcesUnsharedNotificationParams &) override {}
+    void requestSetupSourceEvent(
+        std::shared_ptr<CompositorModuleClient::IncomingCompositorRequest<RequestSetupSourceParams>>) override
+    {
+    }
+    void requestSourceEvent(
+        std::shared_ptr<CompositorModuleClient::IncomingCompositorRequest<RequestSourceParams>>) override
+    {
+    }
+    void moduleDestroyedEvent() override {}
 };
 
 void feed(EngineHarness &engine, const std::string &input)
@@ -49,8 +70,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     LumicasterModuleClient product(&harness.engine.platform, &harness.engine.protocol,
                                    Version(1, data[0] & 2 ? 1 : 0));
     product.setEventListener(&listener);
+    CompositorListener compositorListener;
+    harness.engine.protocol.createOptionalModule(ModuleType::Compositor, RoleType::Client);
+    auto *compositor = static_cast<CompositorModuleClient *>(
+        harness.engine.protocol.getOptionalModule(ModuleType::Compositor, RoleType::Client));
+    if (data[0] & 4)
+        compositor->setEventListener(&compositorListener);
     harness.engine.protocol.setExtensionModule("lumicaster", &product, RoleType::Client);
     feed(harness.engine, input);
     harness.engine.protocol.removeExtensionModule("lumicaster", RoleType::Client);
+    harness.engine.protocol.removeOptionalModule(ModuleType::Compositor, RoleType::Client);
     return 0;
 }

@@ -1,5 +1,7 @@
+#include "Base64.h"
 #include "BaseHarness.h"
 #include "ButtonIdentity.h"
+#include "CompositorModuleClient.h"
 #include "FakeButtonProvider.h"
 #include "LumicasterModuleClient.h"
 #include "MyPlatform.h"
@@ -20,11 +22,74 @@ using namespace unifiedprotocol;
 
 namespace {
 
+// Keeps its log lines instead of printing them.
 class QuietPlatform : public MyPlatform
 {
 public:
-    void writeLog(int, const std::string &) override {}
+    void writeLog(int, const std::string &text) override { lines.push_back(text); }
+    bool logged(const std::string &text) const
+    {
+        for (const std::string &line : lines) {
+            if (line.find(text) != std::string::npos)
+                return true;
+        }
+        return false;
+    }
+    std::vector<std::string> lines;
 };
+
+struct Product : LumicasterClientEventListener
+{
+    void baseUnitNotificationEvent(BaseUnitNotificationParams params) override { received.push_back(params); }
+    std::vector<BaseUnitNotificationParams> received;
+};
+
+struct Compositor : CompositorModuleClient::CompositorModuleClientEventListener
+{
+    void shareSourceReplyEvent(const ShareSourceReply &reply, int) override { shared.push_back(reply); }
+    void unshareSourceReplyEvent(const ReplyStatus &, int) override {}
+    void setupSourceReplyEvent(const SetupSourceReply &reply, int) override { setups.push_back(reply); }
+    void replaceSourceReplyEvent(const ReplyStatus &, int) override {}
+    void showResourceReplyEvent(const ReplyStatus &, int) override {}
+    void receiverNotificationEvent(const ReceiverNotificationParams &params) override
+    {
+        receivers.push_back(params);
+    }
+    void sourcesUnsharedNotificationEvent(const SourcesUnsharedNotificationParams &) override {}
+    void requestSetupSourceEvent(
+        std::shared_ptr<CompositorModuleClient::IncomingCompositorRequest<RequestSetupSourceParams>>) override
+    {
+    }
+    void requestSourceEvent(
+        std::shared_ptr<CompositorModuleClient::IncomingCompositorRequest<RequestSourceParams>>) override
+    {
+    }
+    void moduleDestroyedEvent() override {}
+    std::vector<ShareSourceReply> shared;
+    std::vector<SetupSourceReply> setups;
+    std::vector<ReceiverNotificationParams> receivers;
+};
+
+// Attaches the compositor listener as soon as the module exists, as an application does, so the
+// receiver notification that follows the set-up is taken.
+struct SessionBaseListener : RecordingBaseListener
+{
+    void modulesCreatedEvent(std::list<CreatedModule> modules, RoleType role) override
+    {
+        for (const CreatedModule &created : modules) {
+            if (created.type == ModuleType::Compositor)
+                static_cast<CompositorModuleClient *>(created.module)->setEventListener(&compositor);
+        }
+        RecordingBaseListener::modulesCreatedEvent(modules, role);
+    }
+    Compositor compositor;
+};
+
+std::string base64Of(size_t length, char fill)
+{
+    const std::string bytes(length, fill);
+    return QByteArray(bytes.data(), int(bytes.size())).toBase64().toStdString();
+}
 
 QSslCertificate certificate(const std::string &name)
 {
@@ -34,6 +99,7 @@ QSslCertificate certificate(const std::string &name)
 Capabilities resumable(RoleType role)
 {
     Capabilities caps;
+    caps.optionalModules.push_back(ModuleCapability{ModuleType::Compositor, {role}});
     caps.extensionModules.push_back(
         ExtensionModuleCapability{"lumicaster", {role}, {Version(1, 0), Version(1, 1)}});
     caps.canResumeSession = true;
@@ -52,6 +118,19 @@ struct BaseUnitSite
             units.emplace_back(new UnifiedBaseUnit(&platform, channel, ButtonIdentity::load("baseunit")));
             UnifiedBaseUnit &unit = *units.back();
             unit.setCapabilities(resumable(RoleType::Server));
+            ReceiverNotificationParams receiver;
+            receiver.sourceTypes = {SOURCE_AUDIO_VIDEO};
+            receiver.layoutOptions = {LAYOUT_AUTO};
+            receiver.encryptionTypes.push_back(EncryptionInfo{ENCRYPTION_NULL, "", ""});
+            receiver.encryptionTypes.push_back(
+                EncryptionInfo{ENCRYPTION_SALSA20, encryptionKey, authenticationKey});
+            unit.setReceiverParams(receiver);
+            Json::Value product(Json::objectValue);
+            product["baseUnitVersion"] = "5.2.1";
+            product["clientGEN2Version"] = "4.0";
+            product["clientGEN3Version"] = "4.1";
+            product["roomName"] = "Harbour";
+            unit.setProductNotification(product);
             unit.setSessionFinder([this](const std::string &sessionID) -> UnifiedBaseUnit * {
                 for (const auto &candidate : units) {
                     if (candidate->protocol().getSessionID() == sessionID &&
@@ -69,6 +148,8 @@ struct BaseUnitSite
     QuietPlatform platform;
     SslChannelServer server;
     std::vector<std::unique_ptr<UnifiedBaseUnit>> units;
+    const std::string encryptionKey = base64Of(32, '\x11');
+    const std::string authenticationKey = base64Of(16, '\x22');
 };
 
 } // namespace
@@ -83,26 +164,67 @@ private slots:
     {
         BaseUnitSite site;
         QuietPlatform platform;
+        SessionBaseListener events; // outlives the client, whose modules report to it
         const QSslCertificate authority = certificate("ca.pem");
         const quint16 port = site.server.serverPort();
         TestClient client(&platform, SslSocketChannel::client(port, authority),
                           ButtonIdentity::load("device"));
-        RecordingBaseListener events;
         client.setBaseModuleListener(&events, resumable(RoleType::Client));
         client.setReconnect([port, authority] { return SslSocketChannel::client(port, authority); });
         client.start();
         QTRY_VERIFY_WITH_TIMEOUT(!events.events.empty(), 15000);
         QCOMPARE(events.events.front(), std::string("caps"));
+        QVERIFY(events.caps.canResumeSession);
 
+        // Compositor and the product module 1.1.
         LumicasterModuleClient product(&platform, &client.protocol(), Version(1, 1));
+        Product productEvents;
+        product.setEventListener(&productEvents);
         ModulesSetup setup;
+        setup.modules.insert(ModuleType::Compositor);
         setup.extensionModules.push_back(ExtensionModuleSetup{"lumicaster", Version(1, 1), &product});
         client.protocol().getBaseModule()->setupModules(setup, 0);
         QTRY_COMPARE_WITH_TIMEOUT(events.events.back(), std::string("setupReply"), 5000);
-        QCOMPARE(client.protocol().getExtensionModule("lumicaster", RoleType::Client), &product);
+        QCOMPARE(events.created.size(), size_t(1));
+        auto *compositor = static_cast<CompositorModuleClient *>(events.created.front().module);
+        Compositor &compositorEvents = events.compositor;
+        QTRY_COMPARE_WITH_TIMEOUT(compositorEvents.receivers.size(), size_t(1), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(productEvents.received.size(), size_t(1), 5000);
+        QCOMPARE(productEvents.received[0].baseUnitVersion, std::string("5.2.1"));
+        QCOMPARE(productEvents.received[0].clientVersion, std::string("4.0"));
+        QCOMPARE(productEvents.received[0].roomName, std::string("Harbour"));
+
+        // The receiver's keys for the data plane.
+        const ReceiverNotificationParams &receiver = compositor->getReceiverParams();
+        QCOMPARE(receiver.encryptionTypes.size(), size_t(2));
+        const EncryptionInfo &salsa = receiver.encryptionTypes.back();
+        QCOMPARE(salsa.type, int32_t(ENCRYPTION_SALSA20));
+        QCOMPARE(Base64Decode(salsa.encryptionKey).size(), size_t(32));
+        QCOMPARE(Base64Decode(salsa.authenticationKey).size(), size_t(16));
+
+        SenderSourceParams screen;
+        screen.id = "screen";
+        screen.type = SOURCE_AUDIO_VIDEO;
+        compositor->setSources({screen});
+        compositor->shareSource(ShareSourceParams{"screen", LAYOUT_AUTO}, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(compositorEvents.shared.size(), size_t(1), 5000);
+        SetupSourceParams stream;
+        stream.sharedSourceID = compositorEvents.shared[0].sharedSourceID;
+        stream.width = 1920;
+        stream.height = 1080;
+        stream.encryptionType = ENCRYPTION_SALSA20;
+        compositor->setupSource(stream, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(compositorEvents.setups.size(), size_t(1), 5000);
+        QCOMPARE(compositorEvents.setups[0].width, 1920);
+        QCOMPARE(compositorEvents.setups[0].height, 1080);
+        for (const QuietPlatform *end : {&platform, &site.platform}) {
+            QVERIFY(!end->logged(site.encryptionKey));
+            QVERIFY(!end->logged(site.authenticationKey));
+        }
         const std::string sessionID = client.protocol().getSessionID();
         QVERIFY(!sessionID.empty());
 
+        // The connection dies; the session goes on over a new one.
         QElapsedTimer clock;
         clock.start();
         static_cast<SslSocketChannel *>(client.channel().inner())->abort();
@@ -114,11 +236,15 @@ private slots:
         QCOMPARE(int(client.connectReplyList().back().status), 0);
         QCOMPARE(client.protocol().getSessionID(), sessionID);
         QCOMPARE(client.baseModuleEvents(), 1);
+        QCOMPARE(client.protocol().getOptionalModule(ModuleType::Compositor, RoleType::Client),
+                 static_cast<Module *>(compositor));
         QCOMPARE(client.protocol().getExtensionModule("lumicaster", RoleType::Client), &product);
         QCOMPARE(site.units[0]->stateName(), std::string("CONNECTED"));
         QCOMPARE(site.units[1]->stateName(), std::string("COMPLETED"));
 
         // The resumed session carries messages again.
+        compositor->setupSource(stream, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(compositorEvents.setups.size(), size_t(2), 5000);
         client.protocol().disconnect();
         QTRY_COMPARE_WITH_TIMEOUT(site.units[0]->disconnectEvents(), 1, 5000);
         client.protocol().removeExtensionModule("lumicaster", RoleType::Client);

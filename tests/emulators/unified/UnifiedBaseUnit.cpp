@@ -265,6 +265,8 @@ void UnifiedBaseUnit::attachCompositor(CompositorModuleServer *compositor)
         mCompositorSide.reset(new CompositorSide(*this));
     mCompositor = compositor;
     mCompositor->setEventListener(mCompositorSide.get());
+    if (!mReceiverParams.sourceTypes.empty())
+        mCompositor->sendReceiverNotification(mReceiverParams);
 }
 
 class UnifiedBaseUnit::BaseSide : public BaseModule::BaseModuleEventListener
@@ -283,6 +285,15 @@ public:
     {
         mUnit.mBaseEvents.push_back("setupRequest");
         request->sendOk();
+        for (const ExtensionModuleSetup &extension : request->getSetup().extensionModules) {
+            if (extension.name != "lumicaster" || mUnit.mProductNotification.isNull())
+                continue;
+            JsonRpcMessage notification;
+            notification.setType(JSONRPC_NOTIFICATION);
+            notification.setMethod("lumicaster.baseUnitNotification");
+            notification.setParams(mUnit.mProductNotification);
+            mUnit.mProtocol->sendResponseMessage(notification);
+        }
     }
     void setupModulesReplyEvent(ReplyStatus, int) override {}
     void modulesCreatedEvent(std::list<CreatedModule> modules, RoleType) override

@@ -46,6 +46,13 @@ public:
     {
         mFindSession = std::move(finder);
     }
+    // Sent once the compositor is set up.
+    void setReceiverParams(const unifiedprotocol::ReceiverNotificationParams &params)
+    {
+        mReceiverParams = params;
+    }
+    // Sent as "lumicaster.baseUnitNotification" once the "lumicaster" module is set up.
+    void setProductNotification(const Json::Value &params) { mProductNotification = params; }
     // Attaches the channel and opens it.
     void start();
 
@@ -161,6 +168,8 @@ private:
     unifiedprotocol::CompositorModuleServer *mCompositor = nullptr;
     std::vector<std::string> mCompositorEvents;
     std::list<unifiedprotocol::SenderSourceParams> mSenderSources;
+    unifiedprotocol::ReceiverNotificationParams mReceiverParams;
+    Json::Value mProductNotification;
     std::vector<std::string> mBaseEvents;
     int mDisconnectEvents = 0;
     int mChannelClosedEvents = 0;
