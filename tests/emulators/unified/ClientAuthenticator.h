@@ -31,6 +31,9 @@ public:
 
     // Attaches to the engine's authentication module and sends the negotiation.
     void start(const unifiedprotocol::AuthenticationTypeList &offered);
+    // Another handler takes over the module (a resumed session authenticates again): this one lets
+    // go of it without touching it.
+    void retire() { mModule = nullptr; }
     void setOnVerified(std::function<void()> onVerified) { mOnVerified = std::move(onVerified); }
 
     Outcome outcome() const { return mOutcome; }

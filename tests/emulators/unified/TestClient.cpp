@@ -29,6 +29,7 @@ void TestClient::attach(Channel *channel)
     if (mPacketChannel) {
         mOldChannels.push_back(std::move(mPacketChannel));
         mOldProviders.push_back(std::move(mProvider));
+        mAuthenticator->retire();
         mOldAuthenticators.push_back(std::move(mAuthenticator));
     }
     mChannel = new RecordingChannel(channel);
