@@ -30,6 +30,8 @@ UnifiedBaseUnit::UnifiedBaseUnit(Platform *platform, Channel *channel, const But
 
 UnifiedBaseUnit::~UnifiedBaseUnit()
 {
+    if (mPointer)
+        mPointer->setEventListener(nullptr);
     if (mCompositor)
         mCompositor->setEventListener(nullptr);
     mBox.reset();
@@ -269,6 +271,51 @@ void UnifiedBaseUnit::attachCompositor(CompositorModuleServer *compositor)
         mCompositor->sendReceiverNotification(mReceiverParams);
 }
 
+class UnifiedBaseUnit::PointerSide : public PointerModuleServer::PointerModuleServerEventListener
+{
+public:
+    explicit PointerSide(UnifiedBaseUnit &unit) : mUnit(unit) {}
+
+    void pointerCoordinatesEvent(const PointerCoordinatesParams &c) override
+    {
+        mUnit.mPointerEvents.push_back("coordinates " + std::to_string(c.x) + "," + std::to_string(c.y) +
+                                       "," + (c.visible ? "1" : "0"));
+    }
+    void pointerDescriptionEvent(const PointerInfoParams &info) override
+    {
+        mUnit.mPointerEvents.push_back(
+            "description " + std::to_string(info.handle) + " " + std::to_string(info.sizeColorComponent) +
+            "/" + std::to_string(info.sizeANDComponent) + "/" + std::to_string(info.sizeXORComponent));
+        const auto append = [this](const char *bytes, uint32_t size) {
+            if (bytes)
+                mUnit.mCursorBytes.append(bytes, size);
+        };
+        append(info.colorComponent, info.sizeColorComponent);
+        append(info.andComponent, info.sizeANDComponent);
+        append(info.xorComponent, info.sizeXORComponent);
+    }
+    void startPointerRequestEvent(std::shared_ptr<PointerModuleServer::IncomingStartPointer> request) override
+    {
+        mUnit.mPointerEvents.push_back("start " + pointerTargetTypeToString(request->getParams().targetType) +
+                                       " " + request->getParams().targetID);
+        request->sendReply("pointer-" + std::to_string(++mStarted));
+    }
+    void stopPointerRequestEvent(std::shared_ptr<PointerModuleServer::IncomingStopPointer>) override {}
+    void moduleDestroyedEvent() override { mUnit.mPointer = nullptr; }
+
+private:
+    UnifiedBaseUnit &mUnit;
+    int mStarted = 0;
+};
+
+void UnifiedBaseUnit::attachPointer(PointerModuleServer *pointer)
+{
+    if (!mPointerSide)
+        mPointerSide.reset(new PointerSide(*this));
+    mPointer = pointer;
+    mPointer->setEventListener(mPointerSide.get());
+}
+
 class UnifiedBaseUnit::BaseSide : public BaseModule::BaseModuleEventListener
 {
 public:
@@ -302,6 +349,8 @@ public:
         for (const CreatedModule &created : modules) {
             if (created.type == ModuleType::Compositor)
                 mUnit.attachCompositor(static_cast<CompositorModuleServer *>(created.module));
+            if (created.type == ModuleType::Pointer)
+                mUnit.attachPointer(static_cast<PointerModuleServer *>(created.module));
         }
     }
     void closedModulesEvent(const ClosedModules &, bool failed) override

@@ -5,6 +5,7 @@
 #include "BaseModule.h"
 #include "ButtonIdentity.h"
 #include "CompositorModuleServer.h"
+#include "PointerModuleServer.h"
 #include "Protocol.h"
 
 #include <functional>
@@ -79,6 +80,12 @@ public:
     unifiedprotocol::CompositorModuleServer *compositor() const { return mCompositor; }
     const std::vector<std::string> &compositorEvents() const { return mCompositorEvents; }
     const std::list<unifiedprotocol::SenderSourceParams> &senderSources() const { return mSenderSources; }
+    // The pointer's server half once set up, and what reached it ("start <target>", "coordinates
+    // x,y,visible", "description handle sizes").
+    unifiedprotocol::PointerModuleServer *pointer() const { return mPointer; }
+    const std::vector<std::string> &pointerEvents() const { return mPointerEvents; }
+    // The components of every cursor description received, back to back.
+    const std::string &cursorBytes() const { return mCursorBytes; }
 
     // ProtocolEventListener
     void channelOpenedEvent() override;
@@ -129,6 +136,7 @@ private:
     // device and received the connect with the request id.
     void adopt(UnifiedBaseUnit &other, const unifiedprotocol::JsonRpcID &requestId);
     void attachCompositor(unifiedprotocol::CompositorModuleServer *compositor);
+    void attachPointer(unifiedprotocol::PointerModuleServer *pointer);
 
     unifiedprotocol::Platform *mPlatform;
     RecordingChannel *mChannel; // owned by the packet channel
@@ -166,6 +174,11 @@ private:
     class CompositorSide;
     std::unique_ptr<CompositorSide> mCompositorSide;
     unifiedprotocol::CompositorModuleServer *mCompositor = nullptr;
+    class PointerSide;
+    std::unique_ptr<PointerSide> mPointerSide;
+    unifiedprotocol::PointerModuleServer *mPointer = nullptr;
+    std::vector<std::string> mPointerEvents;
+    std::string mCursorBytes;
     std::vector<std::string> mCompositorEvents;
     std::list<unifiedprotocol::SenderSourceParams> mSenderSources;
     unifiedprotocol::ReceiverNotificationParams mReceiverParams;

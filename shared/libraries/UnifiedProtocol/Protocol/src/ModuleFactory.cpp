@@ -4,6 +4,8 @@
 #include "CompositorModuleClient.h"
 #include "CompositorModuleServer.h"
 #include "Module.h"
+#include "PointerModuleClient.h"
+#include "PointerModuleServer.h"
 
 namespace unifiedprotocol {
 
@@ -19,7 +21,11 @@ Module *createModule(ModuleType type, RoleType role, const Version &version, Pla
         if (role == RoleType::Client)
             return new CompositorModuleClient(platform, protocol);
         return new CompositorModuleServer(platform, protocol);
-    // The resource and pointer halves join here as they are built.
+    case ModuleType::Pointer:
+        if (role == RoleType::Client)
+            return new PointerModuleClient(platform, protocol);
+        return new PointerModuleServer(platform, protocol);
+    // The resource halves join here as they are built.
     case ModuleType::Protocol:
     case ModuleType::Authentication:
     case ModuleType::Extension:
