@@ -30,6 +30,8 @@ UnifiedBaseUnit::UnifiedBaseUnit(Platform *platform, Channel *channel, const But
 
 UnifiedBaseUnit::~UnifiedBaseUnit()
 {
+    if (mResources)
+        mResources->setEventListener(nullptr);
     if (mPointer)
         mPointer->setEventListener(nullptr);
     if (mCompositor)
@@ -316,6 +318,62 @@ void UnifiedBaseUnit::attachPointer(PointerModuleServer *pointer)
     mPointer->setEventListener(mPointerSide.get());
 }
 
+class UnifiedBaseUnit::ResourceSide : public ResourceModuleServer::ResourceModuleServerEventListener
+{
+public:
+    explicit ResourceSide(UnifiedBaseUnit &unit) : mUnit(unit) {}
+
+    void addResourceRequestEvent(Resource *resource, uint32_t totalSize, bool *, bool *, ErrorCodes *,
+                                 std::string *) override
+    {
+        mUnit.mResourceEvents.push_back("add " + resource->resourceID + " " + std::to_string(totalSize));
+    }
+    void segmentReceivedEvent(Resource *, uint32_t, uint32_t, uint32_t, const char *, uint32_t,
+                              uint32_t) override
+    {
+    }
+    void resourceReceivedEvent(Resource *resource, const char *data, uint32_t totalSize) override
+    {
+        mUnit.mResourceEvents.push_back("received " + resource->resourceID);
+        mUnit.mReceivedResources[resource->resourceID] = std::string(data, totalSize);
+    }
+    void removeAllResourcesRequestEvent(
+        std::shared_ptr<ResourceModuleServer::RemoveAllResourcesRequest> request) override
+    {
+        mUnit.mResourceEvents.push_back("removeAll");
+        request->sendReply();
+    }
+    void
+    removeResourceRequestEvent(std::shared_ptr<ResourceModuleServer::RemoveResourceRequest> request) override
+    {
+        mUnit.mResourceEvents.push_back("remove " + request->getResourceID());
+        request->sendReply();
+        ResourceRemovedParams removed;
+        removed.resourcesID.insert(request->getResourceID());
+        mUnit.mResources->resourceRemovedNotification(removed);
+    }
+    void resourceAdditionAbortedEvent(const ResourceRemovedParams &params) override
+    {
+        mUnit.mResourceEvents.push_back("aborted " + *params.resourcesID.begin());
+    }
+    void moduleDestroyedEvent() override { mUnit.mResources = nullptr; }
+
+private:
+    UnifiedBaseUnit &mUnit;
+};
+
+void UnifiedBaseUnit::attachResources(ResourceModuleServer *resources)
+{
+    if (!mResourceSide)
+        mResourceSide.reset(new ResourceSide(*this));
+    mResources = resources;
+    mResources->setEventListener(mResourceSide.get());
+    if (mResourceLimits.maxSizeSegment != 0) {
+        mResources->setResourcesParams(mResourceLimits);
+        mResources->sendResourcesNotification();
+    }
+}
+
 class UnifiedBaseUnit::BaseSide : public BaseModule::BaseModuleEventListener
 {
 public:
@@ -351,6 +409,8 @@ public:
                 mUnit.attachCompositor(static_cast<CompositorModuleServer *>(created.module));
             if (created.type == ModuleType::Pointer)
                 mUnit.attachPointer(static_cast<PointerModuleServer *>(created.module));
+            if (created.type == ModuleType::Resource)
+                mUnit.attachResources(static_cast<ResourceModuleServer *>(created.module));
         }
     }
     void closedModulesEvent(const ClosedModules &, bool failed) override

@@ -7,8 +7,10 @@
 #include "CompositorModuleServer.h"
 #include "PointerModuleServer.h"
 #include "Protocol.h"
+#include "ResourceModuleServer.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,6 +88,14 @@ public:
     const std::vector<std::string> &pointerEvents() const { return mPointerEvents; }
     // The components of every cursor description received, back to back.
     const std::string &cursorBytes() const { return mCursorBytes; }
+    // The resource's server half once set up; the limits it announces then; what it collected.
+    unifiedprotocol::ResourceModuleServer *resources() const { return mResources; }
+    void setResourceLimits(const unifiedprotocol::ResourcesNotificationParams &limits)
+    {
+        mResourceLimits = limits;
+    }
+    const std::map<std::string, std::string> &receivedResources() const { return mReceivedResources; }
+    const std::vector<std::string> &resourceEvents() const { return mResourceEvents; }
 
     // ProtocolEventListener
     void channelOpenedEvent() override;
@@ -137,6 +147,7 @@ private:
     void adopt(UnifiedBaseUnit &other, const unifiedprotocol::JsonRpcID &requestId);
     void attachCompositor(unifiedprotocol::CompositorModuleServer *compositor);
     void attachPointer(unifiedprotocol::PointerModuleServer *pointer);
+    void attachResources(unifiedprotocol::ResourceModuleServer *resources);
 
     unifiedprotocol::Platform *mPlatform;
     RecordingChannel *mChannel; // owned by the packet channel
@@ -179,6 +190,12 @@ private:
     unifiedprotocol::PointerModuleServer *mPointer = nullptr;
     std::vector<std::string> mPointerEvents;
     std::string mCursorBytes;
+    class ResourceSide;
+    std::unique_ptr<ResourceSide> mResourceSide;
+    unifiedprotocol::ResourceModuleServer *mResources = nullptr;
+    unifiedprotocol::ResourcesNotificationParams mResourceLimits;
+    std::map<std::string, std::string> mReceivedResources;
+    std::vector<std::string> mResourceEvents;
     std::vector<std::string> mCompositorEvents;
     std::list<unifiedprotocol::SenderSourceParams> mSenderSources;
     unifiedprotocol::ReceiverNotificationParams mReceiverParams;

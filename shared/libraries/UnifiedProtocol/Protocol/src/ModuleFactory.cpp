@@ -6,6 +6,8 @@
 #include "Module.h"
 #include "PointerModuleClient.h"
 #include "PointerModuleServer.h"
+#include "ResourceModuleClient.h"
+#include "ResourceModuleServer.h"
 
 namespace unifiedprotocol {
 
@@ -25,7 +27,10 @@ Module *createModule(ModuleType type, RoleType role, const Version &version, Pla
         if (role == RoleType::Client)
             return new PointerModuleClient(platform, protocol);
         return new PointerModuleServer(platform, protocol);
-    // The resource halves join here as they are built.
+    case ModuleType::Resource:
+        if (role == RoleType::Client)
+            return new ResourceModuleClient(platform, protocol);
+        return new ResourceModuleServer(platform, protocol);
     case ModuleType::Protocol:
     case ModuleType::Authentication:
     case ModuleType::Extension:
