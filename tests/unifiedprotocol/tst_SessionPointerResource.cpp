@@ -4,10 +4,14 @@
 #include "Exception.h"
 #include "MyPlatform.h"
 #include "PointerModuleClient.h"
+#include "ResourceModuleClient.h"
 #include "SslSocketChannel.h"
+#include "TempDir.h"
 #include "TestClient.h"
 #include "UnifiedBaseUnit.h"
 
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QTest>
@@ -22,8 +26,22 @@ namespace {
 class QuietPlatform : public MyPlatform
 {
 public:
-    void writeLog(int, const std::string &) override {}
+    void writeLog(int, const std::string &text) override
+    {
+        if (text.find("[Protocol::sendMessage]") != std::string::npos &&
+            text.find("resource.addResource") != std::string::npos)
+            ++segmentsSent;
+    }
+    int segmentsSent = 0;
 };
+
+QString sha256sum(const QString &file)
+{
+    QProcess process;
+    process.start("sha256sum", {file});
+    process.waitForFinished(20000);
+    return QString::fromUtf8(process.readAllStandardOutput()).section(' ', 0, 0);
+}
 
 QSslCertificate certificate(const std::string &name)
 {
@@ -35,12 +53,14 @@ Capabilities modules(RoleType role)
     Capabilities caps;
     caps.optionalModules.push_back(ModuleCapability{ModuleType::Compositor, {role}});
     caps.optionalModules.push_back(ModuleCapability{ModuleType::Pointer, {role}});
+    caps.optionalModules.push_back(ModuleCapability{ModuleType::Resource, {role}});
     return caps;
 }
 
 struct Listeners : RecordingBaseListener,
                    CompositorModuleClient::CompositorModuleClientEventListener,
-                   PointerModuleClient::PointerModuleClientEventListener
+                   PointerModuleClient::PointerModuleClientEventListener,
+                   ResourceModuleClient::ResourceModuleClientEventListener
 {
     // Listeners attach as soon as the modules exist, as an application's do.
     void modulesCreatedEvent(std::list<CreatedModule> created, RoleType role) override
@@ -52,6 +72,9 @@ struct Listeners : RecordingBaseListener,
             } else if (module.type == ModuleType::Pointer) {
                 pointer = static_cast<PointerModuleClient *>(module.module);
                 pointer->setEventListener(this);
+            } else if (module.type == ModuleType::Resource) {
+                resources = static_cast<ResourceModuleClient *>(module.module);
+                resources->setEventListener(this);
             }
         }
         RecordingBaseListener::modulesCreatedEvent(created, role);
@@ -78,8 +101,17 @@ struct Listeners : RecordingBaseListener,
     void startPointerReplyEvent(const StartPointerReply &reply, int) override { pointerID = reply.pointerID; }
     void stopPointerReplyEvent(const ReplyStatus &, int) override {}
     void moduleDestroyedEvent() override {}
+    void resourcesNotificationEvent(const ResourcesNotificationParams &) override { ++resourceLimits; }
+    void resourceRemovedNotificationEvent(const ResourceRemovedParams &) override {}
+    void segmentDataRequestEvent(std::string, char *, uint32_t, uint32_t, uint32_t *) override {}
+    void addResourceReplyEvent(const AddResourceReply &reply, int) override { added.push_back(reply); }
+    void removeAllResourcesReplyEvent(const ReplyStatus &, int) override {}
+    void removeResourceReplyEvent(const ReplyStatus &, int) override {}
 
     CompositorModuleClient *compositor = nullptr;
+    ResourceModuleClient *resources = nullptr;
+    int resourceLimits = 0;
+    std::vector<AddResourceReply> added;
     PointerModuleClient *pointer = nullptr;
     std::string sharedSourceID;
     std::string pointerID;
@@ -94,7 +126,8 @@ class TestSessionPointerResource : public QObject
 private slots:
     // A pointer on a shared source over loopback TLS: its cursor and moves reach the Base Unit byte
     // for byte and in order, and the source cannot be unshared while the pointer is tied to it.
-    void pointerOnASharedSource()
+    // Then a resource uploads in acknowledged segments within the bandwidth windows.
+    void pointerAndResource()
     {
         QuietPlatform baseUnitPlatform;
         QuietPlatform clientPlatform;
@@ -110,6 +143,11 @@ private slots:
             receiver.sourceTypes = {SOURCE_AUDIO_VIDEO};
             receiver.layoutOptions = {LAYOUT_AUTO};
             baseUnit->setReceiverParams(receiver);
+            ResourcesNotificationParams limits;
+            limits.maxSizeTotal = 4000000;
+            limits.maxSizeSegment = 1048576;
+            limits.supportedMimeTypes = {MIME_IMAGE_PNG};
+            baseUnit->setResourceLimits(limits);
             baseUnit->start();
         });
         QVERIFY(server.listenOnLoopback());
@@ -121,7 +159,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!listeners.events.empty(), 15000);
 
         ModulesSetup setup;
-        setup.modules = {ModuleType::Compositor, ModuleType::Pointer};
+        setup.modules = {ModuleType::Compositor, ModuleType::Pointer, ModuleType::Resource};
         client.protocol().getBaseModule()->setupModules(setup, 0);
         QTRY_VERIFY_WITH_TIMEOUT(
             listeners.compositor && listeners.pointer && listeners.receiverNotifications == 1, 5000);
@@ -179,6 +217,29 @@ private slots:
         QVERIFY_EXCEPTION_THROWN(
             listeners.compositor->unshareSource(UnshareSourceParams{listeners.sharedSourceID}, 0),
             PointerAttachedtoSourceError);
+
+        // A 2,500,000-byte resource: two 1 MiB segments fill the first 2 MiB window, the rest goes
+        // in the next one.
+        QTRY_COMPARE_WITH_TIMEOUT(listeners.resourceLimits, 1, 5000);
+        TempDir dir;
+        QByteArray picture(2500000, '\0');
+        for (int i = 0; i < picture.size(); ++i)
+            picture[i] = char((i * 131) ^ (i >> 9));
+        const QString source = dir.write("picture.png", picture);
+        listeners.resources->setSenderMaxSegmentSize(1048576);
+        QElapsedTimer clock;
+        clock.start();
+        listeners.resources->addResource("picture", "slide", "image/png", uint32_t(picture.size()),
+                                         picture.constData(), 4);
+        QTRY_COMPARE_WITH_TIMEOUT(listeners.added.size(), size_t(1), 10000);
+        QVERIFY2(clock.elapsed() >= 900, std::to_string(clock.elapsed()).c_str());
+        QCOMPARE(clientPlatform.segmentsSent, 3);
+        QCOMPARE(listeners.added[0].resourceID, std::string("picture"));
+        const std::string &collected = baseUnit->receivedResources().at("picture");
+        const QString copy = dir.write("collected.png", QByteArray(collected.data(), int(collected.size())));
+        QVERIFY(!sha256sum(source).isEmpty());
+        QCOMPARE(sha256sum(copy), sha256sum(source));
+        listeners.resources->setEventListener(nullptr);
         listeners.compositor->setEventListener(nullptr);
         listeners.pointer->setEventListener(nullptr);
     }
