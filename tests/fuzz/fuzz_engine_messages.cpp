@@ -1,9 +1,12 @@
 // Peer messages into a client engine: the first byte picks an engine that is connected (base,
-// compositor and product modules attached) or one in the middle of its authentication; each further line is
-// the text of one packet. Whatever arrives, nothing may escape the engine and nothing may leak.
+// compositor, pointer, resource and product modules attached) or one in the middle of its authentication;
+// each further line is the text of one packet. Whatever arrives, nothing may escape the engine and nothing
+// may leak.
 #include "BaseHarness.h"
 #include "CompositorModuleClient.h"
 #include "LumicasterModuleClient.h"
+#include "PointerModuleClient.h"
+#include "ResourceModuleClient.h"
 
 #include <cstdint>
 #include <string>
@@ -72,6 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     product.setEventListener(&listener);
     CompositorListener compositorListener;
     harness.engine.protocol.createOptionalModule(ModuleType::Compositor, RoleType::Client);
+    harness.engine.protocol.createOptionalModule(ModuleType::Pointer, RoleType::Client);
+    harness.engine.protocol.createOptionalModule(ModuleType::Resource, RoleType::Client);
     auto *compositor = static_cast<CompositorModuleClient *>(
         harness.engine.protocol.getOptionalModule(ModuleType::Compositor, RoleType::Client));
     if (data[0] & 4)
@@ -79,6 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     harness.engine.protocol.setExtensionModule("lumicaster", &product, RoleType::Client);
     feed(harness.engine, input);
     harness.engine.protocol.removeExtensionModule("lumicaster", RoleType::Client);
+    harness.engine.protocol.removeOptionalModule(ModuleType::Resource, RoleType::Client);
+    harness.engine.protocol.removeOptionalModule(ModuleType::Pointer, RoleType::Client);
     harness.engine.protocol.removeOptionalModule(ModuleType::Compositor, RoleType::Client);
     return 0;
 }
