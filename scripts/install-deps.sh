@@ -18,7 +18,7 @@ packages=(
     libsodium-dev
     # fuzz targets (scripts/fuzz.sh): libFuzzer through clang
     clang libclang-rt-14-dev
-    # OpenSSL 3 (TLS channel), and its command line for the TLS tests
+    # OpenSSL 3 (TLS channel, authentication boxes), and its command line for the test PKIs
     libssl-dev openssl
     # display for tests without a screen
     xvfb xauth x11-xserver-utils
