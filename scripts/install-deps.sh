@@ -20,6 +20,10 @@ packages=(
     xvfb xauth x11-xserver-utils
     # audio recording (ALSA) and the tools that make and measure test sound
     libasound2-dev sox
+    # signing, verification and the secure Button control channel; the openssl tool makes the test PKI
+    libssl-dev openssl
+    # the emulated Button's secure side, written with another cipher library than ours
+    libcrypto++-dev
 )
 
 if [ "$(id -u)" -ne 0 ]; then
