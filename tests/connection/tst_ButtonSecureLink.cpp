@@ -1,3 +1,4 @@
+#include "ButtonSecureEndpoint.h"
 #include "ButtonSecureFace.h"
 #include "CapturingLogSink.h"
 #include "CipherLibrary.h"
@@ -182,6 +183,46 @@ private slots:
         QCOMPARE(f.written[1], bytesOf(ButtonSecureFace::errorFrame("Authentication Failed!")));
         QCOMPARE(f.write("request"), qint64(0));
         QCOMPARE(f.written.size(), 2);
+    }
+
+    // Through the emulated Button's channel end, as the whole link carries them.
+    void theButtonSeesOnlyFrames_data()
+    {
+        QTest::addColumn<QString>("identity");
+        QTest::addColumn<QList<int>>("frames");
+        QTest::newRow("trusted Button") << "button" << QList<int>{1, 4, 4, 4};
+        QTest::newRow("foreign Button") << "foreign" << QList<int>{1, 5};
+    }
+    void theButtonSeesOnlyFrames()
+    {
+        QFETCH(QString, identity);
+        QFETCH(QList<int>, frames);
+        Fixture f;
+        QVERIFY(f.loadButton(identity));
+        buttonemu::ButtonSecureEndpoint button(f.button);
+        std::string plain, reply;
+        auto pump = [&] {
+            for (const QByteArray &bytes : f.written)
+                button.takeFromClient(stringOf(bytes), plain, reply);
+            f.written.clear();
+            f.link.mpTakeReceived(bytesOf(reply));
+            reply.clear();
+        };
+        QVERIFY(f.link.mpAuthStart());
+        pump();
+        f.write(QByteArray::fromHex("0c0000000600010004") + "ssid");
+        f.write(QByteArray(5000, 'x'));
+        pump();
+        QCOMPARE(QList<int>(button.framesSeen().begin(), button.framesSeen().end()), frames);
+        QVERIFY(button.clearBytesSeen().empty());
+        if (frames.last() == 5) {
+            QCOMPARE(button.errorTextsSeen().front(), std::string("Authentication Failed!"));
+            QVERIFY(plain.empty());
+        } else {
+            QCOMPARE(plain.size(), size_t(13 + 5000));
+            f.link.mpTakeReceived(bytesOf(button.wrapForClient(plain)));
+            QCOMPARE(f.delivered, bytesOf(plain));
+        }
     }
 
     void unusableInputIsDropped_data()
