@@ -55,13 +55,13 @@ SecureControlLink::SecureControlLink(const QString &rootCertificatePath,
 
 bool SecureControlLink::mpIsEstablished() const
 {
-    QMutexLocker lock(&mvLock);
+    std::lock_guard<std::recursive_mutex> lock(mvLock);
     return mvChannel.IsEstablished();
 }
 
 int SecureControlLink::mpBufferedBytes() const
 {
-    QMutexLocker lock(&mvLock);
+    std::lock_guard<std::recursive_mutex> lock(mvLock);
     return mvEncryptedBuffer.size();
 }
 
@@ -88,7 +88,7 @@ bool SecureControlLink::mfWriteWhole(const unsigned char *data, int length)
 
 void SecureControlLink::mpTakeReceived(const QByteArray &bytes)
 {
-    QMutexLocker lock(&mvLock);
+    std::lock_guard<std::recursive_mutex> lock(mvLock);
     mvEncryptedBuffer.append(bytes);
     const int handled = mfProcessRequestsAuthenticated(
         reinterpret_cast<const unsigned char *>(mvEncryptedBuffer.constData()), mvEncryptedBuffer.size());
@@ -100,7 +100,7 @@ void SecureControlLink::mpTakeReceived(const QByteArray &bytes)
 
 int SecureControlLink::mfProcessRequestsAuthenticated(const unsigned char *bytes, int length)
 {
-    QMutexLocker lock(&mvLock);
+    std::lock_guard<std::recursive_mutex> lock(mvLock);
     if (length > kReceiveLimit) {
         gfLog(4, QStringLiteral("Encrypted message buffer exceeds limit, FLUSHING!\n"));
         return kDropAll;
@@ -215,7 +215,7 @@ void SecureControlLink::mfHandleError(const unsigned char *frame, int size)
 
 qint64 SecureControlLink::mpWriteControl(const char *data, qint64 length)
 {
-    QMutexLocker lock(&mvLock);
+    std::lock_guard<std::recursive_mutex> lock(mvLock);
     if (!mvChannel.IsEstablished()) {
         gfLog(3,
               QStringLiteral("SecureControlLink: no secure session, %1 control bytes not sent").arg(length));
@@ -240,7 +240,7 @@ qint64 SecureControlLink::mpWriteControl(const char *data, qint64 length)
 bool SecureControlLink::mpAuthStart()
 {
     logAndPrint(2, "############ mpAuthStart starting ############");
-    QMutexLocker lock(&mvLock);
+    std::lock_guard<std::recursive_mutex> lock(mvLock);
     unsigned char frame[kFrameBufferSize];
     int size = 0;
     if (!mvChannel.StartAuthentication(frame, sizeof frame, &size, kSect283k1) || !mfWriteWhole(frame, size))
@@ -252,7 +252,7 @@ bool SecureControlLink::mpAuthStart()
 bool SecureControlLink::mpAuthShutdown()
 {
     logAndPrint(2, "############ mpAuthShutdown starting ############");
-    QMutexLocker lock(&mvLock);
+    std::lock_guard<std::recursive_mutex> lock(mvLock);
     if (!mvChannel.IsEstablished())
         return false;
     unsigned char frame[kShutdownBufferSize];

@@ -3,8 +3,8 @@
 #include "secureCommunicationCtrl.h"
 
 #include <QByteArray>
-#include <QRecursiveMutex>
 #include <QString>
+#include <mutex>
 
 #include <functional>
 
@@ -66,7 +66,7 @@ private:
     void mfHandlePayload(const unsigned char *frame, int size);
     void mfHandleError(const unsigned char *frame, int size);
 
-    mutable QRecursiveMutex mvLock;
+    mutable std::recursive_mutex mvLock;
     secureCommunicationCtrl mvChannel;
     Hooks mvHooks;
     QByteArray mvEncryptedBuffer;

@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+#include <thread>
+
 using buttonemu::ButtonSecureFace;
 
 namespace {
@@ -117,6 +119,28 @@ private slots:
         f.link.mpTakeReceived(stream.mid(3 + first.size()));
         QCOMPARE(f.delivered, QByteArray("answer one;answer two"));
         QCOMPARE(f.link.mpBufferedBytes(), 0);
+    }
+
+    // Writers on other threads while frames arrive: every frame still leaves in counter order.
+    void framesLeaveInOrderFromManyThreads()
+    {
+        Fixture f;
+        QVERIFY(f.establish());
+        auto writer = [&f](char tag) {
+            for (int i = 0; i < 100; ++i)
+                f.write(QByteArray(1 + i * 37, tag));
+        };
+        std::thread a(writer, 'a'), b(writer, 'b');
+        for (int i = 0; i < 50; ++i)
+            f.link.mpTakeReceived(bytesOf(f.button.encrypt("tick")));
+        a.join();
+        b.join();
+        QCOMPARE(f.delivered, QByteArray("tick").repeated(50));
+        QCOMPARE(f.written.size(), 200);
+        for (const QByteArray &frame : f.written) {
+            std::string plain;
+            QVERIFY(f.button.decrypt(stringOf(frame), plain));
+        }
     }
 
     // Outside a session control messages are refused, never sent in clear.
