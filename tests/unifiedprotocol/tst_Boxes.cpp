@@ -1,5 +1,5 @@
-#include "Base64.h"
 #include "ButtonIdentity.h"
+#include "CipherLibrary.h"
 #include "DeviceCertificateAuthenticationBox.h"
 #include "FakeButtonProvider.h"
 #include "FakePlatform.h"
@@ -257,7 +257,7 @@ private slots:
         const Json::Value performReply = received[1]["result"];
         const std::string clientAuthVerify = sent[2]["params"]["clientAuthVerify"].asString();
         const std::string serverAuthVerify = received[2]["result"]["serverAuthVerify"].asString();
-        QCOMPARE(raw(Base64Decode(perform["clientCertificate"].asString())),
+        QCOMPARE(raw(Base64Decode(perform["clientCertificate"].asString().c_str())),
                  raw(ButtonIdentity::readFile("device.pem")));
 
         TempDir dir;
@@ -295,8 +295,8 @@ print(mac(pairing, d(sc)) == nma, mac(pairing, d(csig) + d(ccert) + d(cc)) == pm
         QCOMPARE(run("python3", arguments), QString("True True True True True"));
 
         // The client signs the server challenge first, the Base Unit the client challenge first.
-        const std::string sc = Base64Decode(negotiation["serverChallenge"].asString());
-        const std::string cc = Base64Decode(perform["clientChallenge"].asString());
+        const std::string sc = Base64Decode(negotiation["serverChallenge"].asString().c_str());
+        const std::string cc = Base64Decode(perform["clientChallenge"].asString().c_str());
         const struct
         {
             const char *certificate;
@@ -309,7 +309,7 @@ print(mac(pairing, d(sc)) == nma, mac(pairing, d(csig) + d(ccert) + d(cc)) == pm
             run("openssl", {"x509", "-in", QString::fromStdString(pki + "/" + check.certificate), "-pubkey",
                             "-noout", "-out", pub});
             const QString data = dir.write("data.bin", raw(check.data));
-            const QString signature = dir.write("sig.der", raw(Base64Decode(check.signature)));
+            const QString signature = dir.write("sig.der", raw(Base64Decode(check.signature.c_str())));
             QCOMPARE(run("openssl", {"dgst", "-sha1", "-verify", pub, "-signature", signature, data}),
                      QString("Verified OK"));
         }
@@ -385,9 +385,7 @@ print(mac(pairing, d(sc)) == nma, mac(pairing, d(csig) + d(ccert) + d(cc)) == pm
         BoxReports reports;
         box.setEventListener(&reports);
         const std::string challenge(size_t(length), '\x5a');
-        box.receiveNegotiationResponse(
-            Base64Encode(reinterpret_cast<const unsigned char *>(challenge.data()), challenge.size()),
-            "bWE=");
+        box.receiveNegotiationResponse(Base64Encode(challenge.data(), int(challenge.size())), "bWE=");
         QCOMPARE(reports.text, std::string("challenge=0;"));
         QCOMPARE(int(box.getCurrentState()), 12);
         QCoreApplication::processEvents();
@@ -406,9 +404,7 @@ print(mac(pairing, d(sc)) == nma, mac(pairing, d(csig) + d(ccert) + d(cc)) == pm
             DeviceCertificateAuthenticationBox box(&provider);
             box.setEventListener(&reports);
             const std::string challenge(32, '\x5a');
-            box.receiveNegotiationResponse(
-                Base64Encode(reinterpret_cast<const unsigned char *>(challenge.data()), challenge.size()),
-                "bWE=");
+            box.receiveNegotiationResponse(Base64Encode(challenge.data(), int(challenge.size())), "bWE=");
         }
         QTRY_COMPARE(provider.answers(), 1);
         QCOMPARE(reports.text, std::string());

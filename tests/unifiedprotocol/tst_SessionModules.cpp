@@ -1,6 +1,6 @@
-#include "Base64.h"
 #include "BaseHarness.h"
 #include "ButtonIdentity.h"
+#include "CipherLibrary.h"
 #include "CompositorModuleClient.h"
 #include "FakeButtonProvider.h"
 #include "LumicasterModuleClient.h"
@@ -199,8 +199,8 @@ private slots:
         QCOMPARE(receiver.encryptionTypes.size(), size_t(2));
         const EncryptionInfo &salsa = receiver.encryptionTypes.back();
         QCOMPARE(salsa.type, int32_t(ENCRYPTION_SALSA20));
-        QCOMPARE(Base64Decode(salsa.encryptionKey).size(), size_t(32));
-        QCOMPARE(Base64Decode(salsa.authenticationKey).size(), size_t(16));
+        QCOMPARE(Base64Decode(salsa.encryptionKey.c_str()).size(), size_t(32));
+        QCOMPARE(Base64Decode(salsa.authenticationKey.c_str()).size(), size_t(16));
 
         SenderSourceParams screen;
         screen.id = "screen";

@@ -1,8 +1,8 @@
 #include "FakeButtonProvider.h"
 
-#include "Base64.h"
 #include "RecordingChannel.h"
 
+#include <QByteArray>
 #include <QTimer>
 
 #include <openssl/bio.h>
@@ -19,9 +19,15 @@ const unsigned char *bytes(const std::string &text)
     return reinterpret_cast<const unsigned char *>(text.data());
 }
 
+// The Button's side uses Qt's Base64, not the client's helpers.
 std::string base64(const std::string &data)
 {
-    return Base64Encode(bytes(data), data.size());
+    return QByteArray::fromStdString(data).toBase64().toStdString();
+}
+
+std::string unbase64(const std::string &text)
+{
+    return QByteArray::fromBase64(QByteArray::fromStdString(text)).toStdString();
 }
 
 } // namespace
@@ -98,7 +104,7 @@ void FakeButtonProvider::signHMACSequence(const unsigned char *data, int length,
 void FakeButtonProvider::computeMessageAuth(const std::string &key, const unsigned char *data, int length,
                                             int context)
 {
-    const std::string decoded = Base64Decode(key).substr(0, 32);
+    const std::string decoded = unbase64(key).substr(0, 32);
     const std::string mac =
         base64(hmacSha256(decoded, std::string(reinterpret_cast<const char *>(data), size_t(length))));
     answer([context, mac](unifiedprotocol::CryptoProviderListener *l) {
@@ -126,7 +132,7 @@ void FakeButtonProvider::requestSessionVerificationKey(const unsigned char *serv
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int digestLength = 0;
     EVP_Digest(input.data(), input.size(), digest, &digestLength, EVP_sha256(), nullptr);
-    const std::string key = Base64Encode(digest, digestLength);
+    const std::string key = base64(std::string(reinterpret_cast<const char *>(digest), digestLength));
     answer([context, key](unifiedprotocol::CryptoProviderListener *l) {
         l->sessionVerificationKeyEvent(context, key);
     });

@@ -1,7 +1,8 @@
 #include "DeviceCertificateAuthenticationBox.h"
 
-#include "Base64.h"
+#include "CipherLibrary.h"
 #include "Verifier.h"
+#include <climits>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -83,6 +84,16 @@ std::string
 bytesOf(const std::array<unsigned char, DeviceCertificateAuthenticationBox::ChallengeSize> &challenge)
 {
     return std::string(reinterpret_cast<const char *>(challenge.data()), challenge.size());
+}
+
+std::string Base64Decode(const std::string &text)
+{
+    return ::Base64Decode(text.c_str());
+}
+
+std::string Base64Encode(const unsigned char *bytes, size_t count)
+{
+    return ::Base64Encode(bytes, static_cast<int>(count));
 }
 
 // The decoded text when it is exactly one challenge long.
@@ -188,12 +199,14 @@ bool DeviceCertificateAuthenticationBox::checkPeer(const std::string &certificat
                                                    const std::string &signatureBase64,
                                                    const std::string &signedBytes)
 {
-    if (!mVerifier->loadCertificate(Base64Decode(certificateBase64)))
+    if (!mVerifier->loadCertFromBuffer(Base64Decode(certificateBase64).c_str()))
         return false;
     // Without an authority to chain to, no peer passes.
     const std::string authority = mProvider->getCACertificate();
-    return mVerifier->verify(data(signedBytes), signedBytes.size(), signatureBase64, authority.c_str(),
-                             nullptr);
+    if (signedBytes.size() > size_t(INT_MAX))
+        return false;
+    return mVerifier->verify(data(signedBytes), static_cast<int>(signedBytes.size()), signatureBase64.c_str(),
+                             authority.c_str(), nullptr);
 }
 
 // Client half
