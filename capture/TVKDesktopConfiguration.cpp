@@ -7,7 +7,6 @@
 #include "platform/Monitors.h"
 
 #include <QCoreApplication>
-#include <QMutex>
 #include <QSize>
 #include <QThread>
 
@@ -15,6 +14,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 
 namespace {
 
@@ -25,7 +25,8 @@ constexpr int kExtendWaitMs = 500;
 
 struct ConfigState
 {
-    QMutex mutex{QMutex::Recursive};
+    // A standard recursive mutex rather than a QMutex, so that ThreadSanitizer sees its hand-overs.
+    std::recursive_mutex mutex;
     TVKDesktopConfig stored;
     bool initialised = false;
     bool pending = false;
@@ -95,7 +96,7 @@ QString translated(const char *text)
 
 void computePositions(TVKDesktopConfig &config)
 {
-    QMutexLocker lock(&state().mutex);
+    std::lock_guard<std::recursive_mutex> lock(state().mutex);
     const int count = config.paths.size();
     if (count == 0)
         return;
@@ -247,7 +248,7 @@ void logConfig(const TVKDesktopConfig &config)
 bool regenerate()
 {
     ConfigState &s = state();
-    QMutexLocker lock(&s.mutex);
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
     TVKDesktopConfig config;
     if (!TVKDesktop::GenerateConfig(config)) {
         s.stored.validConfig = false;
@@ -295,7 +296,7 @@ void capture(const TVKDesktopPath &path, TVKExtendedDesktopMode mode)
 void chooseBestResolution(int pathId)
 {
     ConfigState &s = state();
-    QMutexLocker lock(&s.mutex);
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
     const QList<TVKDesktopPath> paths = s.stored.paths;
     auto path = std::find_if(paths.begin(), paths.end(),
                              [pathId](const TVKDesktopPath &p) { return p.id == pathId; });
@@ -386,7 +387,7 @@ bool plugVirtualMonitor(int adapterIndex)
 bool extendDesktop()
 {
     ConfigState &s = state();
-    QMutexLocker lock(&s.mutex);
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
     int result = s.backend->extend();
     if (result == 0) {
         regenerate();
@@ -445,7 +446,7 @@ bool extendDesktop()
 bool TVKDesktop::GenerateConfig(TVKDesktopConfig &aConfig)
 {
     ConfigState &s = state();
-    QMutexLocker lock(&s.mutex);
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
     if (!loadBackend())
         return generateFromMonitors(aConfig);
     std::vector<platform::DisplayPathInfo> infos;
@@ -477,7 +478,7 @@ bool TVKDesktop::GenerateConfig(TVKDesktopConfig &aConfig)
 TVKDesktopConfig TVKDesktop::mpGetDesktopConfig()
 {
     ConfigState &s = state();
-    QMutexLocker lock(&s.mutex);
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
     if (!s.initialised) {
         if (regenerate()) {
             for (const TVKDesktopPath &path : s.stored.paths) {
@@ -503,7 +504,7 @@ void TVKDesktop::mpUpdateDesktopConfig()
 bool TVKDesktop::mpSetExtendedDesktopMode(TVKExtendedDesktopMode aMode, int aScreenId)
 {
     ConfigState &s = state();
-    QMutexLocker lock(&s.mutex);
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
     if (regenerate()) {
         s.pending = false;
     } else {
@@ -562,7 +563,7 @@ bool TVKDesktop::mpSetExtendedDesktopMode(TVKExtendedDesktopMode aMode, int aScr
 void TVKDesktop::mpSetNativeResolution(int aWidth, int aHeight)
 {
     ConfigState &s = state();
-    QMutexLocker lock(&s.mutex);
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
     s.nativeWidth = aWidth;
     s.nativeHeight = aHeight;
 }
@@ -570,14 +571,14 @@ void TVKDesktop::mpSetNativeResolution(int aWidth, int aHeight)
 void TVKDesktop::mpLogDesktopConfig()
 {
     ConfigState &s = state();
-    QMutexLocker lock(&s.mutex);
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
     logConfig(s.stored);
 }
 
 bool TVKDesktop::SetResolution(int aPathId, int aWidth, int aHeight)
 {
     ConfigState &s = state();
-    QMutexLocker lock(&s.mutex);
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
     if (!loadBackend())
         return false;
     std::vector<platform::DisplayPathInfo> infos;
@@ -602,7 +603,7 @@ void TVKDesktop::SaveDesktopState()
 {
     // The lock also keeps the display connection to one thread at a time.
     ConfigState &s = state();
-    QMutexLocker lock(&s.mutex);
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
     if (!loadBackend())
         return;
     platform::DisplayState saved;
@@ -620,7 +621,7 @@ void TVKDesktop::SaveDesktopState()
 void TVKDesktop::RestoreDesktopState()
 {
     ConfigState &s = state();
-    QMutexLocker lock(&s.mutex);
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
     if (!s.hasSavedState || !loadBackend())
         return;
     logDebug(QStringLiteral("TVKDesktop: Restoring Desktop State..."));
@@ -640,7 +641,7 @@ void TVKDesktop::RestoreDesktopState()
 void TVKDesktop::mpResetDesktopConfig(std::unique_ptr<platform::DisplayConfiguration> aBackend)
 {
     ConfigState &s = state();
-    QMutexLocker lock(&s.mutex);
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
     s.stored = TVKDesktopConfig();
     s.initialised = false;
     s.pending = false;
@@ -658,6 +659,6 @@ void TVKDesktop::mpResetDesktopConfig(std::unique_ptr<platform::DisplayConfigura
 void TVKDesktop::mpSetDesktopConfigWait(std::function<void(int)> aWait)
 {
     ConfigState &s = state();
-    QMutexLocker lock(&s.mutex);
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
     s.wait = std::move(aWait);
 }
