@@ -5,6 +5,7 @@
 #include "TVKScreenGrabberData.h"
 #include "TVKScreenGrabberImage.h"
 #include "TVKTimestampProvider.h"
+#include "TVKVisibleMutexLocker.h"
 
 #include <QPainter>
 
@@ -34,7 +35,7 @@ void TVKAVSyncElement::mpProcessData(TVKScreenGrabberDataBase *base)
     QRect square;
     int phase = 0;
     {
-        QMutexLocker locker(&mvPhaseMutex);
+        TVKVisibleMutexLocker locker(&mvPhaseMutex);
         const int previous = mvPhase;
         bool goBlack = previous == 0 || (previous == 2 && mfElapsed() >= 5000);
         if (previous == 1 && mfElapsed() >= 20000) {

@@ -5,6 +5,7 @@
 #include "TVKScreenGrabberData.h"
 #include "TVKScreenGrabberImage.h"
 #include "TVKTimestampProvider.h"
+#include "TVKVisibleMutexLocker.h"
 
 #include <QElapsedTimer>
 
@@ -60,6 +61,7 @@ void TVKCapturingThread::run()
         if (sleep != 0)
             mfSleep(sleep);
     }
+    gfVisibleHandOverRelease(this);
 }
 
 void TVKCapturingThread::mfSleep(int milliseconds)
@@ -84,7 +86,7 @@ void TVKCapturingElement::mpStop()
 {
     mfStopThreads();
     mvRotationSet = false;
-    QMutexLocker locker(&mvQueueMutex);
+    TVKVisibleMutexLocker locker(&mvQueueMutex);
     for (TVKScreenGrabberDataBase *item : qAsConst(mvQueue))
         item->mpUnlock(mvName);
     mvQueue.clear();
@@ -97,13 +99,13 @@ void TVKCapturingElement::mpPushData(TVKScreenGrabberDataBase *item)
         return;
     }
     item->mpLock(mvName);
-    QMutexLocker locker(&mvQueueMutex);
+    TVKVisibleMutexLocker locker(&mvQueueMutex);
     mvQueue.append(item);
 }
 
 TVKScreenGrabberDataBase *TVKCapturingElement::mpTakeQueuedItem()
 {
-    QMutexLocker locker(&mvQueueMutex);
+    TVKVisibleMutexLocker locker(&mvQueueMutex);
     return mvQueue.isEmpty() ? nullptr : mvQueue.takeFirst();
 }
 
@@ -131,6 +133,7 @@ void TVKCapturingElement::mfStopThreads()
     for (TVKCapturingThread *thread : qAsConst(mvThreads)) {
         thread->mpRequestStop();
         thread->wait();
+        gfVisibleHandOverAcquire(thread);
     }
     qDeleteAll(mvThreads);
     mvThreads.clear();

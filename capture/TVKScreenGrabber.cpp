@@ -17,6 +17,7 @@
 #include "TVKServerPInterface.h"
 #include "TVKThreadChangeElement.h"
 #include "TVKTimestampProvider.h"
+#include "TVKVisibleMutexLocker.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -376,7 +377,7 @@ void TVKScreenGrabber::mfRunFrame(Pools &pools, int codecType, bool &sizeChanged
     int paddingX = 0;
     int paddingY = 0;
     {
-        QMutexLocker locker(&mvSizeMutex);
+        TVKVisibleMutexLocker locker(&mvSizeMutex);
         targetWidth = mvTargetWidth;
         targetHeight = mvTargetHeight;
         if (targetWidth != pools.lastTargetWidth || targetHeight != pools.lastTargetHeight)

@@ -3,6 +3,7 @@
 #include "ICLoggerModel.h"
 #include "TVKDesktop.h"
 #include "TVKScreenGrabber.h"
+#include "TVKVisibleMutexLocker.h"
 
 namespace {
 
@@ -31,11 +32,12 @@ TVKScreenGrabberThread::~TVKScreenGrabberThread()
     mfOnLiveGrabber([](TVKScreenGrabber *grabber) { grabber->mvStop = true; });
     while (!wait(50))
         mfOnLiveGrabber([](TVKScreenGrabber *grabber) { grabber->mvStop = true; });
+    gfVisibleHandOverAcquire(this);
 }
 
 template <typename Apply> void TVKScreenGrabberThread::mfOnLiveGrabber(Apply apply)
 {
-    QMutexLocker locker(&mvLiveMutex);
+    TVKVisibleMutexLocker locker(&mvLiveMutex);
     if (mvLiveGrabber)
         apply(mvLiveGrabber);
 }
@@ -49,13 +51,13 @@ void TVKScreenGrabberThread::run()
 {
     TVKScreenGrabber *grabber = mfCreateGrabber();
     {
-        QMutexLocker locker(&mvLiveMutex);
+        TVKVisibleMutexLocker locker(&mvLiveMutex);
         mvLiveGrabber = grabber;
         grabber->mvCaptureAlphaBlending = mvCaptureAlphaBlending;
         grabber->mvInputDesktopOverlay = mvInputDesktopOverlay;
         grabber->mvAVSyncTest = mvAVSyncTest;
         {
-            QMutexLocker sizeLocker(&grabber->mvSizeMutex);
+            TVKVisibleMutexLocker sizeLocker(&grabber->mvSizeMutex);
             grabber->mvTargetWidth = mvTargetWidth;
             grabber->mvTargetHeight = mvTargetHeight;
             grabber->mvPaddingX = mvPaddingX;
@@ -71,10 +73,11 @@ void TVKScreenGrabberThread::run()
     }
     grabber->mpRun(mvCapturePreview);
     {
-        QMutexLocker locker(&mvLiveMutex);
+        TVKVisibleMutexLocker locker(&mvLiveMutex);
         mvLiveGrabber = nullptr;
     }
     delete grabber;
+    gfVisibleHandOverRelease(this);
 }
 
 void TVKScreenGrabberThread::mpStart(bool aCapturePreview)
@@ -94,8 +97,10 @@ void TVKScreenGrabberThread::mpStop()
     int waited = 0;
     do {
         mfOnLiveGrabber([](TVKScreenGrabber *grabber) { grabber->mvStop = true; });
-        if (wait(50))
+        if (wait(50)) {
+            gfVisibleHandOverAcquire(this);
             break;
+        }
         waited += 50;
         if (waited % 1000 == 0)
             log(QStringLiteral("Still attempting to stop screen grabbing thread. %1s").arg(waited / 1000));
@@ -111,7 +116,7 @@ void TVKScreenGrabberThread::mpPause()
     if (mvPaused)
         return;
     log(QStringLiteral("Pausing screen grabber."));
-    QMutexLocker locker(&mvLiveMutex);
+    TVKVisibleMutexLocker locker(&mvLiveMutex);
     mvPaused = true;
     if (mvLiveGrabber)
         mvLiveGrabber->mvPaused = true;
@@ -122,7 +127,7 @@ void TVKScreenGrabberThread::mpResume()
     if (!mvPaused)
         return;
     log(QStringLiteral("Resuming screen grabber."));
-    QMutexLocker locker(&mvLiveMutex);
+    TVKVisibleMutexLocker locker(&mvLiveMutex);
     mvPaused = false;
     if (mvLiveGrabber)
         mvLiveGrabber->mvPaused = false;
@@ -130,7 +135,7 @@ void TVKScreenGrabberThread::mpResume()
 
 void TVKScreenGrabberThread::mpSetCaptureAlphaBlending(bool enabled)
 {
-    QMutexLocker locker(&mvLiveMutex);
+    TVKVisibleMutexLocker locker(&mvLiveMutex);
     if (enabled == mvCaptureAlphaBlending)
         return;
     mvCaptureAlphaBlending = enabled;
@@ -140,7 +145,7 @@ void TVKScreenGrabberThread::mpSetCaptureAlphaBlending(bool enabled)
 
 void TVKScreenGrabberThread::mpSetAVSyncTestEnabled(bool enabled)
 {
-    QMutexLocker locker(&mvLiveMutex);
+    TVKVisibleMutexLocker locker(&mvLiveMutex);
     if (enabled == mvAVSyncTest)
         return;
     mvAVSyncTest = enabled;
@@ -150,7 +155,7 @@ void TVKScreenGrabberThread::mpSetAVSyncTestEnabled(bool enabled)
 
 void TVKScreenGrabberThread::mpSetScreenId(int screenId)
 {
-    QMutexLocker locker(&mvLiveMutex);
+    TVKVisibleMutexLocker locker(&mvLiveMutex);
     mvScreenId = screenId;
     if (mvLiveGrabber)
         mvLiveGrabber->mvScreenId = screenId;
@@ -158,7 +163,7 @@ void TVKScreenGrabberThread::mpSetScreenId(int screenId)
 
 void TVKScreenGrabberThread::mpSetCaptureRegion(int left, int top, int right, int bottom)
 {
-    QMutexLocker locker(&mvLiveMutex);
+    TVKVisibleMutexLocker locker(&mvLiveMutex);
     mvCaptureLeft = left;
     mvCaptureTop = top;
     mvCaptureRight = right;
@@ -173,7 +178,7 @@ void TVKScreenGrabberThread::mpSetCaptureRegion(int left, int top, int right, in
 
 void TVKScreenGrabberThread::mpSetRotation(int quarterTurns)
 {
-    QMutexLocker locker(&mvLiveMutex);
+    TVKVisibleMutexLocker locker(&mvLiveMutex);
     mvRotation = quarterTurns;
     if (mvLiveGrabber)
         mvLiveGrabber->mvRotation = quarterTurns;
@@ -181,7 +186,7 @@ void TVKScreenGrabberThread::mpSetRotation(int quarterTurns)
 
 void TVKScreenGrabberThread::mpSetScaledResolution(int width, int height, int paddingX, int paddingY)
 {
-    QMutexLocker locker(&mvLiveMutex);
+    TVKVisibleMutexLocker locker(&mvLiveMutex);
     if (width == mvTargetWidth && height == mvTargetHeight && paddingX == mvPaddingX &&
         paddingY == mvPaddingY)
         return;
@@ -190,7 +195,7 @@ void TVKScreenGrabberThread::mpSetScaledResolution(int width, int height, int pa
     mvPaddingX = paddingX;
     mvPaddingY = paddingY;
     if (mvLiveGrabber) {
-        QMutexLocker sizeLocker(&mvLiveGrabber->mvSizeMutex);
+        TVKVisibleMutexLocker sizeLocker(&mvLiveGrabber->mvSizeMutex);
         mvLiveGrabber->mvTargetWidth = width;
         mvLiveGrabber->mvTargetHeight = height;
         mvLiveGrabber->mvPaddingX = paddingX;
@@ -205,7 +210,7 @@ void TVKScreenGrabberThread::mpSetInputDesktopOverlay(const QString &overlay)
     const bool wasRunning = isRunning();
     mpStop();
     {
-        QMutexLocker locker(&mvLiveMutex);
+        TVKVisibleMutexLocker locker(&mvLiveMutex);
         mvInputDesktopOverlay = overlay;
         if (mvLiveGrabber)
             mvLiveGrabber->mvInputDesktopOverlay = overlay;

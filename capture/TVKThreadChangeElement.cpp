@@ -2,6 +2,7 @@
 
 #include "ICLoggerModel.h"
 #include "TVKScreenGrabberDataBase.h"
+#include "TVKVisibleMutexLocker.h"
 
 #include <QElapsedTimer>
 
@@ -27,9 +28,10 @@ void TVKThreadChangeElement::mpStop()
     mvStop = true;
     mvItems.release();
     wait();
+    gfVisibleHandOverAcquire(this);
     // Nobody takes these any more; holding them until deletion would only delay the tear-down's wait
     // for free items.
-    QMutexLocker locker(&mvQueueMutex);
+    TVKVisibleMutexLocker locker(&mvQueueMutex);
     for (TVKScreenGrabberDataBase *item : qAsConst(mvQueue))
         item->mpUnlock(mvName);
     mvQueue.clear();
@@ -41,7 +43,7 @@ void TVKThreadChangeElement::mpPushData(TVKScreenGrabberDataBase *item)
         TVKScreenGrabberElement::mpPushData(item);
         return;
     }
-    QMutexLocker locker(&mvQueueMutex);
+    TVKVisibleMutexLocker locker(&mvQueueMutex);
     item->mpLock(mvName);
     mvQueue.append(item);
     mvItems.release();
@@ -49,7 +51,7 @@ void TVKThreadChangeElement::mpPushData(TVKScreenGrabberDataBase *item)
 
 int TVKThreadChangeElement::mpGetNumberOfQueuedItems()
 {
-    QMutexLocker locker(&mvQueueMutex);
+    TVKVisibleMutexLocker locker(&mvQueueMutex);
     return mvQueue.size();
 }
 
@@ -69,9 +71,9 @@ void TVKThreadChangeElement::run()
             break;
         TVKScreenGrabberDataBase *item = nullptr;
         {
-            QMutexLocker locker(&mvQueueMutex);
+            TVKVisibleMutexLocker locker(&mvQueueMutex);
             if (mvQueue.isEmpty()) {
-                locker.unlock();
+                locker.mpUnlock();
                 ICLoggerModel::mpGetInstance()->mpLog(
                     3, QStringLiteral("[TVKThreadChangeElement::run] No data element found."), 0);
                 mfSleep(200);
@@ -90,6 +92,7 @@ void TVKThreadChangeElement::run()
         if (sleep != 0)
             mfSleep(sleep);
     }
+    gfVisibleHandOverRelease(this);
 }
 
 void TVKThreadChangeElement::mfSleep(int milliseconds)

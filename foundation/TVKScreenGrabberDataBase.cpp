@@ -1,5 +1,7 @@
 #include "TVKScreenGrabberDataBase.h"
 
+#include "TVKVisibleMutexLocker.h"
+
 TVKScreenGrabberDataBase::TVKScreenGrabberDataBase(int id) : mvId(id)
 {
 }
@@ -8,7 +10,7 @@ TVKScreenGrabberDataBase::~TVKScreenGrabberDataBase() = default;
 
 void TVKScreenGrabberDataBase::mpLock(const QString &owner)
 {
-    QMutexLocker lock(&mvMutex);
+    TVKVisibleMutexLocker lock(&mvMutex);
     ++mvLockCount;
     if (!owner.isEmpty())
         mvLockOwners.append(owner);
@@ -18,7 +20,7 @@ void TVKScreenGrabberDataBase::mpUnlock(const QString &owner)
 {
     bool last;
     {
-        QMutexLocker lock(&mvMutex);
+        TVKVisibleMutexLocker lock(&mvMutex);
         --mvLockCount;
         if (!owner.isEmpty())
             mvLockOwners.removeOne(owner);
@@ -30,12 +32,12 @@ void TVKScreenGrabberDataBase::mpUnlock(const QString &owner)
 
 bool TVKScreenGrabberDataBase::mpIsInUse()
 {
-    QMutexLocker lock(&mvMutex);
+    TVKVisibleMutexLocker lock(&mvMutex);
     return mvLockCount > 1;
 }
 
 QStringList TVKScreenGrabberDataBase::mpGetLockOwners()
 {
-    QMutexLocker lock(&mvMutex);
+    TVKVisibleMutexLocker lock(&mvMutex);
     return mvLockOwners;
 }

@@ -18,7 +18,7 @@ packages=(
     libsodium-dev
     # fuzz targets (scripts/fuzz.sh): libFuzzer through clang
     clang libclang-rt-14-dev
-    # OpenSSL 3 (TLS channel), and its command line for the TLS tests
+    # OpenSSL 3 (TLS channel, authentication boxes), and its command line for the test PKIs
     libssl-dev openssl
     # display for tests without a screen
     xvfb xauth x11-xserver-utils
@@ -32,6 +32,8 @@ packages=(
     libx264-dev ffmpeg libjpeg-turbo-progs
     # a font for the text of generated test and benchmark pictures
     fonts-dejavu-core
+    # the Button's HID interface (hidraw)
+    libhidapi-dev
 )
 
 if [ "$(id -u)" -ne 0 ]; then

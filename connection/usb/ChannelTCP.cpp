@@ -81,9 +81,10 @@ bool ChannelTCP::composeNewPacket(char *buffer, uint16_t &size, bool &noSpace)
         return false;
     }
     MutexLocker lock(mpBufferMutex);
-    uint32_t unsent = mpCircularBufferOut->getNumBytesForRead() - mvBytesInFlight;
-    if (unsent == 0)
+    const uint32_t readable = mpCircularBufferOut->getNumBytesForRead();
+    if (readable <= mvBytesInFlight)
         return false;
+    const uint32_t unsent = readable - mvBytesInFlight;
     uint16_t payload = static_cast<uint16_t>(std::min<uint32_t>(unsent, size - QUOLTDATAPACKET_HEADERSIZE));
     if (mvLastPacketID == QUOLTDATAPACKET_MAXPACKETID && !mvInFlight.empty()) {
         gfTransportLogError("composeNewPacket: could not compose New packet, mvLastPacketID == "

@@ -20,7 +20,9 @@ TrafficLoggerEmb::TrafficLoggerEmb() : TrafficLoggerEmb(Options())
 
 TrafficLoggerEmb::TrafficLoggerEmb(const Options &options) : mvSizeLimit(options.sizeLimit)
 {
-    std::string folder = options.folder.empty() ? gfUserStateFolder() : options.folder;
+    // The state folder is only made when the log is wanted.
+    const bool wanted = gfMarkerFileExists(options.marker);
+    std::string folder = !options.folder.empty() ? options.folder : wanted ? gfUserStateFolder() : std::string();
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
     time_t now = time(nullptr);
@@ -32,7 +34,7 @@ TrafficLoggerEmb::TrafficLoggerEmb(const Options &options) : mvSizeLimit(options
              unsigned(local.tm_hour), unsigned(local.tm_min), unsigned(local.tm_sec));
     mvFileName = name;
 
-    if (!gfMarkerFileExists(options.marker))
+    if (!wanted)
         return;
     MutexLocker lock(mvFileM);
     mvEnabled = true;

@@ -4,12 +4,21 @@
 #include "TVKScreenGrabberElement.h"
 #include "TVKScreenGrabberImage.h"
 #include "TVKTimestampProvider.h"
+#include "TVKVisibleMutexLocker.h"
 
 #include <QMutex>
 #include <QStringList>
 #include <QThread>
 
 #include <atomic>
+
+// A copy with storage of its own: Qt's implicit sharing hands lists over through reference counts
+// that ThreadSanitizer cannot see in Debian's Qt, so a shared copy read here while another thread
+// appends to the original shows up as a race.
+template <typename T> QList<T> unshared(const QList<T> &list)
+{
+    return QList<T>(list.begin(), list.end());
+}
 
 // Records what reaches it: the item, the thread, and who held the item at that moment.
 class RecordingElement : public TVKScreenGrabberElement
@@ -22,7 +31,7 @@ public:
 
     void mpProcessData(TVKScreenGrabberDataBase *item) override
     {
-        QMutexLocker locker(&mvMutex);
+        TVKVisibleMutexLocker locker(&mvMutex);
         mvItems.append(item);
         mvOwners.append(item->mpGetLockOwners().join(QLatin1Char(',')));
         mvThreads.append(QThread::currentThread());
@@ -32,13 +41,13 @@ public:
     int count() const { return mvCount; }
     QStringList owners()
     {
-        QMutexLocker locker(&mvMutex);
-        return mvOwners;
+        TVKVisibleMutexLocker locker(&mvMutex);
+        return unshared(mvOwners);
     }
     QList<QThread *> threads()
     {
-        QMutexLocker locker(&mvMutex);
-        return mvThreads;
+        TVKVisibleMutexLocker locker(&mvMutex);
+        return unshared(mvThreads);
     }
 
 private:

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "ChainFixtures.h"
 #include "TVKCodec.h"
 #include "TVKScreenGrabber.h"
 #include "TVKScreenGrabberData.h"
 #include "TVKScreenGrabberElement.h"
 #include "TVKScreenGrabberImage.h"
 #include "TVKScreenGrabberThread.h"
+#include "TVKVisibleMutexLocker.h"
 
 #include <QElapsedTimer>
 #include <QMutex>
@@ -40,22 +42,22 @@ struct CaptureProbe
     CaptureProbe() { clock.start(); }
     QList<Push> pushList()
     {
-        QMutexLocker locker(&mutex);
-        return pushes;
+        TVKVisibleMutexLocker locker(&mutex);
+        return unshared(pushes);
     }
     int pushCount()
     {
-        QMutexLocker locker(&mutex);
+        TVKVisibleMutexLocker locker(&mutex);
         return pushes.size();
     }
     QList<bool> pauseList()
     {
-        QMutexLocker locker(&mutex);
-        return pauses;
+        TVKVisibleMutexLocker locker(&mutex);
+        return unshared(pauses);
     }
     void releaseHeld()
     {
-        QMutexLocker locker(&mutex);
+        TVKVisibleMutexLocker locker(&mutex);
         for (TVKScreenGrabberImage *image : qAsConst(held))
             image->mpUnlock(QStringLiteral("SlowConsumer"));
         held.clear();
@@ -76,7 +78,7 @@ public:
     {
         auto *item = static_cast<TVKScreenGrabberData *>(base);
         {
-            QMutexLocker locker(&mvProbe->mutex);
+            TVKVisibleMutexLocker locker(&mvProbe->mutex);
             mvProbe->pushes.append({mvProbe->clock.elapsed(), item->mvFrameBudget, item->mpGetId(),
                                     item->mpGetCurrentImage()->mpGetId()});
             if (mvProbe->holdImages) {
@@ -94,7 +96,7 @@ public:
     void mpRefresh() override { ++mvProbe->refreshes; }
     void mpSetPaused(bool paused) override
     {
-        QMutexLocker locker(&mvProbe->mutex);
+        TVKVisibleMutexLocker locker(&mvProbe->mutex);
         mvProbe->pauses.append(paused);
     }
     void mpStop() override { QThread::msleep(static_cast<unsigned long>(mvProbe->stopDelayMs.load())); }
@@ -162,14 +164,14 @@ public:
     }
     bool mpUpdateQuality(int budget, TVKScreenGrabberImage *) override
     {
-        QMutexLocker locker(&mvMutex);
+        TVKVisibleMutexLocker locker(&mvMutex);
         mvBudgets.append(budget);
         return false;
     }
     QList<int> budgets()
     {
-        QMutexLocker locker(&mvMutex);
-        return mvBudgets;
+        TVKVisibleMutexLocker locker(&mvMutex);
+        return unshared(mvBudgets);
     }
 
 private:

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "ChainFixtures.h"
 #include "TVKPreviewCapturedEvent.h"
 #include "TVKScreenGrabberData.h"
 #include "TVKScreenGrabberImage.h"
 #include "TVKServerPInterface.h"
+#include "TVKVisibleMutexLocker.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -38,33 +40,33 @@ public:
 
     void setRegion(const QRect &region)
     {
-        QMutexLocker locker(&mvMutex);
+        TVKVisibleMutexLocker locker(&mvMutex);
         mvRegion = region;
     }
     QList<Frame> frames()
     {
-        QMutexLocker locker(&mvMutex);
-        return mvFrames;
+        TVKVisibleMutexLocker locker(&mvMutex);
+        return unshared(mvFrames);
     }
     int frameCount()
     {
-        QMutexLocker locker(&mvMutex);
+        TVKVisibleMutexLocker locker(&mvMutex);
         return mvFrames.size();
     }
     QList<float> rates()
     {
-        QMutexLocker locker(&mvMutex);
-        return mvRates;
+        TVKVisibleMutexLocker locker(&mvMutex);
+        return unshared(mvRates);
     }
     QList<QImage> previews()
     {
-        QMutexLocker locker(&mvMutex);
-        return mvPreviews;
+        TVKVisibleMutexLocker locker(&mvMutex);
+        return unshared(mvPreviews);
     }
     // Lets go of the items kept so far.
     void releaseFrames()
     {
-        QMutexLocker locker(&mvMutex);
+        TVKVisibleMutexLocker locker(&mvMutex);
         mvKept.clear();
     }
 
@@ -77,7 +79,7 @@ public:
     TVKCodec *mfGetCodec() override { return mvCodec; }
     void mfGetCaptureRegion(int &x, int &y, int &width, int &height) override
     {
-        QMutexLocker locker(&mvMutex);
+        TVKVisibleMutexLocker locker(&mvMutex);
         x = mvRegion.x();
         y = mvRegion.y();
         width = mvRegion.width();
@@ -91,7 +93,7 @@ public slots:
     void mpOnVideoDataAvailable(TVKScreenGrabberDataWrapper aData) override
     {
         auto *item = static_cast<TVKScreenGrabberData *>(aData.mpGetData());
-        QMutexLocker locker(&mvMutex);
+        TVKVisibleMutexLocker locker(&mvMutex);
         if (item->mvCodecType != mvCodecType)
             return;
         mvFrames.append(
@@ -101,7 +103,7 @@ public slots:
     }
     void mpOnActualFrameRateInfoAvailable(float aFrameRate) override
     {
-        QMutexLocker locker(&mvMutex);
+        TVKVisibleMutexLocker locker(&mvMutex);
         mvRates.append(aFrameRate);
     }
 
@@ -111,7 +113,7 @@ protected:
         if (event->type() != TVKPreviewCapturedEvent::kType)
             return;
         TVKScreenGrabberImage *image = static_cast<TVKPreviewCapturedEvent *>(event)->mpGetImage();
-        QMutexLocker locker(&mvMutex);
+        TVKVisibleMutexLocker locker(&mvMutex);
         mvPreviews.append(image ? image->mpToQImage() : QImage());
     }
 

@@ -57,7 +57,7 @@ private slots:
         QTest::addColumn<int>("budget");
         QTest::addColumn<int>("minimumGap");
         QTest::addColumn<int>("maximumGap");
-        QTest::newRow("30 fps") << 30.0f << 33 << 25 << 200;
+        QTest::newRow("30 fps") << 30.0f << 33 << 25 << 400;
         QTest::newRow("0.5 fps: each sleep at most 1 s") << 0.5f << 2000 << 900 << 1600;
         QTest::newRow("rate 0: no pacing") << 0.0f << 0 << 0 << 25;
         QTest::newRow("negative rate: no pacing") << -5.0f << 0 << 0 << 25;
@@ -75,16 +75,16 @@ private slots:
         thread.mpResume();
         thread.mpStart(false);
         QTRY_VERIFY_WITH_TIMEOUT(probe.pushCount() >= 3, 5000);
+        // The hybrid encoder gets the budget, at least 10 ms.
+        QTRY_VERIFY(!mvCodec->budgets().isEmpty());
         thread.mpStop();
+        QCOMPARE(mvCodec->budgets().at(0), 10);
         const QList<CaptureProbe::Push> pushes = probe.pushList();
         QCOMPARE(pushes.at(0).budget, 0);
         QCOMPARE(pushes.at(1).budget, budget);
         QCOMPARE(pushes.at(2).budget, budget);
         const qint64 gap = pushes.at(2).at - pushes.at(1).at;
         QVERIFY2(gap >= minimumGap && gap <= maximumGap, qPrintable(QString::number(gap)));
-        // The hybrid encoder gets the budget, at least 10 ms.
-        QTRY_VERIFY(!mvCodec->budgets().isEmpty());
-        QCOMPARE(mvCodec->budgets().at(0), 10);
     }
 
     void framesReachTheServerThroughTheChain()

@@ -18,13 +18,13 @@ void CapturingLogSink::mpLogEvent(const ICLoggerItem &item)
 {
     if (!mpPasses(item.mpGetType(), mpGetLevel()))
         return;
-    QMutexLocker lock(&mvItemsMutex);
+    std::lock_guard<std::mutex> lock(mvItemsMutex);
     mvItems.append(item);
 }
 
 QList<ICLoggerItem> CapturingLogSink::items() const
 {
-    QMutexLocker lock(&mvItemsMutex);
+    std::lock_guard<std::mutex> lock(mvItemsMutex);
     return mvItems;
 }
 
@@ -46,6 +46,6 @@ bool CapturingLogSink::contains(const QString &text) const
 
 void CapturingLogSink::clear()
 {
-    QMutexLocker lock(&mvItemsMutex);
+    std::lock_guard<std::mutex> lock(mvItemsMutex);
     mvItems.clear();
 }

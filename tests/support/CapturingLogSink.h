@@ -3,8 +3,8 @@
 #include "ICLoggerObserver.h"
 
 #include <QList>
-#include <QMutex>
 #include <QStringList>
+#include <mutex>
 
 // A log sink that keeps every item it accepts, for tests that check what was logged.
 // Attach it to the default model with CapturingLogSink::attach; the model owns it from then on.
@@ -30,6 +30,7 @@ public:
     void mpFinalize() override {}
 
 private:
-    mutable QMutex mvItemsMutex;
+    // A standard mutex, which ThreadSanitizer sees: sinks are called from many threads.
+    mutable std::mutex mvItemsMutex;
     QList<ICLoggerItem> mvItems;
 };

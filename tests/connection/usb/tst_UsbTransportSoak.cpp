@@ -78,6 +78,14 @@ struct Flow
     }
 };
 
+// ThreadSanitizer runs everything several times slower, which stretches the time from a loss to
+// the resend request that answers it.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kSlowBuildSlackMs = 1000;
+#else
+constexpr int kSlowBuildSlackMs = 0;
+#endif
+
 uint64_t soakBytes()
 {
     bool ok = false;
@@ -209,8 +217,8 @@ private slots:
                 QCOMPARE(f->firstMismatch, UINT64_MAX);
                 QCOMPARE(f->read.load(), f->total);
                 QCOMPARE(f->receivedHash.result(), f->sentHash.result());
-                const auto allowed =
-                    std::chrono::milliseconds(3500 + (f == up[c].get() ? 3000 * extraRounds[c] : 0));
+                const auto allowed = std::chrono::milliseconds(
+                    3500 + kSlowBuildSlackMs + (f == up[c].get() ? 3000 * extraRounds[c] : 0));
                 QVERIFY2(f->longestStall <= allowed,
                          "a channel stalled for longer than its resend rounds explain");
             }

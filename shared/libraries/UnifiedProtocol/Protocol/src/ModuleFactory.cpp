@@ -1,6 +1,13 @@
 #include "ModuleFactory.h"
 
+#include "BaseModule.h"
+#include "CompositorModuleClient.h"
+#include "CompositorModuleServer.h"
 #include "Module.h"
+#include "PointerModuleClient.h"
+#include "PointerModuleServer.h"
+#include "ResourceModuleClient.h"
+#include "ResourceModuleServer.h"
 
 namespace unifiedprotocol {
 
@@ -9,10 +16,21 @@ Module *createModule(ModuleType type, RoleType role, const Version &version, Pla
 {
     if (version != Version(1, 0) || (role != RoleType::Client && role != RoleType::Server))
         return nullptr;
-    (void)platform;
-    (void)protocol;
     switch (type) {
-    // The base, compositor, resource and pointer halves join here as they are built.
+    case ModuleType::Base:
+        return new BaseModule(platform, protocol);
+    case ModuleType::Compositor:
+        if (role == RoleType::Client)
+            return new CompositorModuleClient(platform, protocol);
+        return new CompositorModuleServer(platform, protocol);
+    case ModuleType::Pointer:
+        if (role == RoleType::Client)
+            return new PointerModuleClient(platform, protocol);
+        return new PointerModuleServer(platform, protocol);
+    case ModuleType::Resource:
+        if (role == RoleType::Client)
+            return new ResourceModuleClient(platform, protocol);
+        return new ResourceModuleServer(platform, protocol);
     case ModuleType::Protocol:
     case ModuleType::Authentication:
     case ModuleType::Extension:

@@ -1,0 +1,260 @@
+#include "PointerModuleServer.h"
+
+#include "Exception.h"
+#include "JsonRpcMessage.h"
+#include "JsonRpcParameters.h"
+#include "Platform.h"
+#include "Protocol.h"
+
+#include <exception>
+
+namespace unifiedprotocol {
+
+PointerModuleServer::PointerModuleServer(Platform *platform, Protocol *protocol) : Module(platform, protocol)
+{
+}
+
+PointerModuleServer::~PointerModuleServer()
+{
+    if (!mListener) {
+        mPlatform->log(Platform::Error, "~PointerModuleServer:: EventListener not configured");
+        return;
+    }
+    try {
+        mListener->moduleDestroyedEvent();
+    } catch (const std::exception &e) {
+        mPlatform->log(Platform::Error, "Error received in PointerModuleServer deletion: %s", e.what());
+    } catch (...) {
+        mPlatform->log(Platform::Error, "Error received in PointerModuleServer deletion");
+    }
+}
+
+void PointerModuleServer::sendErrorMessage(ErrorCodes code, const std::string &text, const JsonRpcID &id)
+{
+    try {
+        mProtocol->sendErrorPacket(int(code), text, id);
+    } catch (const JsonRpcException &e) {
+        mPlatform->log(Platform::Warn, "[PointerModuleServer: sendErrorMessage] %s", e.getFullText().c_str());
+        throw JsonError(ModuleType::Pointer, e.getMessage(), "pointermoduleserver",
+                        "unifiedprotocol::PointerModuleServer::sendErrorMessage", __LINE__);
+    }
+    mPlatform->log(Platform::Debug, "[PointerModuleServer: sendErrorMessage]: sending Error Message");
+}
+
+void PointerModuleServer::acceptPointer(const JsonRpcID &id, const std::string &pointerID)
+{
+    JsonRpcMessage reply;
+    reply.setType(JSONRPC_RESPONSE_RESULT);
+    reply.setId(id);
+    Json::Value result(Json::objectValue);
+    result["pointerID"] = pointerID;
+    reply.setResult(result);
+    mProtocol->sendResponseMessage(reply);
+    PointerCoordinatesParams start;
+    start.pointerID = pointerID;
+    mPointers[pointerID] = start;
+}
+
+void PointerModuleServer::handleMessage(const JsonRpcMessage &message, const char *binary,
+                                        uint32_t binaryLength)
+{
+    mPlatform->log(Platform::Debug, "[PointerModuleServer: handleMessage]: New Message");
+    if (message.getType() == JSONRPC_REQUEST) {
+        handleRequest(message);
+    } else if (message.getType() == JSONRPC_NOTIFICATION) {
+        try {
+            if (message.getMethod() != "pointer.pointerNotification")
+                return;
+            const Json::Value params = message.getParams();
+            if (params.isObject() && params.isMember("handle"))
+                incomingPointerDescription(params, binary, binaryLength);
+            else
+                incomingPointerCoordinates(params);
+        } catch (const Json::LogicError &e) {
+            mPlatform->log(Platform::Error,
+                           "[PointerModuleServer: handleNotification]: error in notification parsing = %s",
+                           e.what());
+        }
+    } else {
+        mPlatform->log(Platform::Debug, "[PointerModuleServer: handleMessage]: Invalid MessageType Received");
+    }
+}
+
+void PointerModuleServer::handleRequest(const JsonRpcMessage &message)
+{
+    try {
+        if (message.getMethod() == "pointer.startPointer")
+            handleStartPointerRequest(message);
+        else if (message.getMethod() == "pointer.stopPointer")
+            handleStopPointerRequest(message);
+    } catch (const Json::LogicError &e) {
+        mPlatform->log(Platform::Error, "[PointerModuleServer: handleRequest]: error in request parsing = %s",
+                       e.what());
+        sendErrorMessage(INVALID_PARAMETER_RECEIVED, errorCodeToString(INVALID_PARAMETER_RECEIVED) + e.what(),
+                         message.getId());
+    }
+}
+
+void PointerModuleServer::handleStartPointerRequest(const JsonRpcMessage &message)
+{
+    static const char *const prefix = "[PointerModuleServer: handleStartPointerRequest]: ";
+    const Json::Value params = message.getParams();
+    if (!params.isObject() || !params["targetType"].isString()) {
+        mPlatform->log(Platform::Error, "%sInvalid targetType ", prefix);
+        sendErrorMessage(INVALID_PARAMETER_RECEIVED, errorCodeToString(INVALID_PARAMETER_RECEIVED),
+                         message.getId());
+        return;
+    }
+    StartPointerParams start;
+    start.targetType = stringToPointerTargetType(params["targetType"].asString());
+    std::string errorText;
+    getStringParameter(params, "targetID", start.targetID, errorText);
+    if (!errorText.empty()) {
+        mPlatform->log(Platform::Error, "%stargetId missing for sharedSourceID targetType", prefix);
+        sendErrorMessage(INVALID_PARAMETER_RECEIVED,
+                         errorCodeToString(INVALID_PARAMETER_RECEIVED) + "invalid type of targetID " +
+                             errorText,
+                         message.getId());
+        return;
+    }
+    if (start.targetType == POINTER_TARGET_SHARED_SOURCE && start.targetID.empty()) {
+        mPlatform->log(Platform::Error, "%stargetId missing for sharedSourceID targetType", prefix);
+        sendErrorMessage(INVALID_PARAMETER_RECEIVED, errorCodeToString(INVALID_PARAMETER_RECEIVED),
+                         message.getId());
+        return;
+    }
+    if (!mListener) {
+        mPlatform->log(Platform::Error, "%s_serverEventListener not set", prefix);
+        sendErrorMessage(MODULE_LISTENER_NOT_CONFIGURED, errorCodeToString(MODULE_LISTENER_NOT_CONFIGURED),
+                         message.getId());
+        return;
+    }
+    mListener->startPointerRequestEvent(std::make_shared<IncomingStartPointer>(start, this, message.getId()));
+}
+
+void PointerModuleServer::handleStopPointerRequest(const JsonRpcMessage &message)
+{
+    const Json::Value params = message.getParams();
+    if (!params.isObject() || !params["pointerID"].isString()) {
+        mPlatform->log(Platform::Error, "[PointerModuleServer: handleStopPointerRequest]: Invalid pointerID");
+        sendErrorMessage(INVALID_PARAMETER_RECEIVED, errorCodeToString(INVALID_PARAMETER_RECEIVED),
+                         message.getId());
+        return;
+    }
+    if (!mListener) {
+        sendErrorMessage(MODULE_LISTENER_NOT_CONFIGURED, errorCodeToString(MODULE_LISTENER_NOT_CONFIGURED),
+                         message.getId());
+        return;
+    }
+    mListener->stopPointerRequestEvent(
+        std::make_shared<IncomingStopPointer>(params["pointerID"].asString(), this, message.getId()));
+}
+
+void PointerModuleServer::incomingPointerCoordinates(const Json::Value &params)
+{
+    if (!params.isObject() || !params["pointerID"].isString()) {
+        mPlatform->log(Platform::Error,
+                       "[PointerModuleServer: incomingPointerCoordinates]: Invalid pointerID");
+        return;
+    }
+    const auto entry = mPointers.find(params["pointerID"].asString());
+    if (entry == mPointers.end()) {
+        mPlatform->log(Platform::Error,
+                       "[PointerModuleServer: incomingPointerCoordinates]: pointerID not Foundin local end");
+        return;
+    }
+    PointerCoordinatesParams coordinates = entry->second;
+    std::string errorText;
+    getIntParameter(params, "x", coordinates.x, errorText);
+    getIntParameter(params, "y", coordinates.y, errorText);
+    getBoolParameter(params, "visible", coordinates.visible, errorText);
+    if (!errorText.empty())
+        mPlatform->log(Platform::Error,
+                       "[PointerModuleServer: incomingPointerCoordinates]: invalid parameter receieved: %s",
+                       errorText.c_str());
+    if (!mListener) {
+        mPlatform->log(Platform::Error,
+                       "[PointerModuleServer: incomingPointerCoordinates]: _serverEventListener not set");
+        return;
+    }
+    mListener->pointerCoordinatesEvent(coordinates);
+    entry->second = coordinates;
+}
+
+void PointerModuleServer::incomingPointerDescription(const Json::Value &params, const char *binary,
+                                                     uint32_t length)
+{
+    if (!params["pointerID"].isString()) {
+        mPlatform->log(Platform::Error,
+                       "[PointerModuleServer: incomingPointerDescription]: Invalid pointerID");
+        return;
+    }
+    const auto entry = mPointers.find(params["pointerID"].asString());
+    if (entry == mPointers.end()) {
+        mPlatform->log(Platform::Debug,
+                       "[PointerModuleServer: incomingPointerDescription]: pointerID not found in local end");
+        return;
+    }
+    PointerInfoParams info;
+    info.pointerID = entry->second.pointerID;
+    info.x = entry->second.x;
+    info.y = entry->second.y;
+    info.visible = entry->second.visible;
+    std::string errorText;
+    bool description = false;
+    unsigned int handle = 0, sizeAnd = 0, sizeColor = 0, sizeXor = 0;
+    getBoolParameter(params, "containsCursorDescription", description, errorText);
+    getBoolParameter(params, "visible", info.visible, errorText);
+    getUintParameter(params, "handle", handle, errorText);
+    getIntParameter(params, "x", info.x, errorText);
+    getIntParameter(params, "y", info.y, errorText);
+    getIntParameter(params, "hotSpotX", info.hotSpotX, errorText);
+    getIntParameter(params, "hotSpotY", info.hotSpotY, errorText);
+    getUintParameter(params, "sizeANDComponent", sizeAnd, errorText);
+    getUintParameter(params, "sizeColorComponent", sizeColor, errorText);
+    getUintParameter(params, "sizeXORComponent", sizeXor, errorText);
+    getBoolParameter(params, "showShadow", info.showShadow, errorText);
+    info.containsCursorDescription = description ? 1 : 0;
+    info.handle = handle;
+    info.sizeANDComponent = sizeAnd;
+    info.sizeColorComponent = sizeColor;
+    info.sizeXORComponent = sizeXor;
+    if (!errorText.empty())
+        mPlatform->log(Platform::Info,
+                       "[PointerModuleServer: incomingPointerDescription]: invalid parameters received = %s",
+                       errorText.c_str());
+    if (description && !extractPointerBinary(info, binary, length)) {
+        mPlatform->log(Platform::Error,
+                       "[PointerModuleServer: incomingPointerDescription]: wrong binary received");
+        return;
+    }
+    if (!mListener) {
+        mPlatform->log(Platform::Error,
+                       "[PointerModuleServer: incomingPointerDescription]: _serverEventListener not set");
+        return;
+    }
+    mListener->pointerDescriptionEvent(info);
+    entry->second.x = info.x;
+    entry->second.y = info.y;
+    entry->second.visible = info.visible;
+}
+
+bool PointerModuleServer::extractPointerBinary(PointerInfoParams &info, const char *binary, uint32_t length)
+{
+    if (length == 0 || !binary) {
+        // Nothing to point into: no sizes may promise bytes that are not there.
+        info.sizeColorComponent = info.sizeANDComponent = info.sizeXORComponent = 0;
+        info.colorComponent = info.andComponent = info.xorComponent = nullptr;
+        return true;
+    }
+    const uint64_t total =
+        uint64_t(info.sizeColorComponent) + uint64_t(info.sizeANDComponent) + uint64_t(info.sizeXORComponent);
+    if (total != length)
+        return false;
+    info.colorComponent = binary;
+    info.andComponent = binary + info.sizeColorComponent;
+    info.xorComponent = info.andComponent + info.sizeANDComponent;
+    return true;
+}
+
+} // namespace unifiedprotocol
