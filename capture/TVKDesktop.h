@@ -4,7 +4,11 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
 #include <memory>
+
+#include "TVKDesktopConfig.h"
+#include "platform/DisplayConfiguration.h"
 
 class TVKCursor;
 class TVKScreenGrabberImage;
@@ -55,6 +59,38 @@ public:
     // Never blocks: grabbing keyboard and pointer would also swallow the input injected for remote
     // control. Answers false.
     static bool mpBlockInput(bool aBlock);
+
+    // The process-wide display configuration. Every operation but Save/RestoreDesktopState takes the
+    // one recursive desktop-configuration lock; they may be called from any thread, and each caller
+    // gets a copy of the snapshot.
+
+    // The current snapshot, regenerated when the stored one is not valid (and on the first call,
+    // which captures the primary path); a pending mode request is applied again first.
+    static TVKDesktopConfig mpGetDesktopConfig();
+    // Rereads the display layout (after a display change).
+    static void mpUpdateDesktopConfig();
+    // Chooses the captured path: the primary one for mode 0, another one for mode 1, extending the
+    // desktop onto an idle output or a virtual monitor when there is only one. False when no extended
+    // desktop is possible or the extension failed.
+    static bool mpSetExtendedDesktopMode(TVKExtendedDesktopMode aMode, int aScreenId);
+    // The room display's native size, which the best mode of a virtual path is measured against.
+    // A dimension of 0 or less means there is none.
+    static void mpSetNativeResolution(int aWidth, int aHeight);
+    static void mpLogDesktopConfig();
+    // Builds a configuration from the display layout; false when it cannot be read.
+    static bool GenerateConfig(TVKDesktopConfig &aConfig);
+    // Sets a mode of that size on the path; regenerates on success.
+    static bool SetResolution(int aPathId, int aWidth, int aHeight);
+    // Remembers the current display layout; RestoreDesktopState puts it back (as often as asked)
+    // and switches off what this program extended the desktop onto.
+    static void SaveDesktopState();
+    static void RestoreDesktopState();
+
+    // Starts the display configuration afresh over the given layout (null: the session's, on first
+    // need), forgetting the stored snapshot, requests and saved layout. For tests.
+    static void mpResetDesktopConfig(std::unique_ptr<platform::DisplayConfiguration> aBackend);
+    // How the extension waits between its attempts (milliseconds); a sleep by default. For tests.
+    static void mpSetDesktopConfigWait(std::function<void(int)> aWait);
 
 public slots:
     // Stamps the image and grabs the primary display. The pointer is never drawn into a grab.

@@ -15,6 +15,8 @@ struct Monitor
     QRect geometry;
     bool primary = false;
     QString name;
+    // The display server's ids of the outputs that show this monitor.
+    std::vector<unsigned long> outputs;
 };
 
 // The monitors in the display server's order; empty without a display.

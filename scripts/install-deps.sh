@@ -24,6 +24,8 @@ packages=(
     xvfb xauth x11-xserver-utils
     # screen and pointer capture through X11 (MIT-SHM, XFixes, RandR); xwd checks it
     libx11-dev libxext-dev libxfixes-dev libxrandr-dev x11-apps
+    # several monitors for the display-configuration tests: Xorg with the dummy driver
+    xserver-xorg-core xserver-xorg-video-dummy
     # audio recording (ALSA) and the tools that make and measure test sound
     libasound2-dev sox
     # codecs: x264 (loaded at run time), reference decoders and tools for checks

@@ -55,6 +55,8 @@ std::vector<Monitor> x11Monitors(Display *display)
             XFree(name);
         }
         for (int o = 0; o < infos[i].noutput; ++o)
+            monitor.outputs.push_back(infos[i].outputs[o]);
+        for (int o = 0; o < infos[i].noutput; ++o)
             monitor.primary = monitor.primary || (primaryOutput != 0 && infos[i].outputs[o] == primaryOutput);
         monitors.push_back(monitor);
     }
