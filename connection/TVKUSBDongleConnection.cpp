@@ -60,10 +60,9 @@ TVKUSBDongleConnection::TVKUSBDongleConnection(TVKUSBConnectionClient *client, C
                                                CBlockCircularBuffer *output, const QString &name,
                                                bool secureMode, const QString &rootCertificatePath,
                                                const QString &privateCertificatePath)
-    : TVKUSBConnection(client, input, output, name, name)
+    : TVKUSBConnection(client, input, output, name, name), mvRootCertificatePath(rootCertificatePath),
+      mvPrivateCertificatePath(privateCertificatePath)
 {
-    Q_UNUSED(rootCertificatePath);
-    Q_UNUSED(privateCertificatePath);
     qRegisterMetaType<gTime>("gTime");
     qRegisterMetaType<gChannelID>("gChannelID");
     qRegisterMetaType<gu8>("gu8");

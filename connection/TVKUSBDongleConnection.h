@@ -96,6 +96,9 @@ protected:
 
     bool mvSecureMode = false;
     bool mvResyncPending = false;
+    // The secure channel's certificates.
+    QString mvRootCertificatePath;
+    QString mvPrivateCertificatePath;
     bool mvAuthenticationSupported = true;
 
 private slots:

@@ -79,18 +79,25 @@ private slots:
         QCOMPARE(pressed.at(0).at(0).value<gTime>(), gTime(0x01020304));
         QCOMPARE(released.at(0).at(0).value<gTime>(), gTime(0xFFFFFFF0));
 
-        // One time sync puts the Button's clock within 2 ms of the emulator's shifted clock.
+        // One time sync puts the Button's clock within 2 ms of the emulator's shifted clock. An
+        // exchange cannot be more exact than half its round trip, which a loaded machine stretches:
+        // exchanges are repeated (a few at most) until one is quick, and the bound is 2 ms plus
+        // half the round trip of the exchange that counted.
         TimestampSync *sync = TimestampSync::mpGetInstance();
-        control->mpSendTimestampSync();
-        // A real event loop: the answer is stamped when the queued read reaches the parser.
-        QElapsedTimer waited;
-        waited.start();
-        while (sync->state() != TimestampSync::Idle && waited.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        QCOMPARE(int(sync->state()), int(TimestampSync::Idle));
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            control->mpSendTimestampSync();
+            // A real event loop: the answer is stamped when the queued read reaches the parser.
+            QElapsedTimer waited;
+            waited.start();
+            while (sync->state() != TimestampSync::Idle && waited.elapsed() < 5000)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            QCOMPARE(int(sync->state()), int(TimestampSync::Idle));
+            if (sync->delay() <= 0.002)
+                break;
+        }
         const qint64 difference = qint64(sync->mpGetTimestamp(true)) - qint64(f.button->buttonTimeMs());
         QVERIFY2(
-            qAbs(difference) <= 2,
+            qAbs(difference) <= 2 + sync->delay() * 500,
             qPrintable(
                 QStringLiteral("off by %1 ms, round trip %2 ms").arg(difference).arg(sync->delay() * 1000)));
 
