@@ -21,6 +21,7 @@ public:
     std::atomic<bool> open{true};
     std::atomic<int> failingReads{0}; // the next n reads answer an error
     std::atomic<bool> failWrites{false};
+    QString productId = QStringLiteral("0x009F");
 
     bool mpIsOpen() override { return open; }
     int mpGetErrorState() override { return 0; }
@@ -52,7 +53,7 @@ public:
     }
     uint16_t mpGetInputReportLength() override { return mInput; }
     uint16_t mpGetOutputReportLength() override { return mOutput; }
-    QString mpGetProductId() override { return QStringLiteral("0x009F"); }
+    QString mpGetProductId() override { return productId; }
     QString mpGetVendorId() override { return QStringLiteral("0x0600"); }
     bool mpGetLastSendResult(bool &success) override
     {

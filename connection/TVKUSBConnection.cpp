@@ -1,0 +1,298 @@
+#include "TVKUSBConnection.h"
+
+#include "ICLoggerModel.h"
+#include "TVKMessageStream.h"
+#include "TVKUSBConnectionClient.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <cstring>
+
+void TVKUSBConnectionMover::mpStopAndWait()
+{
+    mvStop = true;
+    wait();
+}
+
+void TVKUSBConnectionOutputThread::run()
+{
+    while (!mvStop) {
+        mpConnection->mpFlush();
+        for (int i = 0; i < 25 && !mvStop; ++i)
+            usleep(10000);
+    }
+}
+
+void TVKUSBConnectionInputThread::run()
+{
+    while (!mvStop) {
+        mpConnection->mfTakeInput();
+        usleep(mpConnection->mvInputPauseUs);
+    }
+    gfLog(0, QStringLiteral("TVKUSBConnectionInputThread::run - thread stopping"));
+}
+
+TVKUSBConnection::TVKUSBConnection(TVKUSBConnectionClient *client, CBlockCircularBuffer *input,
+                                   CBlockCircularBuffer *output, const QString &descriptor,
+                                   const QString &peerAddress)
+    : mpClient(client), mpOutputThread(new TVKUSBConnectionOutputThread(this)),
+      mpInputThread(new TVKUSBConnectionInputThread(this)), mpOutputLock(new TVKMutex),
+      mpOutputBuffer(output), mpInputLock(new TVKMutex), mpInputBuffer(input), mvDescriptor(descriptor),
+      mvPeerAddress(peerAddress), mpConnectTimer(new QTimer(this)),
+      mvTransferThreshold(output ? output->capacity() / 2 : 0)
+{
+    mpConnectTimer->setSingleShot(true);
+    mpConnectTimer->setInterval(kConnectTimeoutMs);
+    connect(mpConnectTimer, &QTimer::timeout, this, &TVKUSBConnection::mpOnConnectionTimeout);
+    if (mpClient)
+        connect(mpClient, &TVKUSBConnectionClient::sgDongleConnectionBroken, this,
+                &TVKUSBConnection::mpOnConnectionBroken);
+}
+
+TVKUSBConnection::~TVKUSBConnection()
+{
+    gfLog(0, QStringLiteral("[TVKUSBConnection::~TVKUSBConnection] Begin..."));
+    if (mpClient)
+        disconnect(mpClient, &TVKUSBConnectionClient::sgDongleConnectionBroken, this,
+                   &TVKUSBConnection::mpOnConnectionBroken);
+    gfLog(0, QStringLiteral("[TVKUSBConnection::~TVKUSBConnection] Stopping output thread."));
+    mpOutputThread->mpStopAndWait();
+    gfLog(0, QStringLiteral("[TVKUSBConnection::~TVKUSBConnection] Deleting output thread."));
+    delete mpOutputThread;
+    gfLog(0, QStringLiteral("[TVKUSBConnection::~TVKUSBConnection] Stopping input thread."));
+    mpInputThread->mpStopAndWait();
+    gfLog(0, QStringLiteral("[TVKUSBConnection::~TVKUSBConnection] Deleting input thread."));
+    delete mpInputThread;
+    gfLog(0, QStringLiteral("[TVKUSBConnection::~TVKUSBConnection] Handle connection deletion."));
+    if (mpClient)
+        mpClient->mpRemoveConnection(this);
+    gfLog(0, QStringLiteral("[TVKUSBConnection::~TVKUSBConnection] Deleting mutexes."));
+    delete mpOutputLock;
+    delete mpInputLock;
+    gfLog(0, QStringLiteral("[TVKUSBConnection::~TVKUSBConnection] End."));
+}
+
+qint64 TVKUSBConnection::mfWritePlain(const char *data, qint64 length)
+{
+    TVKMutexLocker lock(mpOutputLock);
+    if (mvState != Connected)
+        gfLog(4, QStringLiteral(
+                     "[TVKUSBConnection::mpWriteData] Writing to connection that is not yet connected."));
+    if (!mpOutputBuffer || length < 0)
+        return 0;
+    if (!mvPendingOutput.isEmpty() || mpOutputBuffer->getNumBytesForWrite() < quint64(length))
+        mvPendingOutput.append(data, int(length));
+    else if (length > 0)
+        mpOutputBuffer->write(data, uint32_t(length));
+    return length;
+}
+
+qint64 TVKUSBConnection::mpWriteData(const char *data, qint64 length)
+{
+    return mfWritePlain(data, length);
+}
+
+qint64 TVKUSBConnection::mpWriteData(const QByteArray &data)
+{
+    return mpWriteData(data.constData(), data.size());
+}
+
+bool TVKUSBConnection::mpFlush()
+{
+    TVKMutexLocker lock(mpOutputLock);
+    if (!mpOutputBuffer || mvPendingOutput.isEmpty() ||
+        mpOutputBuffer->getNumBytesForRead() >= mvTransferThreshold)
+        return false;
+    const uint32_t room = mpOutputBuffer->getNumBytesForWrite();
+    const uint32_t n = std::min<uint32_t>(room, uint32_t(mvPendingOutput.size()));
+    if (n == 0)
+        return false;
+    gfLog(0, QStringLiteral("Transferring %1 bytes from data buffer to circular buffer. Available space: %2 "
+                            "Total data: %3")
+                 .arg(n)
+                 .arg(room)
+                 .arg(mvPendingOutput.size()));
+    mpOutputBuffer->write(mvPendingOutput.constData(), n);
+    mvPendingOutput.remove(0, int(n));
+    return true;
+}
+
+void TVKUSBConnection::mfTakeInput()
+{
+    TVKMutexLocker lock(mpInputLock);
+    if (mpInputBuffer) {
+        const uint32_t n = mpInputBuffer->getNumBytesForRead();
+        if (n > 0) {
+            const int before = mvInputData.size();
+            mvInputData.resize(before + int(n));
+            if (!mpInputBuffer->read(mvInputData.data() + before, n, true)) {
+                mvInputData.resize(before);
+                gfLog(
+                    0,
+                    QStringLiteral(
+                        "TVKUSBConnection::mpOnDataTransferTimeout: Error in reading from circular buffer."));
+            }
+        }
+    }
+    emit sgReadyRead();
+}
+
+qint64 TVKUSBConnection::mpBytesAvailable()
+{
+    TVKMutexLocker lock(mpInputLock);
+    return mvInputData.size();
+}
+
+qint64 TVKUSBConnection::mpBytesToWrite()
+{
+    TVKMutexLocker lock(mpOutputLock);
+    if (!mpOutputBuffer)
+        return 0;
+    return mvPendingOutput.size() + qint64(mpOutputBuffer->getNumBytesForRead());
+}
+
+QByteArray TVKUSBConnection::mpRead(qint64 maxLength)
+{
+    TVKMutexLocker lock(mpInputLock);
+    const int n = int(std::clamp<qint64>(maxLength, 0, mvInputData.size()));
+    QByteArray out = mvInputData.left(n);
+    mvInputData.remove(0, n);
+    return out;
+}
+
+qint64 TVKUSBConnection::mpRead(char *data, qint64 maxLength)
+{
+    TVKMutexLocker lock(mpInputLock);
+    const int n = int(std::clamp<qint64>(maxLength, 0, mvInputData.size()));
+    memcpy(data, mvInputData.constData(), size_t(n));
+    mvInputData.remove(0, n);
+    return n;
+}
+
+qint64 TVKUSBConnection::mpPeek(char *data, qint64 maxLength)
+{
+    TVKMutexLocker lock(mpInputLock);
+    const int n = int(std::clamp<qint64>(maxLength, 0, mvInputData.size()));
+    memcpy(data, mvInputData.constData(), size_t(n));
+    return n;
+}
+
+QByteArray TVKUSBConnection::mpReadAll()
+{
+    TVKMutexLocker lock(mpInputLock);
+    QByteArray out;
+    out.swap(mvInputData);
+    return out;
+}
+
+void TVKUSBConnection::mpConnect()
+{
+    if (mvState == Connected) {
+        gfLog(0, QStringLiteral("[TVKUSBConnection::mpConnect] Connection is already established."));
+        return;
+    }
+    if (!mpInputBuffer || !mpOutputBuffer) {
+        emit sgError(QCoreApplication::translate(
+            "TVKUSBConnection", "[TVKUSBConnection::mpConnect] Could not connect with dongle."));
+        return;
+    }
+    gfLog(0, QStringLiteral("TVKUSBConnection::mpConnect[%1]").arg(mvDescriptor));
+    mvState = Connecting;
+    if (mvDescriptor.contains(QLatin1String("usb://audio"))) {
+        gfLog(0,
+              QStringLiteral("TVKUSBConnection::mpConnect[%1] immediately starting input/output threads for "
+                             "audio ...")
+                  .arg(mvDescriptor));
+        mpHandleNetworkOn();
+        return;
+    }
+    mpConnectTimer->start();
+}
+
+void TVKUSBConnection::mpDisconnect()
+{
+    if (mpClient)
+        mpClient->mpCloseConnection(this);
+    emit sgDisconnected();
+}
+
+void TVKUSBConnection::mpLogBufferStatus()
+{
+    if (!mpInputBuffer || !mpOutputBuffer)
+        return;
+    TVKMutexLocker lock(mpOutputLock);
+    gfLog(0, QStringLiteral("TVKUSBConnection[%1]:mvOutDataBuffer: %2 bytes")
+                 .arg(mvDescriptor)
+                 .arg(mvPendingOutput.size()));
+    gfLog(0, QStringLiteral("TVKUSBConnection[%1]:mpCircularBufferOut: %2 bytes")
+                 .arg(mvDescriptor)
+                 .arg(mpOutputBuffer->getNumBytesForRead()));
+    gfLog(0, QStringLiteral("TVKUSBConnection[%1]:mpCircularBufferIn: %2 bytes")
+                 .arg(mvDescriptor)
+                 .arg(mpInputBuffer->getNumBytesForRead()));
+    gfLog(0, QStringLiteral("TVKUSBConnection[%1]:mvInDataBuffer: %2 bytes")
+                 .arg(mvDescriptor)
+                 .arg(mpBytesAvailable()));
+}
+
+void TVKUSBConnection::mpHandleNetworkOn()
+{
+    if (mvState == Connected) {
+        gfLog(3, QStringLiteral("[TVKUSBConnection::mpHandleNetworkOn] Connection <<%1>> already connected.")
+                     .arg(mvDescriptor));
+        return;
+    }
+    gfLog(0, QStringLiteral("[TVKUSBConnection::mpHandleNetworkOn] Network is on for connection <<%1>>")
+                 .arg(mvDescriptor));
+    mpConnectTimer->stop();
+    if (mvState == Connecting) {
+        // Connected only once the link is known to be there: a closed HID layer is a failure.
+        if (!mpClient || !mpClient->mpIsUSBLayerOpen()) {
+            emit sgError(QCoreApplication::translate("TVKUSBConnection", "Could not connect with dongle"));
+            return;
+        }
+        mvState = Connected;
+        if (!mvDescriptor.isEmpty() && !mvDescriptor.contains(QLatin1Char(':'))) {
+            auto *stream = new TVKMessageStream(this);
+            stream->mpSendMessage(mvDescriptor);
+            gfLog(0, QStringLiteral("Sending descriptor for USB connection: <<%1>>").arg(mvDescriptor));
+            delete stream;
+        }
+        emit sgConnected();
+    }
+    gfLog(0, QStringLiteral("TVKUSBConnection::mpHandleNetworkOn Starting output data transfer for %1 ...")
+                 .arg(mvDescriptor));
+    mpOutputThread->mpStopAndWait();
+    mpOutputThread->mpSetStop(false);
+    mpOutputThread->start(QThread::InheritPriority);
+    gfLog(0, QStringLiteral("TVKUSBConnection::mpHandleNetworkOn Starting input data transfer for %1 ...")
+                 .arg(mvDescriptor));
+    mpInputThread->mpStopAndWait();
+    mpInputThread->mpSetStop(false);
+    mpInputThread->start(QThread::InheritPriority);
+}
+
+void TVKUSBConnection::mpHandleNetworkOff()
+{
+    if (mvState == Connected)
+        gfLog(0,
+              QStringLiteral("TVKUSBConnection::mpHandleNetworkOff: Network connection lost while connection "
+                             "state is Connected."));
+    else
+        gfLog(0, QStringLiteral(
+                     "TVKUSBConnection::mpHandleNetworkOff: Could not establish network connection."));
+    emit sgDisconnected();
+}
+
+void TVKUSBConnection::mpOnConnectionTimeout()
+{
+    gfLog(0, QStringLiteral("TVKUSBConnection::mpOnConnectionTimeout[%1]: Timeout while connecting.")
+                 .arg(mvDescriptor));
+    emit sgDisconnected();
+}
+
+void TVKUSBConnection::mpOnConnectionBroken()
+{
+    gfLog(0, QStringLiteral("TVKUSBConnection::mpOnConnectionBroken[%1]").arg(mpGetName()));
+    mvState = NotConnected;
+}

@@ -1,0 +1,414 @@
+#include "TVKUSBDongleConnection.h"
+
+#include "ICLoggerModel.h"
+#include "MarkerFile.h"
+#include "TVKUSBConnectionClient.h"
+#include "TimestampSync.h"
+
+#include <QFile>
+
+using namespace ButtonControlCodec;
+
+bool gfReadAuthFlagFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        gfLog(0, QStringLiteral("Failed to open file %1, error %2\n").arg(path, file.errorString()));
+        return false;
+    }
+    const QByteArray head = file.read(127);
+    if (head.isEmpty()) {
+        gfLog(4, QStringLiteral("Failed to read output %1, error %2\n").arg(path, file.errorString()));
+        return false;
+    }
+    return head.size() >= 4 && head.startsWith("TRUE");
+}
+
+namespace {
+
+uint32_t read32(const QByteArray &body, int at)
+{
+    return uint32_t(uint8_t(body[at])) << 24 | uint32_t(uint8_t(body[at + 1])) << 16 |
+           uint32_t(uint8_t(body[at + 2])) << 8 | uint32_t(uint8_t(body[at + 3]));
+}
+
+bool firstByteSet(const QByteArray &body)
+{
+    return !body.isEmpty() && body[0] != 0;
+}
+
+uint8_t first(const QByteArray &body)
+{
+    return body.isEmpty() ? 0 : uint8_t(body[0]);
+}
+
+} // namespace
+
+ChunkCollector &TVKUSBDongleConnection::certificateCollector()
+{
+    static ChunkCollector collector;
+    return collector;
+}
+
+ChunkCollector &TVKUSBDongleConnection::diagnosticCollector()
+{
+    static ChunkCollector collector;
+    return collector;
+}
+
+TVKUSBDongleConnection::TVKUSBDongleConnection(TVKUSBConnectionClient *client, CBlockCircularBuffer *input,
+                                               CBlockCircularBuffer *output, const QString &name,
+                                               bool secureMode, const QString &rootCertificatePath,
+                                               const QString &privateCertificatePath)
+    : TVKUSBConnection(client, input, output, name, name), mvRootCertificatePath(rootCertificatePath),
+      mvPrivateCertificatePath(privateCertificatePath)
+{
+    qRegisterMetaType<gTime>("gTime");
+    qRegisterMetaType<gChannelID>("gChannelID");
+    qRegisterMetaType<gu8>("gu8");
+    qRegisterMetaType<gu32>("gu32");
+    qRegisterMetaType<ConfigCommand>("ConfigCommand");
+    qRegisterMetaType<QList<ConfigCommand>>("QList<ConfigCommand>");
+    mvSecureMode =
+        secureMode || gfReadAuthFlagFile(QString::fromStdString(gfMarkerFilePath(kAuthFlagMarker)));
+    connect(this, &TVKIODevice::sgReadyRead, this, &TVKUSBDongleConnection::mpOnDongleConnectionReadyRead);
+    // Time-sync answers are stamped when they are parsed: a 10 ms poll would skew the estimate of
+    // the Button's clock by up to 5 ms. The control channel carries little, so a short poll is cheap.
+    mpSetInputPause(1000);
+}
+
+TVKUSBDongleConnection::~TVKUSBDongleConnection() = default;
+
+void TVKUSBDongleConnection::mpConnect()
+{
+    TVKUSBConnection::mpConnect();
+    // The control channel needs no network answer from the Button.
+    if (mvState != Connected)
+        mpHandleNetworkOn();
+}
+
+void TVKUSBDongleConnection::mpDisconnect()
+{
+    // Only a secure session has anything to say on the way out.
+}
+
+bool TVKUSBDongleConnection::mpStartAuthentication()
+{
+    return true;
+}
+
+bool TVKUSBDongleConnection::mpIsAuthenticated()
+{
+    return mvState == Connected && !mvSecureMode;
+}
+
+bool TVKUSBDongleConnection::mpIsAuthenticationSupported()
+{
+    if (mpClient && mpClient->mpGetProductId() == QLatin1String("0x0070"))
+        mvAuthenticationSupported = false;
+    return mvAuthenticationSupported;
+}
+
+void TVKUSBDongleConnection::mpSetLEDs(int mode, bool blinking)
+{
+    for (const QByteArray &message : ledsForMode(mode, blinking))
+        mfSend(message);
+}
+
+void TVKUSBDongleConnection::mpRequestConfigList(const QStringList &keys)
+{
+    mfSend(configListRequest(keys));
+}
+
+void TVKUSBDongleConnection::mpSetParameter(const QString &name, const QString &value)
+{
+    mfSend(setParameter(name, value));
+}
+
+void TVKUSBDongleConnection::mpRequestParameter(const QString &name)
+{
+    mfSend(requestParameter(name));
+}
+
+void TVKUSBDongleConnection::mpOpenAudio(const QString &text)
+{
+    gfLog(0, QStringLiteral("Opening audio connection on dongle: %1").arg(text));
+    mfSend(frame(19, text.toLatin1()));
+}
+
+void TVKUSBDongleConnection::mpCloseAudio()
+{
+    gfLog(0, QStringLiteral("Closing audio connection on dongle"));
+    mfSend(frame(20));
+}
+
+void TVKUSBDongleConnection::mpSendSetLED(quint8 led, bool on, bool blinking)
+{
+    mfSend(setLed(led, on, blinking));
+}
+
+void TVKUSBDongleConnection::mpSendCommand(quint8 type)
+{
+    mfSend(frame(type));
+}
+
+void TVKUSBDongleConnection::mpSendTimestampSync()
+{
+    TimestampSync *sync = TimestampSync::mpGetInstance();
+    if (!sync->mpTryStartSync()) {
+        gfLog(3, QStringLiteral("TimestampSync is busy. Did not send time sync message"));
+        sync->mpResetSync(true);
+        mvResyncPending = true;
+        if (!sync->mpTryStartSync())
+            return;
+    }
+    mfSend(frame(32, QByteArray(sync->mpGetNextSyncMessage(), int(TimestampSync::kMessageSize))));
+}
+
+void TVKUSBDongleConnection::mpSendCloseMessage()
+{
+    mfSend(frame(36));
+}
+
+void TVKUSBDongleConnection::mpRequestSignSequence(const QByteArray &bytes)
+{
+    mfSend(frame(46, bytes));
+}
+
+void TVKUSBDongleConnection::mpRequestCertificate()
+{
+    mfSend(frame(47));
+}
+
+void TVKUSBDongleConnection::mpRequestSignHMACSequence(const QByteArray &bytes)
+{
+    mfSend(frame(51, bytes));
+}
+
+void TVKUSBDongleConnection::mpRequestSessionVerificationKey(const QByteArray &bytes)
+{
+    mfSend(frame(53, bytes));
+}
+
+void TVKUSBDongleConnection::mpRequestAudioGrabbing(gChannelID channel, bool on)
+{
+    gfLog(0, QStringLiteral("Requesting audio grabbing:  <<%1 -> %2>>").arg(channel).arg(on));
+    mfSend(audioGrabbing(channel, on));
+}
+
+void TVKUSBDongleConnection::mpOnDongleConnectionReadyRead()
+{
+    const QByteArray bytes = mpReadAll();
+    if (!bytes.isEmpty())
+        mfTakeReceived(bytes);
+}
+
+void TVKUSBDongleConnection::mfTakeReceived(const QByteArray &bytes)
+{
+    mpParseDongleMessages(bytes);
+}
+
+void TVKUSBDongleConnection::mpParseDongleMessages(const QByteArray &plain)
+{
+    mvPlainReceived.append(plain);
+    for (const Message &message : takeMessages(mvPlainReceived)) {
+        gfLog(0, QStringLiteral("TVKUSBDongleConnection::mpParseDongleMessages - type %1").arg(message.type));
+        mfHandleMessage(message.type, message.body);
+    }
+}
+
+void TVKUSBDongleConnection::mfHandleMessage(uint8_t type, const QByteArray &body)
+{
+    const int size = body.size();
+    const uint8_t b0 = first(body);
+    const QByteArray rest = body.mid(1);
+    switch (type) {
+    case 1:
+    case 2: {
+        const gTime time = size >= 4 ? read32(body, 0) : 0;
+        if (type == 1) {
+            if (size >= 4)
+                gfLog(0, QStringLiteral("!!!!!!!!!!!!!!! emit(sgButtonReleased(%1))").arg(time));
+            emit sgButtonReleased(time);
+        } else {
+            if (size >= 4)
+                gfLog(0, QStringLiteral("!!!!!!!!!!!!!!! emit(sgButtonPressed(%1))").arg(time));
+            emit sgButtonPressed(time);
+        }
+        break;
+    }
+    case 9:
+        if (size != 2) {
+            gfLog(0, QStringLiteral("breaking1 - cmdSize: %1\n").arg(size));
+            break;
+        }
+        gfLog(0, QStringLiteral("Received network connection change from dongle:  <<%1 -> %2>>")
+                     .arg(uint8_t(body[0]))
+                     .arg(uint8_t(body[1])));
+        if (body[1] != 0)
+            emit sgNetworkOn(gChannelID(body[0]));
+        else
+            emit sgNetworkOff(gChannelID(body[0]));
+        break;
+    case 10:
+        emit sgCtrlCmdReturnDoButtonUpdateCmdReceived(firstByteSet(body));
+        break;
+    case 11:
+        emit sgCtrlCmdReturnSetConfigListReceived(firstByteSet(body));
+        break;
+    case 12: {
+        const ConfigList list = decodeConfigList(body);
+        emit sgCtrlCmdReturnGetConfigListReceived(list.entries, list.ack);
+        break;
+    }
+    case 13:
+        gfLog(0,
+              QStringLiteral("TVKUSBDongleConnection::mpParseDongleMessages - command %1 is not supported by "
+                             "current Button")
+                  .arg(b0));
+        emit sgGetUnSupportedCmd(b0);
+        if (b0 == 42)
+            emit sgGetBaseIPReceived(QStringLiteral("0.0.0.0"));
+        break;
+    case 14: {
+        const std::optional<ConfigCommand> parameter = decodeParameter(body);
+        if (!parameter) {
+            gfLog(0, QStringLiteral("breaking2 - cmdSize:%1\n").arg(size));
+            break;
+        }
+        emit sgParameterValueRetreived(parameter->name, parameter->value);
+        break;
+    }
+    case 17:
+        emit sgCtrlCmdReturnExecCmdReceived(QString::fromLatin1(body), size == 0);
+        break;
+    case 18:
+        emit sgGetFileTsftACK(firstByteSet(body));
+        break;
+    case 21:
+        emit sgCtrlCmdReturnSetLEDReceived(firstByteSet(body));
+        break;
+    case 24: {
+        static const char *const names[] = {"GetSerial",     "GetMACAddress",     "GetVersionNumber",
+                                            nullptr,         "CheckDongleISO",    "GetISOVersionNumber",
+                                            "GetButtonUUID", "GetUnknwonMfctInfo"};
+        if (b0 > 7 || !names[b0])
+            break;
+        emit sgGetMfctInfoReceived(QString::fromLatin1(names[b0]), b0 == 7 ? QString() : text(rest));
+        break;
+    }
+    case 25:
+        emit sgCtrlCmdSetPairingACKReceived();
+        break;
+    case 26:
+        emit sgGetMfctInfoReceived(QStringLiteral("GetSerial"), text(body));
+        break;
+    case 27:
+        emit sgSetMfctInfoReceived(QStringLiteral("SetSerial"));
+        break;
+    case 28:
+        emit sgGetMfctInfoReceived(QStringLiteral("GetMACAddress"), text(body));
+        break;
+    case 29:
+        emit sgGetMfctInfoReceived(QStringLiteral("GetVersionNumber"), text(body));
+        break;
+    case 32: {
+        TimestampSync *sync = TimestampSync::mpGetInstance();
+        sync->mpProcessSyncMessage(body.constData(), uint32_t(size));
+        if (mvResyncPending) {
+            gfLog(0, QStringLiteral("############ TIMESTAMP RESYNCED ############"));
+            mvResyncPending = false;
+            sync->mpSetClockValid(true);
+        }
+        break;
+    }
+    case 33:
+        gfLog(0, QStringLiteral("############ AUDIO STOPPED ############"));
+        TimestampSync::mpGetInstance()->mpSetClockValid(false);
+        break;
+    case 34:
+        gfLog(0, QStringLiteral("############ AUDIO STARTED ############"));
+        mvResyncPending = true;
+        mpSendTimestampSync();
+        break;
+    case 37:
+        emit sgGetRFTestCmdResponse(b0, rest);
+        break;
+    case 38:
+        emit sgCtrlCmdReturnRemoveOldISOCmd(firstByteSet(body));
+        break;
+    case 40:
+        emit sgCtrlRFBWTestCmdResponse(QString::fromLatin1(body), size == 0);
+        break;
+    case 41:
+        if (b0 == 0 || b0 == 1)
+            emit sgPairingLockReceived(b0, text(rest));
+        break;
+    case 42:
+        emit sgGetBaseIPReceived(QString::fromLatin1(body));
+        break;
+    case 43:
+        gfLog(
+            2,
+            QStringLiteral("TVKUSBDongleConnection::mpParseDongleMessages - received error_type %1").arg(b0));
+        gfLog(2, QStringLiteral("TVKUSBDongleConnection::mpParseDongleMessages - error message %1")
+                     .arg(QString::fromLatin1(rest)));
+        emit sgGetButtonErrorStatusUpdate(b0);
+        break;
+    case 45:
+        emit sgGetKeyInstallResponse(b0 == 4 && body[1] != 0);
+        break;
+    case 46:
+        if (b0 != 0)
+            gfLog(4, QStringLiteral(
+                         "[TVKUSBDongleConnection::mpParseDongleMessages] quoltctrl_SignSequence error %1")
+                         .arg(b0));
+        emit sgGetSignSequenceResponse(b0, rest);
+        break;
+    case 47: {
+        gfLog(0,
+              QStringLiteral("TVKUSBDongleConnection::mpParseDongleMessages - certificate chunk of %1 bytes")
+                  .arg(size));
+        QByteArray completed;
+        if (certificateCollector().take(b0, rest, &completed))
+            emit sgGetCertificate(completed);
+        break;
+    }
+    case 48:
+        emit sgGetButtonUpdateFeedback(b0);
+        break;
+    case 49:
+        emit sgGetRunTestScriptsResponse(QString::fromLatin1(body), size == 0);
+        break;
+    case 50:
+        emit sgGetCaptureAudioSettingsResponse(b0, read32(body, 1), uint8_t(body[5]));
+        break;
+    case 51:
+        gfLog(0, QStringLiteral(
+                     "TVKUSBDongleConnection::mpParseDongleMessages - sign HMAC answer, flag %1, %2 bytes")
+                     .arg(b0)
+                     .arg(size));
+        emit sgGetSignHMACSequenceResponse(b0, rest);
+        break;
+    case 52: {
+        QByteArray completed;
+        if (diagnosticCollector().take(b0, rest, &completed))
+            emit sgGetButtonDiagnostic(completed);
+        break;
+    }
+    case 53:
+        emit sgGetSessionVerificationKey(b0, rest);
+        break;
+    case 54:
+        emit sgGetAudioGrabbingResponse(b0);
+        break;
+    case 57:
+        emit sgSetFix802dot11RateCmdResponse(firstByteSet(body));
+        break;
+    default:
+        gfLog(0,
+              QStringLiteral("TVKUSBDongleConnection::mpParseDongleMessages - command %1 seen \n").arg(type));
+        emit sgCtrlCmdReceived(type, body);
+        break;
+    }
+}

@@ -1,0 +1,177 @@
+#include "ButtonFixture.h"
+#include "TVKAbstractUDPConnection.h"
+#include "TVKUSBConnection.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+namespace {
+
+constexpr uint32_t MiB = 1 << 20;
+
+uint8_t channelOf(const buttonemu::EmulatedButton::Request &r)
+{
+    return uint8_t(r.body.at(0));
+}
+
+} // namespace
+
+class TestButtonTunnels : public QObject
+{
+    Q_OBJECT
+private slots:
+    // Pending bytes move on only while the output buffer is less than half full.
+    void flushMovesPendingBelowHalf_data()
+    {
+        QTest::addColumn<uint32_t>("readable");
+        QTest::addColumn<uint32_t>("pending");
+        QTest::addColumn<uint32_t>("moved");
+        QTest::newRow("6 MiB readable: above half") << 6 * MiB << 3 * MiB << 0u;
+        QTest::newRow("4 MiB readable, 3 pending") << 4 * MiB << 3 * MiB << 3 * MiB;
+        QTest::newRow("4 MiB readable, 8 pending: up to the room") << 4 * MiB << 8 * MiB << 6 * MiB;
+    }
+    void flushMovesPendingBelowHalf()
+    {
+        QFETCH(uint32_t, readable);
+        QFETCH(uint32_t, pending);
+        QFETCH(uint32_t, moved);
+        CBlockCircularBuffer in(MiB, "in"), out(10 * MiB, "out");
+        TVKUSBConnection connection(nullptr, &in, &out, QStringLiteral("d"), QStringLiteral("a:1"));
+        const QByteArray fill(int(out.capacity()), 'f');
+        out.write(fill.constData(), out.capacity());
+        QByteArray later(int(pending), 'p');
+        QCOMPARE(connection.mpWriteData(later), qint64(pending)); // no room: waits in the pending array
+        QByteArray drain(int(out.capacity() - readable), '\0');
+        out.read(drain.data(), uint32_t(drain.size()), true);
+        connection.mpFlush();
+        QCOMPARE(out.getNumBytesForRead(), readable + moved);
+        QCOMPARE(connection.mpBytesToWrite(), qint64(readable) + pending);
+    }
+
+    void descriptorIsAnnouncedUnlessItHoldsAColon_data()
+    {
+        QTest::addColumn<QString>("descriptor");
+        QTest::addColumn<QByteArray>("first");
+        QTest::newRow("six letters") << QStringLiteral("abcdef")
+                                     << QByteArray("\x00\x06"
+                                                   "abcdef",
+                                                   8);
+        QTest::newRow("with colon") << QStringLiteral("ab:cdef") << QByteArray("payload!");
+    }
+    void descriptorIsAnnouncedUnlessItHoldsAColon()
+    {
+        QFETCH(QString, descriptor);
+        QFETCH(QByteArray, first);
+        ButtonFixture f;
+        f.base.headerBytes = 8;
+        auto client = f.makeClient();
+        QVERIFY(client);
+        std::unique_ptr<TVKAbstractConnection> c(
+            client->mpAddConnection(descriptor, QStringLiteral("0.0.0.0:9876")));
+        QSignalSpy connected(c.get(), &TVKAbstractConnection::sgConnected);
+        c->mpConnect();
+        QVERIFY(connected.wait(5000));
+        c->mpWriteData(QByteArray("payload!"));
+        QTRY_COMPARE(f.base.received, first);
+    }
+
+    void networkOnAfterATimeoutStillConnects()
+    {
+        ButtonFixture f;
+        auto client = f.makeClient();
+        QVERIFY(client);
+        std::unique_ptr<TVKAbstractConnection> c(
+            client->mpAddConnection(QStringLiteral("x"), QStringLiteral("0.0.0.0:9876")));
+        QSignalSpy connected(c.get(), &TVKAbstractConnection::sgConnected);
+        QSignalSpy disconnected(c.get(), &TVKAbstractConnection::sgDisconnected);
+        c->mpConnect();
+        QMetaObject::invokeMethod(c.get(), "mpOnConnectionTimeout", Qt::DirectConnection);
+        QCOMPARE(disconnected.size(), 1);
+        QVERIFY(connected.wait(5000));
+        QVERIFY(c->mpIsConnected());
+    }
+
+    void channelIdsAndRequestForms()
+    {
+        ButtonFixture f;
+        auto client = f.makeClient();
+        QVERIFY(client);
+        const QString address = QStringLiteral("0.0.0.0:9876");
+        std::unique_ptr<TVKAbstractConnection> two(client->mpAddConnection(QStringLiteral("a"), address));
+        std::unique_ptr<TVKAbstractConnection> three(client->mpAddConnection(QStringLiteral("b"), address));
+        three.reset();
+        std::unique_ptr<TVKAbstractConnection> again(
+            client->mpAddConnection(QStringLiteral("c"), QStringLiteral("auto:9876")));
+        QTRY_COMPARE(f.button->requests().size(), size_t(4));
+        const auto r = f.button->requests();
+        QCOMPARE(int(r[0].type), 44);
+        QCOMPARE(channelOf(r[0]), uint8_t(2));
+        QCOMPARE(int(r[1].type), 44);
+        QCOMPARE(channelOf(r[1]), uint8_t(3));
+        QCOMPARE(int(r[2].type), 8); // the deleted connection closes its channel
+        QCOMPARE(r[2].body, std::string("\x03\x00", 2));
+        QCOMPARE(int(r[3].type), 8); // "auto": the Button picks the peer; id 3 is free again
+        QCOMPARE(r[3].body, std::string("\x03\x01", 2));
+        client->mpRequestNetworkConnectionChange(1, true);
+        client->mpRequestNetworkConnectionToHost(2, true, QStringLiteral("hostonly"));
+        QTest::qWait(50);
+        QCOMPARE(f.button->requests().size(), size_t(4));
+    }
+
+    void datagramsThroughTheButton()
+    {
+        ButtonFixture f;
+        auto client = f.makeClient();
+        QVERIFY(client);
+        std::unique_ptr<TVKAbstractUDPConnection> u(
+            client->mpAddUDPConnection(QStringLiteral("0.0.0.0"), 9877, 0, 0x105));
+        QSignalSpy open(u.get(), &TVKAbstractUDPConnection::sgSocketOpen);
+        QVERIFY(open.wait(5000));
+        QCOMPARE(f.button->requests().back().body.substr(8), std::string("\x01\x05", 2));
+        QVERIFY(!u->mpSendDatagram("x", 0));
+        QVERIFY(!u->mpSendDatagram(QByteArray(4097, 'x').constData(), 4097));
+        const QByteArray a(100, 'a'), b(100, 'b');
+        QVERIFY(u->mpSendDatagram(a.constData(), a.size()));
+        QVERIFY(u->mpSendDatagram(b.constData(), b.size()));
+        QTRY_COMPARE(f.base.datagrams.size(), 2);
+        QByteArray got;
+        char buffer[1000];
+        qint64 length = -7;
+        QTRY_VERIFY([&] {
+            qint64 n = 0;
+            if (u->mpReadDatagram(buffer, sizeof buffer, &n))
+                got.append(buffer, int(n));
+            return got.size() == 200;
+        }());
+        QCOMPARE(got, a + b);
+        QVERIFY(!u->mpReadDatagram(buffer, sizeof buffer, &length));
+        QCOMPARE(length, qint64(-7));
+    }
+
+    void noButton()
+    {
+        buttonemu::ReportPipe pipe;
+        TVKUSBConnectionClient::mpSetUsbLayerFactory([&pipe](uint8_t, uint8_t, const QString *) {
+            auto *layer = new FakeUsbLayer(pipe);
+            layer->open = false;
+            return layer;
+        });
+        QElapsedTimer timer;
+        timer.start();
+        TVKUSBConnectionClient client(nullptr, QString(), QString(), 0, 0, QStringLiteral("/dev/hidraw9"));
+        TVKUSBConnectionClient::mpSetUsbLayerFactory({});
+        QVERIFY(!client.mpIsUSBLayerOpen());
+        QVERIFY(!client.mpAddConnection(QStringLiteral("a"), QStringLiteral("0.0.0.0:1")));
+        QVERIFY(!client.mpAddUDPConnection(QStringLiteral("0.0.0.0"), 1, 0, 0));
+        QVERIFY(!client.mpOpenAudioConnection());
+        QVERIFY(!client.mpGetDongleConnection());
+        client.mpRequestNetworkConnectionChange(2, true);
+        client.mpLogBufferStatus();
+        QSignalSpy failed(&client, &TVKUSBConnectionClient::sgInitializationFailed);
+        QVERIFY(failed.wait(6000));
+        QVERIFY(timer.elapsed() >= 3900);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestButtonTunnels)
+#include "tst_ButtonTunnels.moc"
