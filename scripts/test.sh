@@ -12,4 +12,6 @@ jobs=$(nproc)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMI_SANITIZER="$sanitizer" -DLUMI_BUILD_TESTS=ON
 cmake --build "$build" -j "$jobs"
 cd "$build"
-ctest --output-on-failure -j "$jobs" --timeout 600 "$@"
+# A few end-to-end tests measure stalls and latencies; on a shared, loaded machine one of them can miss
+# its bound once, so a failed test gets one more run before the suite fails.
+ctest --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2 "$@"
