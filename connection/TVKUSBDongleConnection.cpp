@@ -69,6 +69,12 @@ TVKUSBDongleConnection::TVKUSBDongleConnection(TVKUSBConnectionClient *client, C
     qRegisterMetaType<gu32>("gu32");
     qRegisterMetaType<ConfigCommand>("ConfigCommand");
     qRegisterMetaType<QList<ConfigCommand>>("QList<ConfigCommand>");
+    mvSecureLink = std::make_unique<SecureControlLink>(
+        mvRootCertificatePath, mvPrivateCertificatePath,
+        SecureControlLink::Hooks{
+            [this](const char *data, qint64 length) { return mfWritePlain(data, length); },
+            [this](const QByteArray &plain) { mpParseDongleMessages(plain); },
+            [this] { emit sgAuthenticated(); }, [this] { emit sgAuthenticationFailed(); }});
     mvSecureMode =
         secureMode || gfReadAuthFlagFile(QString::fromStdString(gfMarkerFilePath(kAuthFlagMarker)));
     connect(this, &TVKIODevice::sgReadyRead, this, &TVKUSBDongleConnection::mpOnDongleConnectionReadyRead);
@@ -77,29 +83,49 @@ TVKUSBDongleConnection::TVKUSBDongleConnection(TVKUSBConnectionClient *client, C
     mpSetInputPause(1000);
 }
 
-TVKUSBDongleConnection::~TVKUSBDongleConnection() = default;
+TVKUSBDongleConnection::~TVKUSBDongleConnection()
+{
+    if (mvSecureMode && mvState == Connected && mfIsEstablished())
+        mvSecureLink->mpAuthShutdown();
+}
 
 void TVKUSBDongleConnection::mpConnect()
 {
+    mvSendingDescriptor = true;
     TVKUSBConnection::mpConnect();
     // The control channel needs no network answer from the Button.
     if (mvState != Connected)
         mpHandleNetworkOn();
+    mvSendingDescriptor = false;
 }
 
 void TVKUSBDongleConnection::mpDisconnect()
 {
-    // Only a secure session has anything to say on the way out.
+    if (mvSecureMode && mpIsAuthenticated())
+        mvSecureLink->mpAuthShutdown();
+}
+
+qint64 TVKUSBDongleConnection::mpWriteData(const char *data, qint64 length)
+{
+    if (!mvSecureMode || mvSendingDescriptor)
+        return mfWritePlain(data, length);
+    return mvSecureLink->mpWriteControl(data, length);
+}
+
+qint64 TVKUSBDongleConnection::mpWriteData(const QByteArray &data)
+{
+    return mpWriteData(data.constData(), data.size());
 }
 
 bool TVKUSBDongleConnection::mpStartAuthentication()
 {
+    mvSecureLink->mpAuthStart();
     return true;
 }
 
 bool TVKUSBDongleConnection::mpIsAuthenticated()
 {
-    return mvState == Connected && !mvSecureMode;
+    return mvState == Connected && (!mvSecureMode || mfIsEstablished());
 }
 
 bool TVKUSBDongleConnection::mpIsAuthenticationSupported()
@@ -205,7 +231,10 @@ void TVKUSBDongleConnection::mpOnDongleConnectionReadyRead()
 
 void TVKUSBDongleConnection::mfTakeReceived(const QByteArray &bytes)
 {
-    mpParseDongleMessages(bytes);
+    if (mvSecureMode)
+        mvSecureLink->mpTakeReceived(bytes);
+    else
+        mpParseDongleMessages(bytes);
 }
 
 void TVKUSBDongleConnection::mpParseDongleMessages(const QByteArray &plain)

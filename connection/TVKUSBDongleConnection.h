@@ -2,10 +2,14 @@
 
 #include "ButtonControlCodec.h"
 #include "ConfigCommand.h"
+#include "SecureControlLink.h"
 #include "TVKUSBConnection.h"
 
 #include <QList>
 #include <QStringList>
+
+#include <atomic>
+#include <memory>
 
 // Whether the file at path begins with the four bytes "TRUE".
 bool gfReadAuthFlagFile(const QString &path);
@@ -27,6 +31,8 @@ public:
 
     void mpConnect() override;
     void mpDisconnect() override;
+    qint64 mpWriteData(const char *data, qint64 length) override;
+    qint64 mpWriteData(const QByteArray &data) override;
     virtual bool mpStartAuthentication();
     virtual bool mpIsAuthenticated();
     bool mpIsAuthenticationSupported();
@@ -105,7 +111,13 @@ private slots:
     void mpOnDongleConnectionReadyRead();
 
 private:
+    bool mfIsEstablished() const { return mvSecureLink && mvSecureLink->mpIsEstablished(); }
+
     QByteArray mvPlainReceived;
+    std::unique_ptr<SecureControlLink> mvSecureLink;
+    // Set while the channel's own descriptor goes out on connecting: it names the channel to the
+    // Button's multiplexer and is no control message.
+    std::atomic<bool> mvSendingDescriptor{false};
     static ButtonControlCodec::ChunkCollector &certificateCollector();
     static ButtonControlCodec::ChunkCollector &diagnosticCollector();
 };

@@ -53,9 +53,11 @@ public:
 
 struct ButtonFixture
 {
-    ButtonFixture()
+    // With a secure face the emulated Button speaks the secure control channel.
+    explicit ButtonFixture(buttonemu::ButtonSecureFace *secureFace = nullptr)
     {
         buttonemu::EmulatedButton::Options options;
+        options.secureFace = secureFace;
         options.clockShift = 1234.567;
         options.portMap[9876] = base.server.serverPort();
         options.portMap[9877] = base.udp.localPort();

@@ -63,6 +63,8 @@ double EmulatedButton::localSeconds()
 EmulatedButton::EmulatedButton(ReportPipe &pipe, const Options &options)
     : mPipe(pipe), mOptions(options), mLink(options.fromClientLength, options.toClientLength)
 {
+    if (options.secureFace)
+        mSecure = std::make_unique<ButtonSecureEndpoint>(*options.secureFace);
     mLink.openStream(1);
     mReference = buttonSeconds();
     mThread = std::thread([this] { run(); });
@@ -112,7 +114,33 @@ void EmulatedButton::sendRaw(const std::string &bytes)
 
 void EmulatedButton::sendMessage(uint8_t type, const std::string &body)
 {
-    sendRaw(frame(type, body));
+    if (!mSecure) {
+        sendRaw(frame(type, body));
+        return;
+    }
+    // Encrypting and writing under one lock keeps the frames in counter order.
+    std::lock_guard<std::mutex> lock(mSecureMutex);
+    const std::string frames = mSecure->wrapForClient(frame(type, body));
+    if (!frames.empty())
+        sendRaw(frames);
+}
+
+std::vector<int> EmulatedButton::secureFramesSeen()
+{
+    std::lock_guard<std::mutex> lock(mSecureMutex);
+    return mSecure ? mSecure->framesSeen() : std::vector<int>();
+}
+
+std::string EmulatedButton::secureClearBytes()
+{
+    std::lock_guard<std::mutex> lock(mSecureMutex);
+    return mSecure ? mSecure->clearBytesSeen() : std::string();
+}
+
+std::vector<std::string> EmulatedButton::secureErrorTexts()
+{
+    std::lock_guard<std::mutex> lock(mSecureMutex);
+    return mSecure ? mSecure->errorTextsSeen() : std::vector<std::string>();
 }
 
 std::vector<EmulatedButton::Request> EmulatedButton::requests()
@@ -176,12 +204,12 @@ void EmulatedButton::onLinkReset()
 
 void EmulatedButton::serveControl()
 {
-    const std::string bytes = mLink.streamRead(1);
+    std::string bytes = mLink.streamRead(1);
     std::vector<Request> batch;
     {
         std::lock_guard<std::mutex> lock(mMutex);
-        mControlIn += bytes;
         if (!mAnnounced) {
+            mControlIn += bytes;
             if (mControlIn.size() < 2)
                 return;
             const size_t n = size_t(uint8_t(mControlIn[0])) << 8 | uint8_t(mControlIn[1]);
@@ -189,8 +217,20 @@ void EmulatedButton::serveControl()
                 return;
             mAnnouncement = mControlIn.substr(2, n);
             mAnnounced = true;
-            mControlIn.erase(0, 2 + n);
+            bytes = mControlIn.substr(2 + n);
+            mControlIn.clear();
         }
+        if (mSecure && !bytes.empty()) {
+            std::string plain;
+            std::lock_guard<std::mutex> secureLock(mSecureMutex);
+            std::string reply;
+            mSecure->takeFromClient(bytes, plain, reply);
+            // Before any payload frame of the session it starts.
+            if (!reply.empty())
+                sendRaw(reply);
+            bytes = plain;
+        }
+        mControlIn += bytes;
         while (mControlIn.size() >= 5) {
             const uint32_t n = read32be(mControlIn, 1);
             if (mControlIn.size() < 5 + uint64_t(n))
@@ -366,7 +406,7 @@ void EmulatedButton::serveTunnels()
     for (uint8_t channel : lost) {
         ::close(mTunnels[channel].fd);
         mTunnels.erase(channel);
-        mLink.streamWrite(1, frame(9, std::string{char(channel), char(0)}));
+        sendMessage(9, std::string{char(channel), char(0)});
     }
 }
 

@@ -8,13 +8,17 @@
 // announces itself on channel 1 with a 2-byte length and a name; the control stream follows.
 // Requests served: 8, 39, 44 (network on/off), 12 (configuration list), 26/28/29 (manufacturer
 // data), 21 (LED), 32 (time sync). Any request type can be scripted to be refused (answer 13).
+// With a secure face, everything after the announcement travels in secure frames both ways: the
+// Button answers the authentication request and sends control messages only inside a session.
 
 #include "ButtonLink.h"
+#include "ButtonSecureEndpoint.h"
 #include "ReportPipe.h"
 
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -34,6 +38,7 @@ public:
         uint16_t defaultPort = 0;               // the peer of request 8
         double clockShift = 0;                  // seconds the Button's clock runs ahead of steady_clock
         std::map<uint16_t, uint16_t> portMap;   // requested port -> port actually reached
+        ButtonSecureFace *secureFace = nullptr; // the secure control channel's identity, when secure
     };
     struct Request
     {
@@ -59,6 +64,11 @@ public:
     // The Button's clock in milliseconds now (wrapping).
     uint32_t buttonTimeMs();
     static double localSeconds();
+
+    // What the secure end received: frame types, bytes outside any frame, peer error texts.
+    std::vector<int> secureFramesSeen();
+    std::string secureClearBytes();
+    std::vector<std::string> secureErrorTexts();
 
     ButtonLink &link() { return mLink; }
 
@@ -94,6 +104,8 @@ private:
     std::map<uint8_t, Tunnel> mTunnels;
     uint64_t mResetsSeen = 0;
     double mReference = 0;
+    std::mutex mSecureMutex; // taken after mMutex, never before
+    std::unique_ptr<ButtonSecureEndpoint> mSecure;
     std::atomic<bool> mStop{false};
     std::thread mThread;
 };
