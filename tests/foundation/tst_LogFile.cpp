@@ -235,28 +235,28 @@ private slots:
 
         for (const QString &entry : expected) {
             const QString file = entry.section('=', 0, 0);
-            QString spec = entry.section('=', 1);
-            if (spec == QLatin1String("dir"))
+            QString want = entry.section('=', 1);
+            if (want == QLatin1String("dir"))
                 continue;
             QByteArray content = readAll(dir.file(file));
-            if (spec.startsWith('\'')) {
-                QCOMPARE(content, spec.mid(1, spec.size() - 2).toUtf8());
+            if (want.startsWith('\'')) {
+                QCOMPARE(content, want.mid(1, want.size() - 2).toUtf8());
                 continue;
             }
-            if (spec.startsWith(QLatin1String("pre+"))) {
+            if (want.startsWith(QLatin1String("pre+"))) {
                 QVERIFY2(content.startsWith(before), qPrintable(file));
                 content = content.mid(before.size());
-                spec = spec.mid(4);
+                want = want.mid(4);
             }
             QJsonArray lines;
             QString error;
             QVERIFY2(gfCheckLog(content, "long", &lines, &error), qPrintable(file + ": " + error));
-            QCOMPARE(gfKinds(lines), spec.split(','));
+            QCOMPARE(gfKinds(lines), want.split(','));
             for (const QJsonValue &line : lines) {
                 if (line.toObject().value("kind").toString() == QLatin1String("limit"))
                     QCOMPARE(line.toObject().value("kb").toInt(), maxKb);
             }
-            if (spec.contains(QLatin1String("item")))
+            if (want.contains(QLatin1String("item")))
                 QCOMPARE(gfItemField(lines, "message"), QStringList{"trigger"});
         }
     }
