@@ -22,6 +22,8 @@ packages=(
     libssl-dev openssl
     # display for tests without a screen
     xvfb xauth x11-xserver-utils
+    # the capture engine on X11: damage, shared-memory reads, pointer images, monitors
+    libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxdamage-dev
     # audio recording (ALSA) and the tools that make and measure test sound
     libasound2-dev sox
 )
