@@ -382,8 +382,10 @@ void CGrabixCore::CapFunc()
             DrawCursor(&mvCurrent, true);
             mvLog.Write("CapFunc:DrawCursor.");
         } else {
-            mvRefreshing = mvRefreshing || mvRefreshRequested.exchange(false);
-            mvClear = mvClear || mvClearRequested.exchange(false);
+            const bool refresh = mvRefreshRequested.exchange(false);
+            const bool clear = mvClearRequested.exchange(false);
+            mvRefreshing = mvRefreshing || refresh;
+            mvClear = mvClear || clear;
             if (!GrabFrame()) {
                 mvLog.Write("Capture error!");
                 // Failing grabs must not spin: wait one frame slot before the next try.
