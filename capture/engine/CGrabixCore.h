@@ -172,6 +172,7 @@ private:
     int mvOverlayX = 0, mvOverlayY = 0;
     std::vector<std::uint8_t> mvNV12;
     HookletFrame mvHookFrame{};
+    bool mvHookOpened = false;
 
     std::unique_ptr<platform::ScreenReader> mvReader;
     std::unique_ptr<platform::DesktopDuplicator> mvDuplicator;

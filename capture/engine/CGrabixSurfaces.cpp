@@ -65,7 +65,7 @@ int CGrabixCore::CreateSurfaces()
     }
     // There is no front buffer to copy here: the screen read below stands in for it.
     mvD3DReady = false;
-    OpenHooklet(mvOutWidth, mvOutHeight, mvColorFormat, mvCaptureIndex);
+    mvHookOpened = OpenHooklet(mvOutWidth, mvOutHeight, mvColorFormat, mvCaptureIndex) == 0;
     HookletSetMaxFPS(mvMaxFps);
     mvReader = platform.screenReader ? platform.screenReader() : nullptr;
     if (!mvReader)
@@ -117,7 +117,11 @@ int CGrabixCore::CreateSurfaces()
 
 void CGrabixCore::ReleaseSurfaces()
 {
-    CloseHooklet();
+    // Only an open of this engine may be undone: Open closes first, and that must not take another
+    // engine's open away.
+    if (mvHookOpened)
+        CloseHooklet();
+    mvHookOpened = false;
     if (mvDuplicator) {
         mvDuplicator->release();
         mvDuplicator.reset();
