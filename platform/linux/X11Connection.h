@@ -4,6 +4,8 @@
 #include <QtGlobal>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 
 #include <memory>
 
@@ -26,5 +28,32 @@ int x11SyncError(Display *display);
 // Copies the part of the area that lies on the root window (32-bit pixels) into the buffer, whose
 // row 0 is the area's top row. False on an X error.
 bool x11ReadRoot(Display *display, const QRect &area, uchar *destination, int bytesPerLine);
+
+// A shared-memory image for whole-area reads of the root window; falls back to nothing: callers
+// use x11ReadRoot when it cannot be made.
+class X11ShmImage
+{
+public:
+    X11ShmImage() = default;
+    ~X11ShmImage();
+    X11ShmImage(const X11ShmImage &) = delete;
+    X11ShmImage &operator=(const X11ShmImage &) = delete;
+
+    // Makes (or keeps) an image of the size on the connection; false without MIT-SHM.
+    bool prepare(Display *display, int width, int height);
+    // Reads the area (of the prepared size, inside the root) into the buffer.
+    bool read(const QRect &area, uchar *destination, int bytesPerLine);
+    void release();
+
+private:
+    struct Segment
+    {
+        XShmSegmentInfo info{};
+        XImage *image = nullptr;
+        bool attached = false;
+    };
+    Display *mvDisplay = nullptr;
+    std::unique_ptr<Segment> mvSegment;
+};
 
 } // namespace platform

@@ -5,8 +5,6 @@
 #include <chrono>
 #include <cstring>
 #include <poll.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
 
 namespace platform {
 
@@ -25,36 +23,12 @@ bool X11DesktopDuplicator::initialize(const QRect &area)
     const int screen = DefaultScreen(d);
     const QRect root(0, 0, DisplayWidth(d, screen), DisplayHeight(d, screen));
     int damageError = 0, randrError = 0;
-    if (!root.contains(area) || area.isEmpty() || !XShmQueryExtension(d) ||
-        !XDamageQueryExtension(d, &mvDamageEvent, &damageError)) {
+    if (!root.contains(area) || area.isEmpty() || !XDamageQueryExtension(d, &mvDamageEvent, &damageError)) {
         release();
         return false;
     }
     mvArea = area;
-    mvImage = XShmCreateImage(d, DefaultVisual(d, screen), unsigned(DefaultDepth(d, screen)), ZPixmap,
-                              nullptr, &mvShm, unsigned(area.width()), unsigned(area.height()));
-    if (!mvImage || mvImage->bits_per_pixel != 32) {
-        release();
-        return false;
-    }
-    mvShm.shmid =
-        shmget(IPC_PRIVATE, std::size_t(mvImage->bytes_per_line) * mvImage->height, IPC_CREAT | 0600);
-    if (mvShm.shmid < 0) {
-        release();
-        return false;
-    }
-    mvShm.shmaddr = mvImage->data = static_cast<char *>(shmat(mvShm.shmid, nullptr, 0));
-    mvShm.readOnly = False;
-    // Marked for removal at once, so the segment goes with the last detach even after a crash.
-    const bool mapped = mvShm.shmaddr != reinterpret_cast<char *>(-1);
-    shmctl(mvShm.shmid, IPC_RMID, nullptr);
-    if (!mapped) {
-        mvShm.shmaddr = mvImage->data = nullptr;
-        release();
-        return false;
-    }
-    mvAttached = XShmAttach(d, &mvShm) && x11SyncError(d) == 0;
-    if (!mvAttached) {
+    if (!mvShm.prepare(d, area.width(), area.height())) {
         release();
         return false;
     }
@@ -125,39 +99,19 @@ DesktopDuplicator::Result X11DesktopDuplicator::captureFrame(uchar *destination,
     }
     mvFirst = false;
     mvDamaged = false;
-    Display *d = mvDisplay.get();
-    if (!XShmGetImage(d, DefaultRootWindow(d), mvImage, mvArea.x(), mvArea.y(), AllPlanes) ||
-        x11SyncError(d) != 0) {
+    if (!mvShm.read(mvArea, destination, mvArea.width() * 4)) {
         mvLost = true;
         return Result::AccessLost;
     }
-    const std::size_t rowBytes = std::size_t(mvArea.width()) * 4;
-    for (int y = 0; y < mvArea.height(); ++y)
-        std::memcpy(destination + std::size_t(y) * rowBytes,
-                    mvImage->data + std::size_t(y) * mvImage->bytes_per_line, rowBytes);
     return Result::Frame;
 }
 
 void X11DesktopDuplicator::release()
 {
-    if (mvDisplay) {
-        Display *d = mvDisplay.get();
-        if (mvDamage)
-            XDamageDestroy(d, mvDamage);
-        if (mvAttached)
-            XShmDetach(d, &mvShm);
-        XSync(d, False);
-    }
-    if (mvImage) {
-        mvImage->data = nullptr;
-        XDestroyImage(mvImage);
-    }
-    if (mvShm.shmaddr && mvShm.shmaddr != reinterpret_cast<char *>(-1))
-        shmdt(mvShm.shmaddr);
-    mvShm = XShmSegmentInfo{};
-    mvImage = nullptr;
+    mvShm.release();
+    if (mvDisplay && mvDamage)
+        XDamageDestroy(mvDisplay.get(), mvDamage);
     mvDamage = 0;
-    mvAttached = false;
     mvDisplay.reset();
 }
 

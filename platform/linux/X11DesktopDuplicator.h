@@ -4,8 +4,6 @@
 
 #include "X11Connection.h"
 
-#include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
 #include <X11/extensions/Xdamage.h>
 
 namespace platform {
@@ -32,9 +30,7 @@ private:
     int mvDamageEvent = 0;
     int mvRandrEvent = 0;
     bool mvRandr = false;
-    XShmSegmentInfo mvShm{};
-    XImage *mvImage = nullptr;
-    bool mvAttached = false;
+    X11ShmImage mvShm;
     bool mvFirst = true;
     bool mvDamaged = false;
     bool mvLost = false;

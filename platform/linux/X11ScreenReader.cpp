@@ -14,7 +14,14 @@ X11ScreenReader::X11ScreenReader(X11Connection connection)
 
 bool X11ScreenReader::readArea(const QRect &area, uchar *destination, int bytesPerLine)
 {
-    return x11ReadRoot(mvDisplay.get(), area, destination, bytesPerLine);
+    // Large reads inside the screen go through shared memory; probes and small areas are cheaper
+    // as plain requests.
+    Display *d = mvDisplay.get();
+    const QRect root(0, 0, DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d)));
+    if (area.width() * area.height() >= 256 * 256 && root.contains(area) &&
+        mvShm.prepare(d, area.width(), area.height()) && mvShm.read(area, destination, bytesPerLine))
+        return true;
+    return x11ReadRoot(d, area, destination, bytesPerLine);
 }
 
 bool X11ScreenReader::readWindow(quint64 window, uchar *destination, int bytesPerLine)

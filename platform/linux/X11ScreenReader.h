@@ -10,6 +10,7 @@ class X11ScreenReader : public ScreenReader
 {
 public:
     explicit X11ScreenReader(X11Connection connection);
+    ~X11ScreenReader() override { mvShm.release(); }
 
     bool readArea(const QRect &area, uchar *destination, int bytesPerLine) override;
     bool readWindow(quint64 window, uchar *destination, int bytesPerLine) override;
@@ -22,6 +23,7 @@ public:
 private:
     X11Connection mvDisplay;
     Window mvRoot;
+    X11ShmImage mvShm;
 };
 
 } // namespace platform
