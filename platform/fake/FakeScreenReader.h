@@ -2,8 +2,7 @@
 
 #include "platform/ScreenReader.h"
 
-#include <QMutex>
-#include <QMutexLocker>
+#include <mutex>
 
 #include <cstring>
 #include <map>
@@ -14,7 +13,7 @@ namespace platform {
 // A desktop held as a QImage (Format_RGB32) that tests paint on while the engine reads it.
 struct FakeDesktop
 {
-    QMutex lock;
+    std::mutex lock;
     QImage image;
     std::map<quint64, QRect> windows; // top-level windows; later ids lie on top
     QPoint pointer;
@@ -32,7 +31,7 @@ public:
 
     bool readArea(const QRect &area, uchar *destination, int bytesPerLine) override
     {
-        QMutexLocker locker(&mvDesktop->lock);
+        std::lock_guard<std::mutex> locker(mvDesktop->lock);
         ++mvDesktop->reads;
         if (area.width() == 1 && area.height() == 1)
             ++mvDesktop->probeReads;
@@ -53,7 +52,7 @@ public:
     }
     bool windowRect(quint64 window, QRect *rect) override
     {
-        QMutexLocker locker(&mvDesktop->lock);
+        std::lock_guard<std::mutex> locker(mvDesktop->lock);
         auto it = mvDesktop->windows.find(window);
         if (it == mvDesktop->windows.end())
             return false;
@@ -62,7 +61,7 @@ public:
     }
     quint64 windowAt(const QPoint &point) override
     {
-        QMutexLocker locker(&mvDesktop->lock);
+        std::lock_guard<std::mutex> locker(mvDesktop->lock);
         quint64 found = desktopWindow();
         for (const auto &entry : mvDesktop->windows) {
             if (entry.second.contains(point))
@@ -73,13 +72,13 @@ public:
     quint64 desktopWindow() override { return 1; }
     bool pointerPosition(QPoint *position) override
     {
-        QMutexLocker locker(&mvDesktop->lock);
+        std::lock_guard<std::mutex> locker(mvDesktop->lock);
         *position = mvDesktop->pointer;
         return true;
     }
     bool pointerImage(PointerImage *pointer) override
     {
-        QMutexLocker locker(&mvDesktop->lock);
+        std::lock_guard<std::mutex> locker(mvDesktop->lock);
         *pointer = mvDesktop->pointerPicture;
         return mvDesktop->pointerShown;
     }

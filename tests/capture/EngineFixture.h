@@ -12,9 +12,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QPainter>
+#include <mutex>
 
 #include <memory>
 #include <vector>
@@ -29,7 +28,7 @@ struct DeliveredBlock
 // Collects blocks on the capture thread; the answer of the next calls can be scripted.
 struct BlockCollector
 {
-    QMutex lock;
+    std::mutex lock;
     std::vector<DeliveredBlock> blocks;
     int answer = 0;
     int answerCount = 0; // calls that still get `answer`, then 0
@@ -44,7 +43,7 @@ struct BlockCollector
             copy.pixels =
                 frame.copy(QRect(QPoint(block->left, block->top), QPoint(block->right, block->bottom)));
         }
-        QMutexLocker locker(&self->lock);
+        std::lock_guard<std::mutex> locker(self->lock);
         self->blocks.push_back(copy);
         if (self->answerCount > 0) {
             --self->answerCount;
@@ -54,12 +53,12 @@ struct BlockCollector
     }
     std::vector<DeliveredBlock> take()
     {
-        QMutexLocker locker(&lock);
+        std::lock_guard<std::mutex> locker(lock);
         return std::move(blocks);
     }
     int count()
     {
-        QMutexLocker locker(&lock);
+        std::lock_guard<std::mutex> locker(lock);
         return int(blocks.size());
     }
 };
@@ -103,7 +102,7 @@ struct FakeSession
     }
     void paint(const QRect &rect, QColor colour)
     {
-        QMutexLocker locker(&desktop->lock);
+        std::lock_guard<std::mutex> locker(desktop->lock);
         QPainter(&desktop->image).fillRect(rect, colour);
     }
 };

@@ -100,7 +100,7 @@ bool EngineRunTest::waitForChange()
     timer.start();
     while (timer.elapsed() < 5000) {
         {
-            QMutexLocker locker(&mvBlocks.lock);
+            std::lock_guard<std::mutex> locker(mvBlocks.lock);
             if (mvBlocks.blocks.size() > 1 && firstChange(mvBlocks.blocks) != mvBlocks.blocks.cend())
                 return true;
         }

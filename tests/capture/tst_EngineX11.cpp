@@ -138,7 +138,7 @@ bool EngineX11Test::waitFor(const std::function<bool(const std::vector<Delivered
     timer.start();
     while (timer.elapsed() < 10000) {
         {
-            QMutexLocker locker(&mvBlocks.lock);
+            std::lock_guard<std::mutex> locker(mvBlocks.lock);
             if (done(mvBlocks.blocks))
                 return true;
         }
