@@ -24,6 +24,8 @@ packages=(
     xvfb xauth x11-xserver-utils
     # the capture engine on X11: damage, shared-memory reads, pointer images, monitors
     libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxdamage-dev
+    # its tests: xwd to compare with, Xorg with the dummy driver for several monitors
+    x11-apps xserver-xorg-core xserver-xorg-video-dummy
     # audio recording (ALSA) and the tools that make and measure test sound
     libasound2-dev sox
 )
