@@ -75,6 +75,7 @@ private:
     };
 
     int CreateSurfaces();
+    bool InitD3D();
     void ReleaseSurfaces();
     bool GrabFullScreen();
     bool GrabHookFrame(int *hookResult);

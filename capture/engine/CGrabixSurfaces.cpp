@@ -63,8 +63,9 @@ int CGrabixCore::CreateSurfaces()
             mvDuplicator.reset();
         }
     }
-    // There is no front buffer to copy here: the screen read below stands in for it.
     mvD3DReady = false;
+    if ((mvRasterOp & GRABIX_CAPTUREBLT) && mvScreenBits == 32 && IsVistaOrLater())
+        mvD3DReady = InitD3D();
     mvHookOpened = OpenHooklet(mvOutWidth, mvOutHeight, mvColorFormat, mvCaptureIndex) == 0;
     HookletSetMaxFPS(mvMaxFps);
     mvReader = platform.screenReader ? platform.screenReader() : nullptr;
@@ -113,6 +114,14 @@ int CGrabixCore::CreateSurfaces()
         }
     }
     return 0;
+}
+
+// There is no front buffer to copy on this system: the advanced method reads the screen like the
+// basic one.
+bool CGrabixCore::InitD3D()
+{
+    mvLog.Write("Unable to Create Direct3D.");
+    return false;
 }
 
 void CGrabixCore::ReleaseSurfaces()

@@ -129,7 +129,11 @@ bool EngineX11Test::openAndStart()
     mvEngine->SetMaxFPS(30);
     mvEngine->SetBitCount(4);
     mvEngine->SetSourceSizeFromWindow(0);
-    return mvEngine->Open(&BlockCollector::callback, &mvBlocks, width, height) == 0 && mvEngine->Start();
+    const int opened = mvEngine->Open(&BlockCollector::callback, &mvBlocks, width, height);
+    if (opened != 0)
+        qWarning().noquote() << "Open answered" << opened << "for" << width << "x" << height << "\n"
+                             << mvFolder->text().right(3000);
+    return opened == 0 && mvEngine->Start();
 }
 
 bool EngineX11Test::waitFor(const std::function<bool(const std::vector<DeliveredBlock> &)> &done)
