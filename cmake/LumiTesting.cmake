@@ -1,12 +1,16 @@
-# lumi_add_test(<ctest name> SOURCES ... [LIBS ...] [DISPLAY] [GUI])
+# lumi_add_test(<ctest name> SOURCES ... [LIBS ...] [DISPLAY] [SCREEN <WxHxD>] [GUI])
 #   Builds a QtTest executable and registers it with CTest under the given name
 #   (which starts with the source folder: foundation.logging, connection.tcp, ...).
-#   DISPLAY runs it under xvfb-run so it gets an X server; GUI links Widgets.
+#   DISPLAY runs it under xvfb-run so it gets an X server (SCREEN picks its size, 1280x1024x24
+#   by default); GUI links Widgets.
 set(LUMI_TEST_SUPPORT_DIR ${CMAKE_SOURCE_DIR}/tests/support)
 set(LUMI_SANITIZER_ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:abort_on_error=0:detect_stack_use_after_return=1;LSAN_OPTIONS=suppressions=${LUMI_TEST_SUPPORT_DIR}/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${LUMI_TEST_SUPPORT_DIR}/tsan.supp")
 
 function(lumi_add_test name)
-    cmake_parse_arguments(T "DISPLAY;GUI" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "DISPLAY;GUI" "SCREEN" "SOURCES;LIBS" ${ARGN})
+    if(NOT T_SCREEN)
+        set(T_SCREEN 1280x1024x24)
+    endif()
     string(REPLACE "." "_" target "test_${name}")
     add_executable(${target} ${T_SOURCES})
     target_link_libraries(${target} PRIVATE lumi_test_support Qt5::Test ${T_LIBS})
@@ -14,7 +18,7 @@ function(lumi_add_test name)
         target_link_libraries(${target} PRIVATE Qt5::Widgets)
     endif()
     if(T_DISPLAY)
-        add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${target}>)
+        add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 ${T_SCREEN}" $<TARGET_FILE:${target}>)
     else()
         add_test(NAME ${name} COMMAND ${target})
     endif()

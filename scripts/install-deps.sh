@@ -22,12 +22,16 @@ packages=(
     libssl-dev openssl
     # display for tests without a screen
     xvfb xauth x11-xserver-utils
-    # the capture engine on X11: damage, shared-memory reads, pointer images, monitors
-    libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxdamage-dev
-    # its tests: xwd to compare with, Xorg with the dummy driver for several monitors
-    x11-apps xserver-xorg-core xserver-xorg-video-dummy
+    # screen and pointer capture through X11 (MIT-SHM, XFixes, RandR, DAMAGE); xwd checks it
+    libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxdamage-dev x11-apps
+    # the capture engine's tests of several monitors: Xorg with the dummy driver
+    xserver-xorg-core xserver-xorg-video-dummy
     # audio recording (ALSA) and the tools that make and measure test sound
     libasound2-dev sox
+    # codecs: x264 (loaded at run time), reference decoders and tools for checks
+    libx264-dev ffmpeg libjpeg-turbo-progs
+    # a font for the text of generated test and benchmark pictures
+    fonts-dejavu-core
 )
 
 if [ "$(id -u)" -ne 0 ]; then

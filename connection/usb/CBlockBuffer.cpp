@@ -155,9 +155,11 @@ bool BufferList::getWriteChunk(char **data, uint32_t *size)
 void BufferList::commitWriteChunk(char *data, uint32_t length)
 {
     MutexLocker lock(mvProducerMutex);
-    *headerOf(data) = {std::min(length, mvChunkSize), 0};
+    length = std::min(length, mvChunkSize);
+    *headerOf(data) = {length, 0};
+    // Counted before the hand-over: once pushed, the chunk belongs to the consumer.
+    mvCommitted += length;
     ringPush(mvReady, data);
-    mvCommitted += headerOf(data)->length;
 }
 
 bool BufferList::getReadChunk(char **data, uint32_t *length)
@@ -201,10 +203,18 @@ bool BufferList::write(const char *data, uint32_t length)
 
 bool BufferList::streamCopy(uint32_t skip, char *destination, uint32_t length, bool consume)
 {
-    if (length == 0 || getNumBytesForRead() < uint64_t(skip) + length)
+    if (length == 0)
+        return false;
+    // Counted from the chunks themselves: the committed counter may run ahead of the ready ring.
+    uint64_t available = 0;
+    void *entry = nullptr;
+    for (uint32_t i = 0; available < uint64_t(skip) + length && ringPeek(mvReady, i, &entry); ++i) {
+        ChunkHeader *header = headerOf(static_cast<char *>(entry));
+        available += header->length - header->readOffset;
+    }
+    if (available < uint64_t(skip) + length)
         return false;
     uint32_t index = 0;
-    void *entry = nullptr;
     while (length > 0 && ringPeek(mvReady, index, &entry)) {
         char *chunk = static_cast<char *>(entry);
         ChunkHeader *header = headerOf(chunk);

@@ -107,6 +107,7 @@ void TrafficLoggerEmb::logReport(const char *direction, const char *report, uint
     writeAll(head, size_t(headLength));
     writeAll(bytes.data(), bytes.size());
     writeAll("\n", 1);
+    fflush(mvFile);
     if (mvSizeLimit != 0 && mvBytesWritten > mvSizeLimit) {
         fflush(mvFile);
         if (ftruncate(fileno(mvFile), 0) == 0)

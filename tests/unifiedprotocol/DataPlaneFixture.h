@@ -51,6 +51,25 @@ inline std::string videoPayload(uint32_t frameNumber, const std::string &frame)
            bigEndian(frameNumber, 4) + bigEndian(frame.size(), 4) + frame;
 }
 
+// The largest video frame: the largest payload less the 20-byte video header.
+constexpr uint32_t largestVideoFrame = DataPacketStream::MaxPayloadLength - 20;
+
+// A largest frame whose bytes change from one position to the next and from one 2 KiB block to the
+// next, so that a misplaced, repeated or cut block shows.
+inline std::string patternedFrame()
+{
+    std::string frame(largestVideoFrame, '\0');
+    for (size_t i = 0; i < frame.size(); ++i)
+        frame[i] = char(i * 7 + (i >> 11));
+    return frame;
+}
+
+// The size of frame i of count (count >= 2): evenly from 0 up to the largest.
+inline uint32_t rampedFrameSize(int i, int count)
+{
+    return uint32_t(uint64_t(largestVideoFrame) * uint64_t(i) / uint64_t(count - 1));
+}
+
 // Makes Crypto++ objects and keeps a view of them: [0] send, [1] receive.
 struct RecordingFactory : CryptoFactory
 {
@@ -76,6 +95,7 @@ struct Recorder : DataPacketStream::EventListener
     std::vector<std::string> payloads;
     VideoMessageHeader lastVideo;
     std::function<void(const std::string &)> onDisconnected;
+    std::function<void(const VideoAckMessage &)> onVideoAck;
 
     void connectedEvent() override { events << "connected"; }
     void disconnectedEvent(std::string reason) override
@@ -94,6 +114,8 @@ struct Recorder : DataPacketStream::EventListener
     void videoAckEvent(const VideoAckMessage *ack) override
     {
         events << QStringLiteral("ack:%1").arg(ack->values[4]);
+        if (onVideoAck)
+            onVideoAck(*ack);
     }
     void dataMessageEvent(const DataMessageHeader *, const unsigned char *payload, uint32_t length) override
     {

@@ -86,12 +86,10 @@ private slots:
         f.peer->setAcknowledgeVideo(true);
         f.peer->sendNonce(1, 2, 3, 4);
         f.toClient();
-        std::string frame(1048534, '\0');
-        for (size_t i = 0; i < frame.size(); ++i)
-            frame[i] = char(i * 7 + (i >> 11));
+        const std::string frame = patternedFrame();
         const int count = 1000;
         for (int i = 0; i < count; ++i) {
-            const uint32_t size = uint32_t(uint64_t(1048534) * uint64_t(i) / uint64_t(count - 1));
+            const uint32_t size = rampedFrameSize(i, count);
             VideoMessageHeader header;
             header.frameNumber = uint32_t(i);
             header.payloadLength = size;

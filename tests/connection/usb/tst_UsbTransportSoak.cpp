@@ -4,6 +4,7 @@
 #include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QTest>
+#include <atomic>
 #include <chrono>
 
 namespace {
@@ -35,7 +36,9 @@ struct Flow
     Flow(uint64_t seed, uint64_t total) : writer(seed), reader(seed), total(total) {}
     Generator writer, reader;
     uint64_t total;
-    uint64_t written = 0, read = 0, firstMismatch = UINT64_MAX;
+    // Read by the main thread while the other side's thread works.
+    std::atomic<uint64_t> written{0}, read{0};
+    uint64_t firstMismatch = UINT64_MAX;
     QCryptographicHash sentHash{QCryptographicHash::Sha256};
     QCryptographicHash receivedHash{QCryptographicHash::Sha256};
     Clock::time_point lastProgress = Clock::now();
@@ -174,8 +177,8 @@ private slots:
                 const char *dir = f == up[c].get() ? "client->Button" : "Button->client";
                 printf(
                     "channel %d %s: sent %llu B sha256 %s, received %llu B sha256 %s, longest stall %.3f s\n",
-                    c, dir, (unsigned long long)f->written, f->sentHash.result().toHex().constData(),
-                    (unsigned long long)f->read, f->receivedHash.result().toHex().constData(),
+                    c, dir, (unsigned long long)f->written.load(), f->sentHash.result().toHex().constData(),
+                    (unsigned long long)f->read.load(), f->receivedHash.result().toHex().constData(),
                     std::chrono::duration<double>(f->longestStall).count());
             }
         }
@@ -204,7 +207,7 @@ private slots:
         for (uint8_t c : channels) {
             for (Flow *f : {up[c].get(), down[c].get()}) {
                 QCOMPARE(f->firstMismatch, UINT64_MAX);
-                QCOMPARE(f->read, f->total);
+                QCOMPARE(f->read.load(), f->total);
                 QCOMPARE(f->receivedHash.result(), f->sentHash.result());
                 const auto allowed =
                     std::chrono::milliseconds(3500 + (f == up[c].get() ? 3000 * extraRounds[c] : 0));

@@ -1,0 +1,289 @@
+#include "H264VideoEncoder.h"
+
+#include "ICLoggerModel.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+H264VideoEncoderLogger::~H264VideoEncoderLogger() = default;
+
+void H264VideoEncoderLogger::Log(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+    std::printf("\n");
+}
+
+void H264VideoEncoderLogger2ICLogger::Log(const char *format, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    gfLog(0, QString::fromUtf8(text));
+}
+
+VideoEncoder::~VideoEncoder() = default;
+
+void H264VideoEncoder::SwsDeleter::operator()(SwsContext *context) const
+{
+    sws_freeContext(context);
+}
+
+H264VideoEncoder::H264VideoEncoder() : mvLogger(new H264VideoEncoderLogger)
+{
+    std::memset(&mvParam, 0, sizeof mvParam);
+    // Zeroed pictures are what x264_picture_init gives apart from its defaults, which Init sets
+    // once the library is known to be there.
+    std::memset(&mvPictureIn, 0, sizeof mvPictureIn);
+    std::memset(&mvPictureOut, 0, sizeof mvPictureOut);
+}
+
+H264VideoEncoder::~H264VideoEncoder()
+{
+    Close();
+}
+
+void H264VideoEncoder::SetLogger(H264VideoEncoderLogger *logger)
+{
+    mvLogger.reset(logger);
+}
+
+void H264VideoEncoder::Close()
+{
+    if (mvApi && mvPictureAllocated)
+        mvApi->picture_clean(&mvPictureIn);
+    mvPictureAllocated = false;
+    if (mvEncoder) {
+        mvApi->encoder_close(mvEncoder);
+        mvEncoder = nullptr;
+    }
+    mvConverter.reset();
+    mvNals = nullptr;
+    mvInitialized = false;
+    if (mvLogger)
+        mvLogger->Log("H.264 encoder has been closed.");
+}
+
+void H264VideoEncoder::Reset()
+{
+    Close();
+}
+
+void H264VideoEncoder::SetStatisticsEnabled(bool enabled)
+{
+    mvStatisticsEnabled = enabled;
+    mvInitialized = false;
+}
+
+void H264VideoEncoder::SetOpenCLEnabled(bool enabled)
+{
+    mvOpenCLEnabled = enabled;
+    mvInitialized = false;
+}
+
+void H264VideoEncoder::SetBitrate(unsigned kbitPerSecond)
+{
+    if (kbitPerSecond == mvBitrate)
+        return;
+    mvBitrate = kbitPerSecond;
+    if (mvEncoder) {
+        mvParam.rc.i_vbv_max_bitrate = int(kbitPerSecond);
+        mvParam.rc.i_vbv_buffer_size = int(kbitPerSecond);
+        mvApi->encoder_reconfig(mvEncoder, &mvParam);
+    }
+}
+
+void H264VideoEncoder::Init(int width, int height)
+{
+    Close();
+    mvLogger->Log("H264: HOME_GROWN_X264 implementation is up and running.");
+    mvApi = gfGetX264Api();
+    if (!mvApi) {
+        mvLogger->Log("H264: The x264 library is not loaded.");
+        return;
+    }
+    mvApi->picture_init(&mvPictureIn);
+    mvApi->picture_init(&mvPictureOut);
+    if (width <= 0 || height <= 0 || mvApi->picture_alloc(&mvPictureIn, X264_CSP_I420, width, height) < 0) {
+        mvLogger->Log("H264: Could not allocate the memory for the input picture of x264.");
+        Close();
+        return;
+    }
+    mvPictureAllocated = true;
+    mvApi->param_default(&mvParam);
+    if (mvApi->param_default_preset(&mvParam, "ultrafast",
+                                    mvStatisticsEnabled ? "zerolatency,psnr" : "zerolatency") < 0) {
+        mvLogger->Log("H264: Error in x264_param_default_preset. Perhaps wrong preset name.");
+        Close();
+        return;
+    }
+    mvParam.i_width = width;
+    mvParam.i_height = height;
+    if (mvStatisticsEnabled) {
+        mvLogger->Log("H264: Encoder statistics will be logged in an interval.");
+        mvStatisticsWindow.start();
+        mvParam.analyse.b_psnr = 1;
+        mfResetStatistics();
+    }
+    mvParam.rc.i_vbv_max_bitrate = int(mvBitrate);
+    mvParam.rc.i_vbv_buffer_size = int(mvBitrate);
+    mvParam.b_intra_refresh = 1;
+    if (mvOpenCLEnabled) {
+        mvParam.rc.i_lookahead = 1;
+        mvParam.b_opencl = 1;
+    }
+    mvLogger->Log("H.264 encoder is running %s OpenCL support.", mvOpenCLEnabled ? "with" : "without");
+    mvParam.i_log_level = X264_LOG_WARNING;
+    // BT.601 limited range, the colour description x264 writes by default.
+    mvConverter.reset(sws_getContext(width, height, AV_PIX_FMT_BGRA, width, height, AV_PIX_FMT_YUV420P,
+                                     SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
+    if (mvConverter) {
+        const int *coefficients = sws_getCoefficients(SWS_CS_ITU601);
+        sws_setColorspaceDetails(mvConverter.get(), coefficients, 1, coefficients, 0, 0, 1 << 16, 1 << 16);
+    }
+    mvEncoder = mvConverter ? mvApi->encoder_open(&mvParam) : nullptr;
+    if (!mvEncoder) {
+        mvLogger->Log("H264: x264_encoder_open failed.");
+        Close();
+        return;
+    }
+    mvInitialized = true;
+    mvLogger->Log("H.264 encoder has been initialized.");
+}
+
+bool H264VideoEncoder::mfConvert(const uchar *bgra, int width, int height)
+{
+    const uint8_t *source[1] = {bgra};
+    const int sourceStride[1] = {width * 4};
+    const int lines = sws_scale(mvConverter.get(), source, sourceStride, 0, height, mvPictureIn.img.plane,
+                                mvPictureIn.img.i_stride);
+    return lines == height;
+}
+
+bool H264VideoEncoder::EncodePicture(const uchar *bgra, int width, int height, int *frameType,
+                                     const uchar **coded, int *codedSize)
+{
+    *coded = nullptr;
+    *codedSize = 0;
+    if (width != mvParam.i_width || height != mvParam.i_height)
+        Close();
+    if (!mvInitialized) {
+        Init(width, height);
+        if (!mvInitialized)
+            return false;
+    }
+    if (!bgra || !mfConvert(bgra, width, height))
+        return false;
+    mvPictureIn.i_type = X264_TYPE_AUTO;
+    if (mvForceIntraFrames && mvForcedIntraCount < 5) {
+        mvPictureIn.i_type = X264_TYPE_I;
+        ++mvForcedIntraCount;
+    }
+    if (!mfEncodeWithStatistics(coded, codedSize))
+        return false;
+    switch (mvPictureOut.i_type) {
+    case X264_TYPE_IDR:
+    case X264_TYPE_I:
+        *frameType = 1;
+        break;
+    case X264_TYPE_P:
+        *frameType = 3;
+        break;
+    case X264_TYPE_B:
+    case X264_TYPE_BREF:
+        *frameType = 2;
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+bool H264VideoEncoder::Encode(const uchar *bgra, uchar *out, int outRoom, int *outSize, int width, int height,
+                              int *frameType)
+{
+    *outSize = 0;
+    const uchar *coded = nullptr;
+    int codedSize = 0;
+    if (!EncodePicture(bgra, width, height, frameType, &coded, &codedSize))
+        return false;
+    if (codedSize > outRoom || (codedSize > 0 && !out)) {
+        gfLog(3,
+              QStringLiteral("H264: The coded picture of %1 bytes does not fit into %2 bytes; it is dropped.")
+                  .arg(codedSize)
+                  .arg(outRoom));
+        return false;
+    }
+    if (codedSize > 0)
+        std::memcpy(out, coded, size_t(codedSize));
+    *outSize = codedSize;
+    return true;
+}
+
+bool H264VideoEncoder::mfEncodeWithStatistics(const uchar **coded, int *codedSize)
+{
+    if (mvStatisticsEnabled)
+        mvPictureTimer.start();
+    int nalCount = 0;
+    const int bytes = mvApi->encoder_encode(mvEncoder, &mvNals, &nalCount, &mvPictureIn, &mvPictureOut);
+    if (bytes < 0) {
+        mvLogger->Log("H264: x264_encoder_encode failed.");
+        return false;
+    }
+    if (bytes > 0) {
+        // x264 hands out the NAL units of one picture back to back.
+        *coded = mvNals[0].p_payload;
+        *codedSize = bytes;
+    }
+    if (mvStatisticsEnabled)
+        mfAccountStatistics(bytes);
+    return true;
+}
+
+void H264VideoEncoder::mfAccountStatistics(int codedSize)
+{
+    if (mvStatisticsWindow.elapsed() <= 5000) {
+        mvTotalBytes += codedSize;
+        for (int i = 0; i < 3; ++i)
+            mvPsnrSum[i] += float(mvPictureOut.prop.f_psnr[i]);
+        const int t = int(mvPictureTimer.elapsed());
+        mvMinTime = qMin(mvMinTime, t);
+        mvSumTime += t;
+        mvMaxTime = qMax(mvMaxTime, t);
+        ++mvPictureCount;
+        return;
+    }
+    const int c = mvPictureCount;
+    if (c > 0) {
+        mvLogger->Log(
+            "H264: Encoding statistics Avg-PSNR-Y=%0.2f, Avg-PSNR-Cb=%0.2f, Avg-PSNR-Cr=%0.2f, TotalBytes=%d",
+            double(mvPsnrSum[0] / c), double(mvPsnrSum[1] / c), double(mvPsnrSum[2] / c), mvTotalBytes);
+        mvLogger->Log("Encoding inter frame time statistics: Min=%d, Avg= %d, Max=%d", mvMinTime,
+                      mvSumTime / c, mvMaxTime);
+    } else {
+        mvLogger->Log(
+            "Encoding inter frame time statistics: No frame has been detected. Perhaps there was no "
+            "change on the content.");
+    }
+    mvStatisticsWindow.restart();
+    mfResetStatistics();
+}
+
+void H264VideoEncoder::mfResetStatistics()
+{
+    mvTotalBytes = 0;
+    mvPsnrSum[0] = mvPsnrSum[1] = mvPsnrSum[2] = 0;
+    mvPictureCount = 0;
+    mvMinTime = 9999;
+    mvSumTime = 0;
+    mvMaxTime = 0;
+}

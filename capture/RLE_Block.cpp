@@ -1,0 +1,196 @@
+#include "RLE_Block.h"
+
+#include "ICLoggerModel.h"
+#include "TVKScreenGrabberImage.h"
+
+#include <QDataStream>
+#include <QHash>
+#include <QList>
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace {
+// The pool lives for the whole process; its blocks go with it at exit.
+struct FreeBlocks : QList<RLE_Block *>
+{
+    ~FreeBlocks()
+    {
+        for (RLE_Block *block : *this) {
+            std::free(block->mvColors);
+            std::free(block->mvSpans);
+            delete block;
+        }
+    }
+};
+
+// A standard mutex, which ThreadSanitizer sees, for the pool that the thread-pool tasks share.
+std::mutex gPoolMutex;
+FreeBlocks gFreeBlocks;
+int gCreatedBlocks = 0;
+
+template <typename T> T *grow(T *old, quint32 oldCount, quint32 newCount, int entryBytes, const char *what)
+{
+    const size_t bytes = size_t(newCount) * entryBytes;
+    gfLog(2, QStringLiteral(" --> Allocating %1 bytes for %2.").arg(bytes).arg(QLatin1String(what)));
+    auto *fresh = static_cast<T *>(std::malloc(bytes));
+    if (!fresh)
+        qFatal("Out of memory for an RLE block");
+    if (old)
+        std::memcpy(fresh, old, size_t(oldCount) * entryBytes);
+    std::free(old);
+    return fresh;
+}
+} // namespace
+
+void RLE_Block::mpExpand()
+{
+    gfLog(2, QStringLiteral("Expanding RLE block."));
+    const quint32 colors = mvColorCapacity ? mvColorCapacity * 2 : 256;
+    mvColors = grow(mvColors, mvColorCapacity, colors, 4, "colors");
+    mvColorCapacity = colors;
+    const quint32 spans = mvSpanCapacity ? mvSpanCapacity * 2 : 256;
+    mvSpans = grow(mvSpans, mvSpanCapacity, spans, 2, "spans");
+    mvSpanCapacity = spans;
+}
+
+RLE_Block *gfAcquireRLEBlock()
+{
+    std::lock_guard<std::mutex> locker(gPoolMutex);
+    if (!gFreeBlocks.isEmpty()) {
+        RLE_Block *block = gFreeBlocks.takeFirst();
+        block->mvWidth = block->mvHeight = block->mvX = block->mvY = 0;
+        block->mvColorCount = block->mvSpanCount = 0;
+        return block;
+    }
+    ++gCreatedBlocks;
+    gfLog(2, QStringLiteral("Created new RLE_Block. Total number: %1.").arg(gCreatedBlocks));
+    auto *block = new RLE_Block;
+    block->mpExpand();
+    return block;
+}
+
+void gfReleaseRLEBlock(RLE_Block *block)
+{
+    if (!block)
+        return;
+    std::lock_guard<std::mutex> locker(gPoolMutex);
+    gFreeBlocks.append(block);
+}
+
+void gfWriteRLEBlock(const RLE_Block *block, QByteArray *output)
+{
+    if (!block || !output)
+        return;
+    QDataStream stream(output, QIODevice::WriteOnly | QIODevice::Append);
+    stream.setVersion(QDataStream::Qt_4_0);
+    stream << quint8(0) << block->mvX << block->mvY << block->mvWidth << block->mvHeight
+           << quint8(block->mvColorCount & 0xFF);
+    for (quint32 i = 0; i < block->mvColorCount; ++i)
+        stream << block->mvColors[i];
+    stream << quint16(block->mvSpanCount);
+    stream.writeRawData(reinterpret_cast<const char *>(block->mvSpans), int(block->mvSpanCount * 2));
+}
+
+namespace {
+// Per-call coding state; gives up by answering false from the step functions.
+class TileCoder
+{
+public:
+    explicit TileCoder(RLE_Block *block) : mvBlock(block) {}
+
+    // Adds one pixel; false when the tile cannot be coded as RLE.
+    bool mpAdd(quint32 color)
+    {
+        RLE_Block &b = *mvBlock;
+        if (b.mvSpanCount == 0) {
+            mvIndexOf.insert(color, 0);
+            mvEstimate += 4;
+            b.mvColors[0] = color;
+            b.mvColorCount = 1;
+            b.mvSpanCount = 1;
+            b.mvSpans[0] = 0;
+            b.mvSpans[1] = 1;
+            mvPrevious = color;
+            return true;
+        }
+        uchar &length = b.mvSpans[(b.mvSpanCount - 1) * 2 + 1];
+        if (color == mvPrevious && length < 255) {
+            ++length;
+            return true;
+        }
+        mvEstimate += 2;
+        if (b.mvSpanCount == RLE_Block::kMaxSpans)
+            return false;
+        if (b.mvSpanCount == b.mvSpanCapacity)
+            b.mpExpand();
+        uchar *span = b.mvSpans + b.mvSpanCount * 2;
+        ++b.mvSpanCount;
+        span[1] = 1;
+        mvPrevious = color;
+        const auto known = mvIndexOf.constFind(color);
+        if (known != mvIndexOf.constEnd()) {
+            span[0] = known.value();
+            return true;
+        }
+        if (b.mvColorCount == 256)
+            return false;
+        span[0] = uchar(b.mvColorCount);
+        mvEstimate += 4;
+        b.mvColors[b.mvColorCount] = color;
+        mvIndexOf.insert(color, uchar(b.mvColorCount));
+        ++b.mvColorCount;
+        return true;
+    }
+
+    quint32 mpEstimate() const { return mvEstimate; }
+
+private:
+    RLE_Block *mvBlock;
+    QHash<quint32, uchar> mvIndexOf;
+    quint32 mvEstimate = 1;
+    quint32 mvPrevious = 0;
+};
+
+bool codeRows(TVKScreenGrabberImage *image, const QRect &tile, RLE_Block *block)
+{
+    const int bytesPerPixel = image->mpGetBytesPerPixel();
+    const quint32 budget = quint32(tile.width()) * quint32(tile.height()) * 3 / 2;
+    const bool mayGiveUpOnSize = tile.width() > 50 && tile.height() > 50;
+    TileCoder coder(block);
+    for (int i = 0; i < tile.height(); ++i) {
+        if (i >= 5 && i % 3 == 0 && mayGiveUpOnSize) {
+            const float progress = float(i) / float(tile.height());
+            if (progress > 0.5f && float(budget) < float(coder.mpEstimate()) / progress)
+                return false;
+        }
+        const uchar *pixel = image->mpGetScanLine(tile.top() + i) + qptrdiff(tile.left()) * bytesPerPixel;
+        for (int x = 0; x < tile.width(); ++x, pixel += bytesPerPixel) {
+            const quint32 color =
+                bytesPerPixel == 4
+                    ? 0xFF000000u | (quint32(pixel[2]) << 16) | (quint32(pixel[1]) << 8) | pixel[0]
+                    : 0xFF000000u | (quint32(pixel[0]) << 16) | (quint32(pixel[1]) << 8) | pixel[2];
+            if (!coder.mpAdd(color))
+                return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
+bool gfEncodeRLETile(TVKScreenGrabberImage *image, const QRect &tile, QByteArray *output)
+{
+    if (!tile.isValid() || !image || !image->mpGetBuffer())
+        return true;
+    RLE_Block *block = gfAcquireRLEBlock();
+    block->mvWidth = quint16(tile.width());
+    block->mvHeight = quint16(tile.height());
+    block->mvX = quint16(tile.x());
+    block->mvY = quint16(tile.y());
+    const bool coded = codeRows(image, tile, block);
+    if (coded)
+        gfWriteRLEBlock(block, output);
+    gfReleaseRLEBlock(block);
+    return coded;
+}

@@ -1,0 +1,429 @@
+#include "TVKHybridCodec.h"
+
+#include "ICLoggerModel.h"
+#include "RLE_Block.h"
+#include "TVKImageHelpers.h"
+#include "TVKScreenGrabberImage.h"
+#include "TVKTimestampProvider.h"
+
+#include <QBuffer>
+#include <QDataStream>
+#include <QImage>
+#include <QImageWriter>
+#include <QtConcurrent>
+
+#include <cmath>
+
+namespace {
+struct _RLEEncodingTask
+{
+    TVKScreenGrabberImage *mvImage;
+    QRect mvTile;
+    int mvTileIndex;
+};
+
+struct _RLEEncodingResult
+{
+    bool mvFailed;
+    QByteArray mvBlock;
+    QRect mvTile;
+    int mvTileIndex;
+};
+
+struct _JPEGEncodingTask
+{
+    TVKScreenGrabberImage *mvImage;
+    QRect mvRect;
+    int mvQuality;
+};
+
+struct _PNGEncodingTask
+{
+    TVKScreenGrabberImage *mvImage;
+    QRect mvRect;
+};
+
+_RLEEncodingResult encodeRLETask(const _RLEEncodingTask &task)
+{
+    _RLEEncodingResult result{false, QByteArray(), task.mvTile, task.mvTileIndex};
+    result.mvFailed = !gfEncodeRLETile(task.mvImage, task.mvTile, &result.mvBlock);
+    return result;
+}
+
+// The image's pixels inside rect as a QImage of their own; the frame image is only read.
+QImage copyOut(TVKScreenGrabberImage *image, const QRect &rect)
+{
+    const QImage view(image->mpGetBuffer(), image->mpGetWidth(), image->mpGetHeight(),
+                      image->mpGetBytesPerLine(), image->mpGetFormat());
+    return view.copy(rect);
+}
+
+bool encodeImageBlock(TVKScreenGrabberImage *image, const QRect &rect, quint8 type, const char *format,
+                      int quality, QByteArray *output)
+{
+    if (!rect.isValid() || !image || !image->mpGetBuffer())
+        return true;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!copyOut(image, rect).save(&buffer, format, quality)) {
+        gfLog(3, QStringLiteral("Could not convert image to %1").arg(QLatin1String(format)));
+        return false;
+    }
+    QDataStream stream(output, QIODevice::WriteOnly | QIODevice::Append);
+    stream.setVersion(QDataStream::Qt_4_0);
+    stream << type << quint32(bytes.size()) << quint16(rect.x()) << quint16(rect.y());
+    stream.writeRawData(bytes.constData(), bytes.size());
+    return true;
+}
+
+quint32 area(const QRect &rect)
+{
+    return quint32(rect.width()) * quint32(rect.height());
+}
+} // namespace
+
+bool gfEncodeJPEGTile(TVKScreenGrabberImage *image, const QRect &rect, int quality, QByteArray *output)
+{
+    return encodeImageBlock(image, rect, 1, "jpeg", quality, output);
+}
+
+bool gfEncodePNGTile(TVKScreenGrabberImage *image, const QRect &rect, QByteArray *output)
+{
+    return encodeImageBlock(image, rect, 2, "png", -1, output);
+}
+
+TVKHybridCodec::TVKHybridCodec()
+    : TVKCodec(QStringLiteral("HYBRID")), mvOutput(new QByteArray), mvOwnsOutput(true),
+      mvOwnClock(new TVKTimerTimestampProvider), mvClock(mvOwnClock.get())
+{
+}
+
+TVKHybridCodec::~TVKHybridCodec()
+{
+    if (mvOwnsOutput)
+        delete mvOutput;
+}
+
+void TVKHybridCodec::mpSetOutput(QByteArray *output)
+{
+    if (mvOwnsOutput)
+        delete mvOutput;
+    mvOwnsOutput = !output;
+    mvOutput = output ? output : new QByteArray;
+}
+
+void TVKHybridCodec::mpSetModeAndTileSize(int mode, int tileSize)
+{
+    mvMode = mode;
+    mvTileSize = tileSize;
+}
+
+void TVKHybridCodec::mpSetClock(TVKTimestampProvider *clock)
+{
+    mvClock = clock ? clock : mvOwnClock.get();
+}
+
+quint32 TVKHybridCodec::mfNow()
+{
+    return mvClock->mpGetTimestamp();
+}
+
+void TVKHybridCodec::mpSetSize(int width, int height)
+{
+    if (quint16(width) != mvWidth || quint16(height) != mvHeight)
+        mvQualityUpdates.clear();
+    TVKCodec::mpSetSize(width, height);
+}
+
+QList<QRegion> TVKHybridCodec::mpGetPendingQualityUpdates() const
+{
+    QList<QRegion> regions;
+    for (const QualityUpdate &update : mvQualityUpdates)
+        regions << update.mvRegion;
+    return regions;
+}
+
+void TVKHybridCodec::mpBeginFrame(int width, int height)
+{
+    mpSetSize(width, height);
+    mvOutput->clear();
+    gfWriteFrameHeader(mvOutput, mvFrameNumber, mvWidth, mvHeight);
+    mvFramePixels = quint32(mvWidth) * quint32(mvHeight);
+    mvRLEArea = mvJPEGArea = mvPNGArea = 0;
+}
+
+void TVKHybridCodec::mpEncode(int, TVKScreenGrabberImage *image, const QRegion &region)
+{
+    if (!image)
+        return;
+    for (const QRect &rect : region)
+        mfEncodeRect(image, rect);
+}
+
+void TVKHybridCodec::mpEncode(int reserved, TVKScreenGrabberImage *image, const QRect &rect)
+{
+    mpEncode(reserved, image, QRegion(rect));
+}
+
+void TVKHybridCodec::mfEncodeRect(TVKScreenGrabberImage *image, QRect rect)
+{
+    if (!rect.isValid() || mvTileSize < 1 || !image->mpGetBuffer())
+        return;
+    // A region reaching outside the image would make the tile coders read past its pixels.
+    rect &= QRect(0, 0, image->mpGetWidth(), image->mpGetHeight());
+    if (rect.isEmpty())
+        return;
+    const int rows = int(std::ceil(float(rect.height()) / float(mvTileSize)));
+    const int columns = int(std::ceil(float(rect.width()) / float(mvTileSize)));
+    if (rows * columns == 0)
+        return;
+    QVector<uchar> mask(rows * columns, 0);
+    int jpegCount = 0;
+    int pngCount = 0;
+    QList<QPair<QRect, int>> rleTiles;
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const int index = row * columns + column;
+            const QRect tile = QRect(rect.left() + column * mvTileSize, rect.top() + row * mvTileSize,
+                                     mvTileSize, mvTileSize) &
+                               rect;
+            if (mvMode == ModeHybrid) {
+                rleTiles << qMakePair(tile, index);
+            } else if (mvMode == ModeJPEG) {
+                mask[index] = 1;
+                ++jpegCount;
+            } else if (mvMode == ModePNG) {
+                mask[index] = 1;
+                ++pngCount;
+            }
+        }
+    }
+    QRegion rleRegion;
+    mfEncodeTiles(image, rleTiles, mask, rleRegion);
+    if (mvMode == ModeHybrid)
+        jpegCount = int(std::count(mask.cbegin(), mask.cend(), uchar(1)));
+    if (!rleRegion.isEmpty())
+        mfDropQualityUpdates(rleRegion);
+    if (jpegCount) {
+        const QRegion jpegRegion =
+            mfEncodeImageBlocks(image, mfMergeMarkedTiles(mask, rows, columns, rect), true);
+        mfAddQualityUpdates(jpegRegion);
+    }
+    if (pngCount)
+        mfEncodeImageBlocks(image, mfMergeMarkedTiles(mask, rows, columns, rect), false);
+}
+
+void TVKHybridCodec::mfEncodeTiles(TVKScreenGrabberImage *image, const QList<QPair<QRect, int>> &tiles,
+                                   QVector<uchar> &mask, QRegion &rleRegion)
+{
+    auto take = [&](bool coded, const QRect &tile, int index) {
+        if (coded) {
+            mvRLEArea += area(tile);
+            rleRegion += tile;
+        } else {
+            mask[index] = 1;
+        }
+    };
+    if (!mvMultiThreaded) {
+        for (const auto &tile : tiles)
+            take(gfEncodeRLETile(image, tile.first, mvOutput), tile.first, tile.second);
+        return;
+    }
+    QVector<_RLEEncodingTask> tasks;
+    tasks.reserve(tiles.size());
+    for (const auto &tile : tiles)
+        tasks.append(_RLEEncodingTask{image, tile.first, tile.second});
+    const QVector<_RLEEncodingResult> results = QtConcurrent::blockingMapped(tasks, encodeRLETask);
+    for (const _RLEEncodingResult &result : results) {
+        if (!result.mvFailed)
+            mvOutput->append(result.mvBlock);
+        take(!result.mvFailed, result.mvTile, result.mvTileIndex);
+    }
+}
+
+QList<QRect> TVKHybridCodec::mfMergeMarkedTiles(QVector<uchar> &mask, int rows, int columns,
+                                                const QRect &rect) const
+{
+    QList<QRect> cells;
+    gfDecomposeMaskIntoRectangles(mask.data(), rows, columns, cells);
+    QList<QRect> rectangles;
+    for (const QRect &cell : cells) {
+        rectangles << (QRect(rect.left() + cell.x() * mvTileSize, rect.top() + cell.y() * mvTileSize,
+                             cell.width() * mvTileSize, cell.height() * mvTileSize) &
+                       rect);
+    }
+    return rectangles;
+}
+
+QRegion TVKHybridCodec::mfEncodeImageBlocks(TVKScreenGrabberImage *image, const QList<QRect> &rectangles,
+                                            bool jpeg)
+{
+    const int quality = mvSecondaryImageQuality;
+    quint32 &typeArea = jpeg ? mvJPEGArea : mvPNGArea;
+    QRegion region;
+    for (const QRect &rect : rectangles)
+        region += rect;
+    if (!mvMultiThreaded) {
+        for (const QRect &rect : rectangles) {
+            if (jpeg ? gfEncodeJPEGTile(image, rect, quality, mvOutput)
+                     : gfEncodePNGTile(image, rect, mvOutput))
+                typeArea += area(rect);
+        }
+        return region;
+    }
+    // The first rectangle is usually the largest: halving it evens out the parallel work.
+    QList<QRect> tasks = rectangles;
+    if (!tasks.isEmpty()) {
+        const QRect first = tasks.takeFirst();
+        if (first.width() > first.height()) {
+            const int left = first.width() / 2;
+            tasks << QRect(first.x(), first.y(), left, first.height())
+                  << QRect(first.x() + left, first.y(), first.width() - left, first.height());
+        } else {
+            const int top = first.height() / 2;
+            tasks << QRect(first.x(), first.y(), first.width(), top)
+                  << QRect(first.x(), first.y() + top, first.width(), first.height() - top);
+        }
+    }
+    struct Result
+    {
+        bool mvWritten;
+        QByteArray mvBlock;
+        QRect mvRect;
+    };
+    std::function<Result(const QRect &)> encode = [image, quality, jpeg](const QRect &rect) {
+        Result result{false, QByteArray(), rect};
+        result.mvWritten = jpeg ? gfEncodeJPEGTile(image, rect, quality, &result.mvBlock)
+                                : gfEncodePNGTile(image, rect, &result.mvBlock);
+        return result;
+    };
+    const QList<Result> results = QtConcurrent::blockingMapped<QList<Result>>(tasks, encode);
+    for (const Result &result : results) {
+        mvOutput->append(result.mvBlock);
+        if (result.mvWritten && result.mvRect.isValid())
+            typeArea += area(result.mvRect);
+    }
+    return region;
+}
+
+void TVKHybridCodec::mfDropQualityUpdates(const QRegion &region)
+{
+    for (auto it = mvQualityUpdates.begin(); it != mvQualityUpdates.end();) {
+        it->mvRegion -= region;
+        if (it->mvRegion.isEmpty())
+            it = mvQualityUpdates.erase(it);
+        else
+            ++it;
+    }
+}
+
+void TVKHybridCodec::mfAddQualityUpdates(const QRegion &region)
+{
+    static constexpr int kCell = 300;
+    mfDropQualityUpdates(region);
+    const quint32 now = mfNow();
+    for (const QRect &rect : region) {
+        for (int y = rect.top(); y <= rect.bottom(); y += kCell) {
+            for (int x = rect.left(); x <= rect.right(); x += kCell)
+                mvQualityUpdates.append(QualityUpdate{QRegion(QRect(x, y, kCell, kCell) & rect), now});
+        }
+    }
+}
+
+bool TVKHybridCodec::mpUpdateQuality(int timeBudgetMs, TVKScreenGrabberImage *image)
+{
+    if (mvQualityUpdates.isEmpty())
+        return false;
+    const quint32 start = mfNow();
+    const int sizeBefore = mvOutput->size();
+    while (!mvQualityUpdates.isEmpty()) {
+        if (qint64(mfNow() - start) >= timeBudgetMs)
+            break;
+        if (!mfUpdateNextArea(image))
+            break;
+        const quint32 elapsed = mfNow() - start;
+        if (qint64(elapsed) >= timeBudgetMs)
+            gfLog(0, QStringLiteral("Stopping updating quality due to time: %1 vs %2.")
+                         .arg(elapsed)
+                         .arg(timeBudgetMs));
+    }
+    return mvOutput->size() > sizeBefore;
+}
+
+bool TVKHybridCodec::mfUpdateNextArea(TVKScreenGrabberImage *image)
+{
+    const QualityUpdate &oldest = mvQualityUpdates.first();
+    if (mfNow() - oldest.mvSince <= 499)
+        return false;
+    QRegion failed;
+    for (const QRect &rect : oldest.mvRegion) {
+        if (image && gfEncodeJPEGTile(image, rect, mvImageQuality, mvOutput))
+            mvJPEGArea += area(rect);
+        else
+            failed += rect;
+    }
+    mvQualityUpdates.removeFirst();
+    // An area that could not be sent waits for a later frame.
+    if (!failed.isEmpty())
+        mvQualityUpdates.append(QualityUpdate{failed, mfNow()});
+    return true;
+}
+
+void TVKHybridCodec::mpEndFrame()
+{
+    if (mvCompressionEnabled)
+        *mvOutput = qCompress(*mvOutput, -1);
+    mfAdapt(mvRLEArea + mvPNGArea + mvJPEGArea);
+}
+
+float TVKHybridCodec::mfScore() const
+{
+    float a = 0, b = 0;
+    for (const auto &entry : mvHistory) {
+        a += entry.first * entry.second;
+        b += entry.second;
+    }
+    return b * a;
+}
+
+void TVKHybridCodec::mfAdapt(quint32 coded)
+{
+    const float jpegShare = coded ? float(mvJPEGArea) / float(coded) : 0.0f;
+    const float changedShare = mvFramePixels ? float(coded) / float(mvFramePixels) : 0.0f;
+    if (mvAdaptiveJPEGState == 0 && mvMode == ModeHybrid) {
+        if (!coded)
+            return;
+        mvHistory.append(qMakePair(jpegShare, changedShare));
+        if (mvHistory.size() > 10) {
+            mvHistory.removeFirst();
+            if (mfScore() / 10 > 0.8f) {
+                mvMode = ModeJPEG;
+                mvAdaptiveJPEGState = 1;
+                gfLog(0, QStringLiteral("Video encoding switches to JPEG mode."));
+                mvHistory.clear();
+                mvSwitchTimerStart = mfNow();
+                mvSwitchTimerValid = true;
+            }
+        }
+    } else if (mvAdaptiveJPEGState == 1 && mvMode == ModeJPEG) {
+        if (mvSwitchTimerValid && mfNow() - mvSwitchTimerStart > 3000) {
+            mvMode = ModeHybrid;
+            mvSwitchTimerStart = mfNow();
+        }
+    } else if (mvAdaptiveJPEGState == 1 && mvMode == ModeHybrid) {
+        if (!coded)
+            return;
+        mvMode = ModeJPEG;
+        mvHistory.append(qMakePair(jpegShare, changedShare));
+        if (mvHistory.size() > 5) {
+            mvHistory.removeFirst();
+            if (mfScore() / 5 < 0.5f) {
+                mvAdaptiveJPEGState = 0;
+                mvMode = ModeHybrid;
+                gfLog(0, QStringLiteral("Video encoding switches to hybrid mode."));
+                mvHistory.clear();
+            }
+        }
+    }
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "TVKScreenGrabberDataWrapper.h"
+
+#include <QEvent>
+
+class TVKScreenGrabberImage;
+
+// Posted to the sharing server with a captured preview; holds the image until the event is deleted.
+class TVKPreviewCapturedEvent : public QEvent
+{
+public:
+    static constexpr QEvent::Type kType = static_cast<QEvent::Type>(1006);
+
+    explicit TVKPreviewCapturedEvent(TVKScreenGrabberImage *image);
+
+    TVKScreenGrabberImage *mpGetImage() const;
+
+private:
+    TVKScreenGrabberDataWrapper mvImage;
+};

@@ -1,0 +1,101 @@
+#include "TVKThreadChangeElement.h"
+
+#include "ICLoggerModel.h"
+#include "TVKScreenGrabberDataBase.h"
+
+#include <QElapsedTimer>
+
+TVKThreadChangeElement::TVKThreadChangeElement()
+    : TVKScreenGrabberElement(QStringLiteral("TVKThreadChangeElement"))
+{
+    setObjectName(QStringLiteral("TVKThreadChangeElement"));
+}
+
+TVKThreadChangeElement::~TVKThreadChangeElement()
+{
+    mpStop();
+}
+
+void TVKThreadChangeElement::mpStart()
+{
+    mvStop = false;
+    start(QThread::InheritPriority);
+}
+
+void TVKThreadChangeElement::mpStop()
+{
+    mvStop = true;
+    mvItems.release();
+    wait();
+    // Nobody takes these any more; holding them until deletion would only delay the tear-down's wait
+    // for free items.
+    QMutexLocker locker(&mvQueueMutex);
+    for (TVKScreenGrabberDataBase *item : qAsConst(mvQueue))
+        item->mpUnlock(mvName);
+    mvQueue.clear();
+}
+
+void TVKThreadChangeElement::mpPushData(TVKScreenGrabberDataBase *item)
+{
+    if (!mvEnabled) {
+        TVKScreenGrabberElement::mpPushData(item);
+        return;
+    }
+    QMutexLocker locker(&mvQueueMutex);
+    item->mpLock(mvName);
+    mvQueue.append(item);
+    mvItems.release();
+}
+
+int TVKThreadChangeElement::mpGetNumberOfQueuedItems()
+{
+    QMutexLocker locker(&mvQueueMutex);
+    return mvQueue.size();
+}
+
+void TVKThreadChangeElement::run()
+{
+    QElapsedTimer statusTimer;
+    statusTimer.start();
+    while (!mvStop) {
+        if (statusTimer.elapsed() > 60000) {
+            ICLoggerModel::mpGetInstance()->mpLog(
+                0, QStringLiteral("[TVKThreadChangeElement::run] Thread %1 is still running.").arg(mvName),
+                0);
+            statusTimer.restart();
+        }
+        mvItems.acquire();
+        if (mvStop)
+            break;
+        TVKScreenGrabberDataBase *item = nullptr;
+        {
+            QMutexLocker locker(&mvQueueMutex);
+            if (mvQueue.isEmpty()) {
+                locker.unlock();
+                ICLoggerModel::mpGetInstance()->mpLog(
+                    3, QStringLiteral("[TVKThreadChangeElement::run] No data element found."), 0);
+                mfSleep(200);
+                continue;
+            }
+            item = mvQueue.takeFirst();
+        }
+        if (!item)
+            continue;
+        QElapsedTimer workTimer;
+        workTimer.start();
+        if (mvNextElement)
+            mvNextElement->mpPushData(item);
+        item->mpUnlock(mvName);
+        const int sleep = qMax(0, mpLoadLimitSleep(mvMaxCpuLoad, workTimer.elapsed()));
+        if (sleep != 0)
+            mfSleep(sleep);
+    }
+}
+
+void TVKThreadChangeElement::mfSleep(int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!mvStop && timer.elapsed() < milliseconds)
+        QThread::msleep(static_cast<unsigned long>(qMin<qint64>(10, milliseconds - timer.elapsed())));
+}

@@ -1,0 +1,91 @@
+#include "X11Display.h"
+
+#include <map>
+#include <mutex>
+
+namespace platform {
+namespace {
+
+struct TrapState
+{
+    int depth = 0;
+    int firstError = 0;
+};
+
+std::mutex gTrapMutex;
+std::map<Display *, TrapState> gTraps;
+XErrorHandler gPreviousHandler = nullptr;
+std::once_flag gInitOnce;
+
+int trapHandler(Display *display, XErrorEvent *event)
+{
+    {
+        std::lock_guard<std::mutex> lock(gTrapMutex);
+        auto it = gTraps.find(display);
+        if (it != gTraps.end()) {
+            if (it->second.firstError == 0)
+                it->second.firstError = event->error_code;
+            return 0;
+        }
+    }
+    return gPreviousHandler ? gPreviousHandler(display, event) : 0;
+}
+
+void initialiseXlib()
+{
+    std::call_once(gInitOnce, [] {
+        XInitThreads();
+        gPreviousHandler = XSetErrorHandler(trapHandler);
+    });
+}
+
+} // namespace
+
+void DisplayCloser::operator()(Display *display) const
+{
+    if (display)
+        XCloseDisplay(display);
+}
+
+DisplayPtr openDisplay()
+{
+    initialiseXlib();
+    return DisplayPtr(XOpenDisplay(nullptr));
+}
+
+Display *threadDisplay()
+{
+    thread_local DisplayPtr display = openDisplay();
+    return display.get();
+}
+
+X11ErrorTrap::X11ErrorTrap(Display *display) : mvDisplay(display)
+{
+    initialiseXlib();
+    XSync(mvDisplay, False);
+    std::lock_guard<std::mutex> lock(gTrapMutex);
+    TrapState &state = gTraps[mvDisplay];
+    if (state.depth++ == 0)
+        state.firstError = 0;
+}
+
+X11ErrorTrap::~X11ErrorTrap()
+{
+    XSync(mvDisplay, False);
+    std::lock_guard<std::mutex> lock(gTrapMutex);
+    auto it = gTraps.find(mvDisplay);
+    if (it != gTraps.end() && --it->second.depth == 0)
+        gTraps.erase(it);
+}
+
+int X11ErrorTrap::check()
+{
+    XSync(mvDisplay, False);
+    std::lock_guard<std::mutex> lock(gTrapMutex);
+    TrapState &state = gTraps[mvDisplay];
+    const int error = state.firstError;
+    state.firstError = 0;
+    return error;
+}
+
+} // namespace platform

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <memory>
+
+namespace platform {
+
+struct DisplayCloser
+{
+    void operator()(Display *display) const;
+};
+using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
+
+// A new connection to the session's display ($DISPLAY); null when there is none. The first call
+// makes Xlib thread-safe and installs the process-wide error handler that X11ErrorTrap relies on.
+DisplayPtr openDisplay();
+
+// The calling thread's own connection, opened on first use and closed when the thread ends;
+// null when there is no display.
+Display *threadDisplay();
+
+// Turns X errors on one connection into results instead of Xlib's fatal default. Xlib's handler is
+// process-wide, so errors are recorded per connection under a lock; connections nobody traps keep
+// the handler that was there before. Traps of one connection may nest.
+class X11ErrorTrap
+{
+public:
+    explicit X11ErrorTrap(Display *display);
+    ~X11ErrorTrap();
+    X11ErrorTrap(const X11ErrorTrap &) = delete;
+    X11ErrorTrap &operator=(const X11ErrorTrap &) = delete;
+
+    // Waits for the server to handle every request so far; the first error code since the trap
+    // was set (or since the last call), 0 when there was none.
+    int check();
+
+private:
+    Display *mvDisplay;
+};
+
+} // namespace platform

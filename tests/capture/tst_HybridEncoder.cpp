@@ -1,0 +1,347 @@
+#include "CapturingLogSink.h"
+#include "FakeClock.h"
+#include "FrameGenerator.h"
+#include "HybridFrameReader.h"
+#include "TVKHybridCodec.h"
+#include "TVKScreenGrabberImage.h"
+
+#include <QProcess>
+#include <QTest>
+#include <QThread>
+
+namespace {
+QImage flat(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(qRgb(200, 100, 50));
+    return image;
+}
+
+// More than 256 colours in every tile, so RLE always falls back to JPEG.
+QImage noise(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    quint32 seed = 7;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            image.setPixel(x, y, seed >> 8);
+        }
+    }
+    return image;
+}
+
+// One whole frame: begin, encode the region, end; answers the frame's bytes.
+QByteArray codeFrame(TVKHybridCodec &codec, TVKScreenGrabberImage &image, const QRegion &region)
+{
+    codec.mpBeginFrame(image.mpGetWidth(), image.mpGetHeight());
+    codec.mpEncode(0, &image, region);
+    codec.mpEndFrame();
+    return *codec.mpGetOutput();
+}
+
+QList<QRect> rects(const HybridFrame &frame)
+{
+    QList<QRect> list;
+    for (const HybridBlock &block : frame.blocks)
+        list << block.rect;
+    return list;
+}
+} // namespace
+
+class TestHybridEncoder : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void emptyFrameIsTheHeader();
+    void compressedFrameInflatesWithZlib();
+    void tilesCoverTheRectangle_data();
+    void tilesCoverTheRectangle();
+    void modesChooseTheBlocks_data();
+    void modesChooseTheBlocks();
+    void jpegAreasAreResentAfterHalfASecond();
+    void firstMergedRectangleIsHalved_data();
+    void firstMergedRectangleIsHalved();
+    void adaptsToJpegAndProbesBack();
+    void smallChangesDoNotSwitch();
+    void failedSaveAppendsNothingAndStaysPending();
+    void outputOwnership();
+
+private:
+    CapturingLogSink *mvSink = nullptr;
+};
+
+void TestHybridEncoder::init()
+{
+    mvSink = CapturingLogSink::attach(0);
+}
+
+void TestHybridEncoder::cleanup()
+{
+    mvSink->detach();
+}
+
+void TestHybridEncoder::emptyFrameIsTheHeader()
+{
+    TVKHybridCodec codec;
+    codec.mpSetFrameNumber(0x01020304);
+    TVKScreenGrabberImage image(1);
+    gfFillScreenGrabberImage(image, flat(640, 480));
+    QCOMPARE(codeFrame(codec, image, QRegion()), QByteArray::fromHex("0102030402800"
+                                                                     "1e0"));
+    codec.mpBeginFrame(640, 480);
+    codec.mpEncode(0, nullptr, QRegion(0, 0, 640, 480));
+    QVERIFY(!codec.mpUpdateQuality(100, &image));
+    codec.mpEndFrame();
+    QCOMPARE(codec.mpGetOutput()->size(), 8);
+}
+
+void TestHybridEncoder::compressedFrameInflatesWithZlib()
+{
+    TVKScreenGrabberImage image(1);
+    gfFillScreenGrabberImage(image, gfDesktopFrame(800, 600, 0));
+    TVKHybridCodec plain;
+    const QByteArray expected = codeFrame(plain, image, QRegion(0, 0, 800, 600));
+    TVKHybridCodec compressing;
+    compressing.mpSetCompressionEnabled(true);
+    const QByteArray frame = codeFrame(compressing, image, QRegion(0, 0, 800, 600));
+    QCOMPARE(frame.left(4),
+             QByteArray::fromHex(QByteArray::number(expected.size(), 16).rightJustified(8, '0')));
+    QProcess python;
+    python.start(
+        QStringLiteral("python3"),
+        {"-c", "import sys, zlib; sys.stdout.buffer.write(zlib.decompress(sys.stdin.buffer.read()))"});
+    QVERIFY(python.waitForStarted());
+    python.write(frame.mid(4));
+    python.closeWriteChannel();
+    QVERIFY(python.waitForFinished());
+    QCOMPARE(python.readAllStandardOutput(), expected);
+    QCOMPARE(codeFrame(compressing, image, QRegion()).left(4), QByteArray::fromHex("00000008"));
+}
+
+void TestHybridEncoder::tilesCoverTheRectangle_data()
+{
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QRect>("dirty");
+    QTest::addColumn<int>("tileSize");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QSize>("lastTile");
+    QTest::newRow("1080p at 96") << QSize(1920, 1080) << QRect(0, 0, 1920, 1080) << 96 << 20 << 12
+                                 << QSize(96, 24);
+    QTest::newRow("300x10 at 128") << QSize(400, 40) << QRect(7, 5, 300, 10) << 128 << 3 << 1
+                                   << QSize(44, 10);
+}
+
+void TestHybridEncoder::tilesCoverTheRectangle()
+{
+    QFETCH(QSize, frame);
+    QFETCH(QRect, dirty);
+    QFETCH(int, tileSize);
+    QFETCH(int, columns);
+    QFETCH(int, rows);
+    QFETCH(QSize, lastTile);
+    TVKHybridCodec codec;
+    codec.mpSetModeAndTileSize(TVKHybridCodec::ModeHybrid, tileSize);
+    TVKScreenGrabberImage image(1);
+    gfFillScreenGrabberImage(image, flat(frame.width(), frame.height()));
+    const HybridFrame coded = gfReadHybridFrame(codeFrame(codec, image, dirty));
+    QVERIFY(coded.complete);
+    QCOMPARE(coded.blocks.size(), columns * rows);
+    // Tile order: rows top to bottom, left to right within a row.
+    for (int i = 0; i < coded.blocks.size(); ++i) {
+        QCOMPARE(coded.blocks[i].type, 0);
+        QCOMPARE(coded.blocks[i].rect.topLeft(),
+                 dirty.topLeft() + QPoint(i % columns, i / columns) * tileSize);
+    }
+    QCOMPARE(coded.blocks.last().rect.size(), lastTile);
+    QCOMPARE(codec.mpGetRLEArea(), quint32(dirty.width() * dirty.height()));
+}
+
+void TestHybridEncoder::modesChooseTheBlocks_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("blockType");
+    QTest::addColumn<bool>("pending");
+    QTest::newRow("hybrid: noise falls back to JPEG") << 0 << 1 << true;
+    QTest::newRow("JPEG only") << 1 << 1 << true;
+    QTest::newRow("PNG only, no quality updates") << 2 << 2 << false;
+}
+
+void TestHybridEncoder::modesChooseTheBlocks()
+{
+    QFETCH(int, mode);
+    QFETCH(int, blockType);
+    QFETCH(bool, pending);
+    TVKHybridCodec codec;
+    codec.mpSetMultiThreaded(false);
+    codec.mpSetModeAndTileSize(mode, 64);
+    TVKScreenGrabberImage image(1);
+    QImage picture = noise(256, 128);
+    // The left half is flat: RLE in the hybrid mode, like the rest in the other modes.
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x)
+            picture.setPixel(x, y, qRgb(1, 2, 3));
+    gfFillScreenGrabberImage(image, picture);
+    const HybridFrame frame = gfReadHybridFrame(codeFrame(codec, image, QRegion(0, 0, 256, 128)));
+    QVERIFY(frame.complete);
+    const QList<int> expected = mode == 0 ? QList<int>{0, 0, 0, 0, 1} : QList<int>{blockType};
+    QCOMPARE(frame.types(), expected);
+    QCOMPARE(frame.blocks.last().rect, mode == 0 ? QRect(128, 0, 128, 128) : QRect(0, 0, 256, 128));
+    QCOMPARE(codec.mpGetPendingQualityUpdates().isEmpty(), !pending);
+    QCOMPARE(mode == 2 ? codec.mpGetPNGArea() : codec.mpGetJPEGArea(),
+             quint32(mode == 0 ? 128 * 128 : 256 * 128));
+}
+
+void TestHybridEncoder::jpegAreasAreResentAfterHalfASecond()
+{
+    FakeClock clock;
+    TVKHybridCodec codec;
+    codec.mpSetClock(&clock);
+    codec.mpSetModeAndTileSize(TVKHybridCodec::ModeJPEG, 128);
+    TVKScreenGrabberImage image(1);
+    gfFillScreenGrabberImage(image, noise(700, 400));
+    codeFrame(codec, image, QRegion(0, 0, 640, 400));
+    // Cells of at most 300 x 300, row by row.
+    QCOMPARE(codec.mpGetPendingQualityUpdates(),
+             (QList<QRegion>{QRect(0, 0, 300, 300), QRect(300, 0, 300, 300), QRect(600, 0, 40, 300),
+                             QRect(0, 300, 300, 100), QRect(300, 300, 300, 100), QRect(600, 300, 40, 100)}));
+
+    // The same area again 300 ms later keeps only the newer registration.
+    clock.mvNow += 300;
+    codeFrame(codec, image, QRegion(0, 0, 640, 400));
+    clock.mvNow += 499;
+    codec.mpBeginFrame(700, 400);
+    QVERIFY(!codec.mpUpdateQuality(1000, &image));
+    QCOMPARE(codec.mpGetOutput()->size(), 8);
+    clock.mvNow += 1;
+    QVERIFY(codec.mpUpdateQuality(1000, &image));
+    const HybridFrame frame = gfReadHybridFrame(*codec.mpGetOutput());
+    QCOMPARE(rects(frame),
+             (QList<QRect>{QRect(0, 0, 300, 300), QRect(300, 0, 300, 300), QRect(600, 0, 40, 300),
+                           QRect(0, 300, 300, 100), QRect(300, 300, 300, 100), QRect(600, 300, 40, 100)}));
+    QCOMPARE(frame.types(), (QList<int>{1, 1, 1, 1, 1, 1}));
+    QVERIFY(codec.mpGetPendingQualityUpdates().isEmpty());
+    QCOMPARE(codec.mpGetJPEGArea(), quint32(640 * 400));
+
+    // Tiles that become RLE drop their part of a pending area.
+    codec.mpSetModeAndTileSize(TVKHybridCodec::ModeJPEG, 128);
+    codeFrame(codec, image, QRegion(0, 0, 300, 300));
+    gfFillScreenGrabberImage(image, flat(700, 400));
+    codec.mpSetModeAndTileSize(TVKHybridCodec::ModeHybrid, 128);
+    codeFrame(codec, image, QRegion(0, 0, 100, 300));
+    QCOMPARE(codec.mpGetPendingQualityUpdates(), QList<QRegion>{QRegion(100, 0, 200, 300)});
+}
+
+void TestHybridEncoder::firstMergedRectangleIsHalved_data()
+{
+    QTest::addColumn<QRect>("dirty");
+    QTest::addColumn<QList<QRect>>("blocks");
+    QTest::newRow("5x3") << QRect(10, 20, 5, 3) << QList<QRect>{QRect(10, 20, 2, 3), QRect(12, 20, 3, 3)};
+    QTest::newRow("3x5 cut across") << QRect(0, 0, 3, 5)
+                                    << QList<QRect>{QRect(0, 0, 3, 2), QRect(0, 2, 3, 3)};
+    QTest::newRow("1x1, empty half") << QRect(4, 4, 1, 1) << QList<QRect>{QRect(4, 4, 1, 1)};
+}
+
+void TestHybridEncoder::firstMergedRectangleIsHalved()
+{
+    QFETCH(QRect, dirty);
+    QFETCH(QList<QRect>, blocks);
+    TVKHybridCodec codec;
+    codec.mpSetMultiThreaded(true);
+    if (!codec.mpIsMultiThreaded())
+        QSKIP("one logical processor: the codec never runs multi-threaded");
+    codec.mpSetModeAndTileSize(TVKHybridCodec::ModeJPEG, 128);
+    TVKScreenGrabberImage image(1);
+    gfFillScreenGrabberImage(image, noise(64, 64));
+    const HybridFrame frame = gfReadHybridFrame(codeFrame(codec, image, dirty));
+    QVERIFY(frame.complete);
+    QCOMPARE(rects(frame), blocks);
+}
+
+void TestHybridEncoder::adaptsToJpegAndProbesBack()
+{
+    FakeClock clock;
+    TVKHybridCodec codec;
+    codec.mpSetClock(&clock);
+    TVKScreenGrabberImage noisy(1), plain(2);
+    gfFillScreenGrabberImage(noisy, noise(256, 128));
+    gfFillScreenGrabberImage(plain, flat(256, 128));
+    for (int i = 0; i < 10; ++i)
+        codeFrame(codec, noisy, QRegion(0, 0, 256, 128));
+    QCOMPARE(codec.mpGetMode(), 0);
+    codeFrame(codec, noisy, QRegion(0, 0, 256, 128));
+    QCOMPARE(codec.mpGetMode(), 1);
+    QCOMPARE(codec.mpGetAdaptiveJPEGState(), 1);
+    QTRY_VERIFY(mvSink->contains(QStringLiteral("Video encoding switches to JPEG mode.")));
+
+    // A probe frame in the hybrid mode every three seconds; six probes that code little as JPEG
+    // switch back (the first five only fill the probe history).
+    for (int probe = 0; probe < 6; ++probe) {
+        codeFrame(codec, plain, QRegion(0, 0, 256, 128));
+        QCOMPARE(codec.mpGetMode(), 1);
+        clock.mvNow += 3001;
+        codeFrame(codec, plain, QRegion(0, 0, 256, 128));
+        QCOMPARE(codec.mpGetMode(), 0);
+        const HybridFrame frame = gfReadHybridFrame(codeFrame(codec, plain, QRegion(0, 0, 256, 128)));
+        QCOMPARE(frame.types(), (QList<int>{0, 0}));
+        QCOMPARE(codec.mpGetAdaptiveJPEGState(), probe < 5 ? 1 : 0);
+    }
+    QCOMPARE(codec.mpGetMode(), 0);
+    QTRY_VERIFY(mvSink->contains(QStringLiteral("Video encoding switches to hybrid mode.")));
+}
+
+void TestHybridEncoder::smallChangesDoNotSwitch()
+{
+    TVKHybridCodec codec;
+    TVKScreenGrabberImage image(1);
+    gfFillScreenGrabberImage(image, noise(100, 100));
+    for (int i = 0; i < 30; ++i)
+        codeFrame(codec, image, QRegion(0, 0, 100, 10));
+    QCOMPARE(codec.mpGetMode(), 0);
+    QCOMPARE(codec.mpGetAdaptiveJPEGState(), 0);
+}
+
+void TestHybridEncoder::failedSaveAppendsNothingAndStaysPending()
+{
+    FakeClock clock;
+    TVKHybridCodec codec;
+    codec.mpSetClock(&clock);
+    codec.mpSetMultiThreaded(false);
+    codec.mpSetModeAndTileSize(TVKHybridCodec::ModeJPEG, 4096);
+    // JPEG cannot hold images wider than 65500 pixels.
+    TVKScreenGrabberImage image(1);
+    gfFillScreenGrabberImage(image, flat(65535, 1));
+    QCOMPARE(codeFrame(codec, image, QRegion(0, 0, 65535, 1)).size(), 8);
+    QCOMPARE(codec.mpGetJPEGArea(), 0u);
+    QTRY_VERIFY(mvSink->contains(QStringLiteral("Could not convert image to jpeg")));
+    QVERIFY(!codec.mpGetPendingQualityUpdates().isEmpty());
+    // A later frame sends the area, in cells small enough for JPEG.
+    clock.mvNow += 500;
+    codec.mpBeginFrame(65535, 1);
+    QVERIFY(codec.mpUpdateQuality(100, &image));
+    const HybridFrame frame = gfReadHybridFrame(*codec.mpGetOutput());
+    QVERIFY(frame.complete);
+    QCOMPARE(frame.blocks.size(), 219);
+    QCOMPARE(frame.blocks.last().rect, QRect(65400, 0, 135, 1));
+    QVERIFY(codec.mpGetPendingQualityUpdates().isEmpty());
+}
+
+void TestHybridEncoder::outputOwnership()
+{
+    TVKHybridCodec codec;
+    QCOMPARE(codec.mpGetName(), QStringLiteral("HYBRID"));
+    QByteArray callers("caller");
+    codec.mpSetOutput(&callers);
+    codec.mpBeginFrame(16, 16);
+    QCOMPARE(callers.size(), 8);
+    codec.mpSetOutput(nullptr);
+    QVERIFY(codec.mpGetOutput() != &callers);
+    QVERIFY(codec.mpGetOutput()->isEmpty());
+    QCOMPARE(callers.size(), 8);
+}
+
+QTEST_MAIN(TestHybridEncoder)
+#include "tst_HybridEncoder.moc"

@@ -1,0 +1,57 @@
+// Hybrid frames as a Base Unit-side reader would get them, into the hybrid decoder. The first input
+// byte chooses the reader's settings: bit 0 whole-frame compression, bit 1 parallel image decoding,
+// bit 2 an empty clip region. Nothing may read or write outside its buffers, whatever the bytes.
+#include "TVKFrameUpdateImage.h"
+#include "TVKHybridCodec.h"
+
+#include <QByteArray>
+#include <QRegion>
+#include <QtGlobal>
+
+#include <cstdint>
+
+namespace {
+void quiet(QtMsgType, const QMessageLogContext &, const QString &)
+{
+}
+
+// Frames larger than this only measure the machine's memory, not the decoder.
+constexpr quint64 kMaxPixels = 2048 * 2048;
+
+bool frameSizeIsModest(const QByteArray &frame)
+{
+    if (frame.size() < 8)
+        return true;
+    const auto *p = reinterpret_cast<const uchar *>(frame.constData());
+    const quint64 width = (p[4] << 8) | p[5];
+    const quint64 height = (p[6] << 8) | p[7];
+    return width * height <= kMaxPixels;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static const bool installed = (qInstallMessageHandler(quiet), true);
+    Q_UNUSED(installed);
+    if (size < 1)
+        return 0;
+    const uint8_t options = data[0];
+    const QByteArray frame(reinterpret_cast<const char *>(data + 1), int(size - 1));
+    if (options & 1) {
+        // The same bound the decoder applies before it inflates.
+        const auto *p = reinterpret_cast<const uchar *>(frame.constData());
+        const quint64 declared =
+            frame.size() >= 4 ? (quint64(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3] : 0;
+        if (declared > quint64(frame.size()) * 1040 || !frameSizeIsModest(qUncompress(frame)))
+            return 0;
+    } else if (!frameSizeIsModest(frame)) {
+        return 0;
+    }
+    TVKHybridCodec codec;
+    codec.mpSetCompressionEnabled(options & 1);
+    codec.mpSetMultiThreaded(options & 2);
+    TVKFrameUpdateImage picture;
+    QRegion updated;
+    codec.mpDecode(frame, &picture, &updated, (options & 4) ? QRegion() : QRegion(0, 0, 65535, 65535));
+    return 0;
+}
