@@ -17,6 +17,7 @@
 #include "TVKServerPInterface.h"
 #include "TVKThreadChangeElement.h"
 #include "TVKTimestampProvider.h"
+#include "TVKVantuCapturingElement.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -127,8 +128,11 @@ void TVKScreenGrabber::mpRun(bool aCapturePreview)
 
 TVKCapturingElementBase *TVKScreenGrabber::mfCreateCapturingElement(int engineType)
 {
-    if (engineType != TVKCapturingEngineTypeOwn)
-        return nullptr;
+    if (engineType != TVKCapturingEngineTypeOwn) {
+        log(QStringLiteral("Creating TVKVantuCapturingElement."));
+        return new TVKVantuCapturingElement(engineType, mvTimestampProvider, mvScreenId, mvCaptureLeft,
+                                            mvCaptureTop, mvCaptureRight, mvCaptureBottom, mvRotation);
+    }
     log(QStringLiteral("Creating TVKCapturingElement."));
     return new TVKCapturingElement;
 }
