@@ -1,6 +1,7 @@
 #include "platform/DesktopComposition.h"
+#include "platform/linux/X11Display.h"
 
-#include "X11Connection.h"
+#include <X11/Xlib.h>
 
 #include <string>
 
@@ -14,7 +15,7 @@ class X11DesktopComposition : public DesktopComposition
 public:
     int state() override
     {
-        X11Connection connection = openX11Connection();
+        DisplayPtr connection = openDisplay();
         if (!connection)
             return 9;
         Display *d = connection.get();

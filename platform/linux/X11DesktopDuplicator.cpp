@@ -16,9 +16,12 @@ X11DesktopDuplicator::~X11DesktopDuplicator()
 bool X11DesktopDuplicator::initialize(const QRect &area)
 {
     release();
-    mvDisplay = openX11Connection();
-    if (!mvDisplay)
+    mvDisplay = openDisplay();
+    DisplayPtr readerDisplay = openDisplay();
+    if (!mvDisplay || !readerDisplay) {
+        release();
         return false;
+    }
     Display *d = mvDisplay.get();
     const int screen = DefaultScreen(d);
     const QRect root(0, 0, DisplayWidth(d, screen), DisplayHeight(d, screen));
@@ -28,16 +31,14 @@ bool X11DesktopDuplicator::initialize(const QRect &area)
         return false;
     }
     mvArea = area;
-    if (!mvShm.prepare(d, area.width(), area.height())) {
-        release();
-        return false;
-    }
+    mvReader.reset(new X11ScreenSource(std::move(readerDisplay)));
     const Window rootWindow = RootWindow(d, screen);
+    X11ErrorTrap trap(d);
     mvDamage = XDamageCreate(d, rootWindow, XDamageReportNonEmpty);
     mvRandr = XRRQueryExtension(d, &mvRandrEvent, &randrError);
     if (mvRandr)
         XRRSelectInput(d, rootWindow, RRScreenChangeNotifyMask);
-    if (x11SyncError(d) != 0) {
+    if (trap.check() != 0) {
         release();
         return false;
     }
@@ -73,7 +74,7 @@ bool X11DesktopDuplicator::waitForDamage(int timeoutMs)
     for (;;) {
         // Taking the damage away first means a change during the read reports again.
         XDamageSubtract(d, mvDamage, None, None);
-        XFlush(d);
+        XSync(d, False);
         drainEvents();
         if (mvLost || mvDamaged)
             return mvDamaged && !mvLost;
@@ -95,11 +96,12 @@ DesktopDuplicator::Result X11DesktopDuplicator::captureFrame(uchar *destination,
         return mvLost ? Result::AccessLost : Result::Timeout;
     if (mvFirst) {
         XDamageSubtract(mvDisplay.get(), mvDamage, None, None);
+        XSync(mvDisplay.get(), False);
         drainEvents();
     }
     mvFirst = false;
     mvDamaged = false;
-    if (!mvShm.read(mvArea, destination, mvArea.width() * 4)) {
+    if (!mvReader->grab(mvArea, destination, mvArea.width() * 4)) {
         mvLost = true;
         return Result::AccessLost;
     }
@@ -108,7 +110,7 @@ DesktopDuplicator::Result X11DesktopDuplicator::captureFrame(uchar *destination,
 
 void X11DesktopDuplicator::release()
 {
-    mvShm.release();
+    mvReader.reset();
     if (mvDisplay && mvDamage)
         XDamageDestroy(mvDisplay.get(), mvDamage);
     mvDamage = 0;

@@ -1,14 +1,16 @@
 #pragma once
 
 #include "platform/DesktopDuplication.h"
+#include "platform/linux/X11Display.h"
+#include "platform/linux/X11ScreenSource.h"
 
-#include "X11Connection.h"
+#include <memory>
 
 #include <X11/extensions/Xdamage.h>
 
 namespace platform {
 
-// Damage reports on the root window say when the area changed; MIT-SHM reads it.
+// Damage reports on the root window say when the area changed; a screen source reads it.
 class X11DesktopDuplicator : public DesktopDuplicator
 {
 public:
@@ -24,13 +26,14 @@ private:
     bool waitForDamage(int timeoutMs);
     void drainEvents();
 
-    X11Connection mvDisplay;
+    DisplayPtr mvDisplay;
     QRect mvArea;
     Damage mvDamage = 0;
     int mvDamageEvent = 0;
     int mvRandrEvent = 0;
     bool mvRandr = false;
-    X11ShmImage mvShm;
+    // Reads on a connection of its own, after the damage taken away has reached the server.
+    std::unique_ptr<X11ScreenSource> mvReader;
     bool mvFirst = true;
     bool mvDamaged = false;
     bool mvLost = false;

@@ -82,7 +82,7 @@ QSize X11DisplayDevices::screenSize()
 
 std::unique_ptr<DisplayDevices> createDisplayDevices()
 {
-    X11Connection connection = openX11Connection();
+    DisplayPtr connection = openDisplay();
     if (!connection)
         return nullptr;
     return std::unique_ptr<DisplayDevices>(new X11DisplayDevices(std::move(connection)));

@@ -7,21 +7,17 @@
 
 namespace platform {
 
-X11ScreenReader::X11ScreenReader(X11Connection connection)
-    : mvDisplay(std::move(connection)), mvRoot(DefaultRootWindow(mvDisplay.get()))
+X11ScreenReader::X11ScreenReader(DisplayPtr display, DisplayPtr areas, DisplayPtr probes)
+    : mvDisplay(std::move(display)), mvRoot(DefaultRootWindow(mvDisplay.get())), mvAreas(std::move(areas)),
+      mvProbes(std::move(probes), false)
 {
 }
 
 bool X11ScreenReader::readArea(const QRect &area, uchar *destination, int bytesPerLine)
 {
-    // Large reads inside the screen go through shared memory; probes and small areas are cheaper
-    // as plain requests.
-    Display *d = mvDisplay.get();
-    const QRect root(0, 0, DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d)));
-    if (area.width() * area.height() >= 256 * 256 && root.contains(area) &&
-        mvShm.prepare(d, area.width(), area.height()) && mvShm.read(area, destination, bytesPerLine))
-        return true;
-    return x11ReadRoot(d, area, destination, bytesPerLine);
+    if (area.width() * area.height() >= 256 * 256)
+        return mvAreas.grab(area, destination, bytesPerLine);
+    return mvProbes.grab(area, destination, bytesPerLine);
 }
 
 bool X11ScreenReader::readWindow(quint64 window, uchar *destination, int bytesPerLine)
@@ -30,9 +26,10 @@ bool X11ScreenReader::readWindow(quint64 window, uchar *destination, int bytesPe
     if (!windowRect(window, &rect))
         return false;
     Display *d = mvDisplay.get();
+    X11ErrorTrap trap(d);
     XImage *image = XGetImage(d, Window(window), 0, 0, unsigned(rect.width()), unsigned(rect.height()),
                               AllPlanes, ZPixmap);
-    if (x11SyncError(d) != 0 || !image) {
+    if (trap.check() != 0 || !image) {
         if (image)
             XDestroyImage(image);
         return false;
@@ -48,12 +45,12 @@ bool X11ScreenReader::readWindow(quint64 window, uchar *destination, int bytesPe
 bool X11ScreenReader::windowRect(quint64 window, QRect *rect)
 {
     Display *d = mvDisplay.get();
-    x11SyncError(d);
+    X11ErrorTrap trap(d);
     XWindowAttributes attributes{};
     int x = 0, y = 0;
     Window child = 0;
     if (!XGetWindowAttributes(d, Window(window), &attributes) ||
-        !XTranslateCoordinates(d, Window(window), mvRoot, 0, 0, &x, &y, &child) || x11SyncError(d) != 0)
+        !XTranslateCoordinates(d, Window(window), mvRoot, 0, 0, &x, &y, &child) || trap.check() != 0)
         return false;
     *rect = QRect(x, y, attributes.width, attributes.height);
     return true;
@@ -107,10 +104,11 @@ bool X11ScreenReader::pointerImage(PointerImage *pointer)
 
 std::unique_ptr<ScreenReader> createScreenReader()
 {
-    X11Connection connection = openX11Connection();
-    if (!connection)
+    DisplayPtr display = openDisplay(), areas = openDisplay(), probes = openDisplay();
+    if (!display || !areas || !probes)
         return nullptr;
-    return std::unique_ptr<ScreenReader>(new X11ScreenReader(std::move(connection)));
+    return std::unique_ptr<ScreenReader>(
+        new X11ScreenReader(std::move(display), std::move(areas), std::move(probes)));
 }
 
 } // namespace platform

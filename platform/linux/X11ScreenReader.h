@@ -1,16 +1,18 @@
 #pragma once
 
 #include "platform/ScreenReader.h"
-
-#include "X11Connection.h"
+#include "platform/linux/X11Display.h"
+#include "platform/linux/X11ScreenSource.h"
 
 namespace platform {
 
+// Whole areas through shared memory, probes and small areas through plain requests (each on a
+// connection of its own, so a segment is not remade for every size); windows and the pointer on a
+// third.
 class X11ScreenReader : public ScreenReader
 {
 public:
-    explicit X11ScreenReader(X11Connection connection);
-    ~X11ScreenReader() override { mvShm.release(); }
+    X11ScreenReader(DisplayPtr display, DisplayPtr areas, DisplayPtr probes);
 
     bool readArea(const QRect &area, uchar *destination, int bytesPerLine) override;
     bool readWindow(quint64 window, uchar *destination, int bytesPerLine) override;
@@ -21,9 +23,10 @@ public:
     bool pointerImage(PointerImage *pointer) override;
 
 private:
-    X11Connection mvDisplay;
+    DisplayPtr mvDisplay;
     Window mvRoot;
-    X11ShmImage mvShm;
+    X11ScreenSource mvAreas;
+    X11ScreenSource mvProbes;
 };
 
 } // namespace platform

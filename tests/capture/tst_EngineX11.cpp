@@ -1,46 +1,17 @@
 #include "EngineFixture.h"
 #include "TempDir.h"
+#include "XwdFile.h"
 
 #include "platform/DesktopDuplication.h"
 #include "platform/fake/FakeRegistryStore.h"
 
 #include <QProcess>
-#include <QtEndian>
 #include <QtTest>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 namespace {
-
-// The root window as `xwd -root` writes it (32 bits per pixel, as BGRx pixels).
-QImage xwdRoot()
-{
-    QProcess xwd;
-    xwd.start("xwd", {"-root", "-silent"});
-    if (!xwd.waitForFinished(10000) || xwd.exitCode() != 0)
-        return QImage();
-    const QByteArray dump = xwd.readAllStandardOutput();
-    auto field = [&](int index) { return qFromBigEndian<quint32>(dump.constData() + 4 * index); };
-    if (dump.size() < 100)
-        return QImage();
-    const quint32 headerSize = field(0), width = field(4), height = field(5), bitsPerPixel = field(11);
-    const quint32 bytesPerLine = field(12), colours = field(19), byteOrder = field(7);
-    const qsizetype start = qsizetype(headerSize) + qsizetype(colours) * 12;
-    if (bitsPerPixel != 32 || dump.size() < start + qsizetype(bytesPerLine) * height)
-        return QImage();
-    QImage image(int(width), int(height), QImage::Format_RGB32);
-    for (quint32 y = 0; y < height; ++y) {
-        const uchar *row = reinterpret_cast<const uchar *>(dump.constData()) + start + y * bytesPerLine;
-        QRgb *out = reinterpret_cast<QRgb *>(image.scanLine(int(y)));
-        for (quint32 x = 0; x < width; ++x) {
-            const quint32 v = byteOrder == 0 ? qFromLittleEndian<quint32>(row + 4 * x)
-                                             : qFromBigEndian<quint32>(row + 4 * x);
-            out[x] = 0xFF000000u | (v & 0xFFFFFFu);
-        }
-    }
-    return image;
-}
 
 // A plain coloured window shown on the display until destroyed.
 class ColourWindow
@@ -158,7 +129,7 @@ void EngineX11Test::firstFrameIsTheWholeScreen()
     QVERIFY(waitFor([](const std::vector<DeliveredBlock> &b) { return b.size() >= 3; }));
     mvEngine->Stop();
     const auto blocks = mvBlocks.take();
-    const QImage screen = xwdRoot();
+    const QImage screen = xwdRootSnapshot();
     QVERIFY(!screen.isNull());
     QCOMPARE(blocks[0].block.whole, static_cast<unsigned char>(1));
     QCOMPARE(blocks[0].pixels, screen);
@@ -185,7 +156,7 @@ void EngineX11Test::drawnRectangleArrivesAsOneBlock()
     const GrabixImageBlock &b = changed[0].block;
     QCOMPARE(QRect(QPoint(b.left, b.top), QPoint(b.right, b.bottom)), QRect(299, 199, 66, 50));
     QCOMPARE(int(b.blockCount), 1);
-    QCOMPARE(changed[0].pixels, xwdRoot().copy(299, 199, 66, 50));
+    QCOMPARE(changed[0].pixels, xwdRootSnapshot().copy(299, 199, 66, 50));
 }
 
 void EngineX11Test::pausedEngineDeliversOnlyARefresh()
@@ -205,7 +176,7 @@ void EngineX11Test::pausedEngineDeliversOnlyARefresh()
     const auto blocks = mvBlocks.take();
     QCOMPARE(int(blocks.size()), 1);
     QCOMPARE(int(blocks[0].block.whole), 1);
-    QCOMPARE(blocks[0].pixels, xwdRoot());
+    QCOMPARE(blocks[0].pixels, xwdRootSnapshot());
 }
 
 void EngineX11Test::damageWaitTimesOutThenSeesTheDrawing()
@@ -225,7 +196,7 @@ void EngineX11Test::damageWaitTimesOutThenSeesTheDrawing()
     QCOMPARE(duplicator->captureFrame(pixels.data(), 2000), Result::Frame);
     const QImage frame(pixels.data(), area.width(), area.height(), QImage::Format_RGB32);
     QCOMPARE(frame.pixel(55, 65), qRgb(0, 0, 255));
-    QCOMPARE(frame.copy(area).convertToFormat(QImage::Format_RGB32), xwdRoot().copy(area));
+    QCOMPARE(frame.copy(area).convertToFormat(QImage::Format_RGB32), xwdRootSnapshot().copy(area));
 }
 
 void EngineX11Test::displaysComeFromTheMonitorList()
