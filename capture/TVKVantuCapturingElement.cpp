@@ -104,7 +104,7 @@ void TVKVantuCapturingElement::mpPushData(TVKScreenGrabberDataBase *item)
         return;
     }
     {
-        QMutexLocker locker(&mvPendingMutex);
+        std::lock_guard<std::mutex> locker(mvPendingMutex);
         mvPending.append(TVKScreenGrabberDataWrapper(kHolder, item));
     }
     mvFrameSemaphore.release();
@@ -210,13 +210,13 @@ void TVKVantuCapturingElement::mpStop()
 void TVKVantuCapturingElement::mfDropPending()
 {
     QVector<TVKScreenGrabberDataWrapper> dropped;
-    QMutexLocker locker(&mvPendingMutex);
+    std::lock_guard<std::mutex> locker(mvPendingMutex);
     dropped.swap(mvPending);
 }
 
 int TVKVantuCapturingElement::mpGetPendingCount()
 {
-    QMutexLocker locker(&mvPendingMutex);
+    std::lock_guard<std::mutex> locker(mvPendingMutex);
     return mvPending.size();
 }
 
@@ -231,7 +231,7 @@ int TVKVantuCapturingElement::mpProcessFrame(const GrabixImageBlock *block, quin
         mfDropPending();
         return 0;
     }
-    QMutexLocker locker(&mvPendingMutex);
+    std::lock_guard<std::mutex> locker(mvPendingMutex);
     if (mvPending.isEmpty())
         return 0;
     const TVKScreenGrabberDataWrapper wrapper = mvPending.takeFirst();

@@ -5,11 +5,11 @@
 #include "TVKScreenGrabberDataWrapper.h"
 #include "engine/GrabixTypes.h"
 
-#include <QMutex>
 #include <QSemaphore>
 #include <QVector>
 
 #include <atomic>
+#include <mutex>
 
 class CGrabix;
 class TVKTimestampProvider;
@@ -64,7 +64,8 @@ private:
 
     TVKGrabixTimestampProvider *mvTimestampProvider;
     QVector<TVKScreenGrabberDataWrapper> mvPending;
-    QMutex mvPendingMutex;
+    // A standard mutex, so the thread checker sees the hand-over between the two threads.
+    std::mutex mvPendingMutex;
     QSemaphore mvFrameSemaphore;
     std::atomic<bool> mvStop{false};
     // Whether the engine opened and runs; items pushed while it does not are let go at once.

@@ -23,9 +23,9 @@ public:
     {
         auto *data = static_cast<TVKScreenGrabberData *>(item);
         std::lock_guard<std::mutex> locker(mvLock);
-        mvImages.append(data->mpGetCurrentImage() ? data->mpGetCurrentImage()->mpToQImage() : QImage());
+        mvImages.push_back(data->mpGetCurrentImage() ? data->mpGetCurrentImage()->mpToQImage() : QImage());
     }
-    QList<QImage> images()
+    std::vector<QImage> images()
     {
         std::lock_guard<std::mutex> locker(mvLock);
         return mvImages;
@@ -33,7 +33,8 @@ public:
 
 private:
     std::mutex mvLock;
-    QList<QImage> mvImages;
+    // A standard container: Qt's shared list data hands over between threads out of the checker's sight.
+    std::vector<QImage> mvImages;
 };
 
 // A frame item with an empty current image, held by the test under "test".
@@ -121,7 +122,7 @@ void VantuElementTest::pushedItemsGetWholeFrames()
         items.push_back(newItem());
         element.mpPushData(items.back());
     }
-    QTRY_COMPARE(recorder.images().size(), 3);
+    QTRY_COMPARE(recorder.images().size(), std::size_t(3));
     for (const QImage &image : recorder.images())
         QCOMPARE(image, mvSession->desktop->image);
     QCOMPARE(items[0]->mvDirtyRegion, QRegion(0, 0, 64, 48));
@@ -153,8 +154,8 @@ void VantuElementTest::reversedFrameArrivesTopDownWarningOnChangeOnly()
         block.reversed = uchar(reversed);
         QCOMPARE(element.mpProcessFrame(&block, 7), 0);
     }
-    const QList<QImage> images = recorder.images();
-    QCOMPARE(images.size(), 3);
+    const std::vector<QImage> images = recorder.images();
+    QCOMPARE(images.size(), std::size_t(3));
     QCOMPARE(images[0], upsideDown);
     QCOMPARE(images[2], frame);
     QCOMPARE(items[0]->mvTimestamp, 7u);
