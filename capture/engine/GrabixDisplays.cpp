@@ -90,8 +90,13 @@ bool GetDisplayGeometry(int index, int *width, int *height, int *bitsPerPixel, i
     const auto list = devices();
     if (list.empty())
         return false;
-    if (index == 0)
-        index = PrimaryDisplayIndex();
+    if (index == 0) {
+        index = -1;
+        for (std::size_t i = 0; i < list.size() && index < 0; ++i) {
+            if (list[i].primary)
+                index = int(i) + 1;
+        }
+    }
     if (index < 1 || index > int(list.size()))
         return false;
     const platform::DisplayDevice &device = list[std::size_t(index - 1)];
