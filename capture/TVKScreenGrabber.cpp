@@ -17,6 +17,7 @@
 #include "TVKServerPInterface.h"
 #include "TVKThreadChangeElement.h"
 #include "TVKTimestampProvider.h"
+#include "TVKVantuCapturingElement.h"
 #include "TVKVisibleMutexLocker.h"
 
 #include <QCoreApplication>
@@ -128,8 +129,11 @@ void TVKScreenGrabber::mpRun(bool aCapturePreview)
 
 TVKCapturingElementBase *TVKScreenGrabber::mfCreateCapturingElement(int engineType)
 {
-    if (engineType != TVKCapturingEngineTypeOwn)
-        return nullptr;
+    if (engineType != TVKCapturingEngineTypeOwn) {
+        log(QStringLiteral("Creating TVKVantuCapturingElement."));
+        return new TVKVantuCapturingElement(engineType, mvTimestampProvider, mvScreenId, mvCaptureLeft,
+                                            mvCaptureTop, mvCaptureRight, mvCaptureBottom, mvRotation);
+    }
     log(QStringLiteral("Creating TVKCapturingElement."));
     return new TVKCapturingElement;
 }

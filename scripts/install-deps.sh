@@ -22,9 +22,9 @@ packages=(
     libssl-dev openssl
     # display for tests without a screen
     xvfb xauth x11-xserver-utils
-    # screen and pointer capture through X11 (MIT-SHM, XFixes, RandR); xwd checks it
-    libx11-dev libxext-dev libxfixes-dev libxrandr-dev x11-apps
-    # several monitors for the display-configuration tests: Xorg with the dummy driver
+    # screen and pointer capture through X11 (MIT-SHM, XFixes, RandR, DAMAGE); xwd checks it
+    libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxdamage-dev x11-apps
+    # several monitors for the engine and display-configuration tests: Xorg with the dummy driver
     xserver-xorg-core xserver-xorg-video-dummy
     # audio recording (ALSA) and the tools that make and measure test sound
     libasound2-dev sox

@@ -3,6 +3,7 @@
 #include "TVKH264Codec.h"
 #include "TVKHybridCodec.h"
 #include "TVKTimestampProvider.h"
+#include "TVKVantuCapturingElement.h"
 #include "TempDir.h"
 #include "TestServer.h"
 #include "XwdFile.h"
@@ -149,9 +150,9 @@ private:
     };
 
     // Streams the moving content through the whole chain with the server's codec.
-    void stream(TestServer &server, Run &run)
+    void stream(TestServer &server, Run &run, int engineType = 1)
     {
-        server.mvEngineType = 1;
+        server.mvEngineType = engineType;
         server.mvFrameRate = 10.0f;
         server.mvMaxLoad = 100;
         server.setRegion(QRect(QPoint(0, 0), mvScreenSize));
@@ -200,6 +201,8 @@ private slots:
         QVERIFY(mvRuntime.isValid());
         QFile::setPermissions(mvRuntime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(mvRuntime.path()));
+        // The capture engine records the machine settings it changes: keep them out of the user's.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(mvRuntime.path()));
         mvDisplay = XOpenDisplay(nullptr);
         QVERIFY(mvDisplay);
         mvScreenSize = QSize(DisplayWidth(mvDisplay, DefaultScreen(mvDisplay)),
@@ -209,18 +212,27 @@ private slots:
 
     void cleanupTestCase()
     {
+        TVKVantuCapturingElement::mpReleaseGrabix();
         if (mvDisplay)
             XCloseDisplay(mvDisplay);
     }
 
+    void h264FramesDecodeInFfmpeg_data()
+    {
+        QTest::addColumn<int>("engineType");
+        QTest::newRow("own capture") << 1;
+        QTest::newRow("capture engine, basic") << 2;
+    }
+
     void h264FramesDecodeInFfmpeg()
     {
+        QFETCH(int, engineType);
         TVKH264Codec codec;
         TestServer server;
         server.mvCodecType = 2;
         server.mvCodec = &codec;
         Run run;
-        stream(server, run);
+        stream(server, run, engineType);
         QVERIFY2(run.stopMs < 5000, qPrintable(QString::number(run.stopMs)));
 
         TempDir dir;

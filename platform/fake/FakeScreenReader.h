@@ -1,0 +1,90 @@
+#pragma once
+
+#include "platform/ScreenReader.h"
+
+#include <mutex>
+
+#include <cstring>
+#include <map>
+#include <memory>
+
+namespace platform {
+
+// A desktop held as a QImage (Format_RGB32) that tests paint on while the engine reads it.
+struct FakeDesktop
+{
+    std::mutex lock;
+    QImage image;
+    std::map<quint64, QRect> windows; // top-level windows; later ids lie on top
+    QPoint pointer;
+    PointerImage pointerPicture;
+    bool pointerShown = false;
+    int failingReads = 0; // the next reads that fail
+    int reads = 0;
+    int probeReads = 0;
+};
+
+class FakeScreenReader : public ScreenReader
+{
+public:
+    explicit FakeScreenReader(std::shared_ptr<FakeDesktop> desktop) : mvDesktop(std::move(desktop)) {}
+
+    bool readArea(const QRect &area, uchar *destination, int bytesPerLine) override
+    {
+        std::lock_guard<std::mutex> locker(mvDesktop->lock);
+        ++mvDesktop->reads;
+        if (area.width() == 1 && area.height() == 1)
+            ++mvDesktop->probeReads;
+        if (mvDesktop->failingReads > 0) {
+            --mvDesktop->failingReads;
+            return false;
+        }
+        const QRect part = area & mvDesktop->image.rect();
+        for (int y = part.top(); y <= part.bottom(); ++y)
+            std::memcpy(destination + (y - area.top()) * bytesPerLine + (part.left() - area.left()) * 4,
+                        mvDesktop->image.constScanLine(y) + part.left() * 4, std::size_t(part.width()) * 4);
+        return true;
+    }
+    bool readWindow(quint64 window, uchar *destination, int bytesPerLine) override
+    {
+        QRect rect;
+        return windowRect(window, &rect) && readArea(rect, destination, bytesPerLine);
+    }
+    bool windowRect(quint64 window, QRect *rect) override
+    {
+        std::lock_guard<std::mutex> locker(mvDesktop->lock);
+        auto it = mvDesktop->windows.find(window);
+        if (it == mvDesktop->windows.end())
+            return false;
+        *rect = it->second;
+        return true;
+    }
+    quint64 windowAt(const QPoint &point) override
+    {
+        std::lock_guard<std::mutex> locker(mvDesktop->lock);
+        quint64 found = desktopWindow();
+        for (const auto &entry : mvDesktop->windows) {
+            if (entry.second.contains(point))
+                found = entry.first;
+        }
+        return found;
+    }
+    quint64 desktopWindow() override { return 1; }
+    bool pointerPosition(QPoint *position) override
+    {
+        std::lock_guard<std::mutex> locker(mvDesktop->lock);
+        *position = mvDesktop->pointer;
+        return true;
+    }
+    bool pointerImage(PointerImage *pointer) override
+    {
+        std::lock_guard<std::mutex> locker(mvDesktop->lock);
+        *pointer = mvDesktop->pointerPicture;
+        return mvDesktop->pointerShown;
+    }
+
+private:
+    std::shared_ptr<FakeDesktop> mvDesktop;
+};
+
+} // namespace platform
