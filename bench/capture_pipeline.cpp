@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
@@ -118,6 +119,15 @@ private:
     TVKTimestampProvider *mvClockSource;
 };
 
+// Serves the server's queued slots like its thread would, sleeping while nothing arrives: a
+// processEvents loop would spin and bill its own CPU to the chain.
+void waitForEvents(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 struct Result
 {
     double fps = 0;
@@ -143,15 +153,14 @@ Result runOurs(float rate, pid_t server)
     QElapsedTimer warm;
     warm.start();
     while (bench.delivered < 3 && warm.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        waitForEvents(50);
     bench.latencies.clear();
     const int before = bench.delivered;
     const double cpu = selfCpuSeconds();
     const double serverCpu = processCpuSeconds(server);
     QElapsedTimer elapsed;
     elapsed.start();
-    while (elapsed.elapsed() < kSeconds * 1000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    waitForEvents(kSeconds * 1000);
     const int frames = bench.delivered - before;
     const double seconds = elapsed.elapsed() / 1000.0;
     const double used = selfCpuSeconds() - cpu + processCpuSeconds(server) - serverCpu;

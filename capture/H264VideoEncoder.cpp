@@ -1,14 +1,11 @@
 #include "H264VideoEncoder.h"
 
 #include "ICLoggerModel.h"
+#include "platform/PixelConversion.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-
-extern "C" {
-#include <libswscale/swscale.h>
-}
 
 H264VideoEncoderLogger::~H264VideoEncoderLogger() = default;
 
@@ -32,11 +29,6 @@ void H264VideoEncoderLogger2ICLogger::Log(const char *format, ...)
 }
 
 VideoEncoder::~VideoEncoder() = default;
-
-void H264VideoEncoder::SwsDeleter::operator()(SwsContext *context) const
-{
-    sws_freeContext(context);
-}
 
 H264VideoEncoder::H264VideoEncoder() : mvLogger(new H264VideoEncoderLogger)
 {
@@ -66,7 +58,6 @@ void H264VideoEncoder::Close()
         mvApi->encoder_close(mvEncoder);
         mvEncoder = nullptr;
     }
-    mvConverter.reset();
     mvNals = nullptr;
     mvInitialized = false;
     if (mvLogger)
@@ -143,14 +134,7 @@ void H264VideoEncoder::Init(int width, int height)
     }
     mvLogger->Log("H.264 encoder is running %s OpenCL support.", mvOpenCLEnabled ? "with" : "without");
     mvParam.i_log_level = X264_LOG_WARNING;
-    // BT.601 limited range, the colour description x264 writes by default.
-    mvConverter.reset(sws_getContext(width, height, AV_PIX_FMT_BGRA, width, height, AV_PIX_FMT_YUV420P,
-                                     SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
-    if (mvConverter) {
-        const int *coefficients = sws_getCoefficients(SWS_CS_ITU601);
-        sws_setColorspaceDetails(mvConverter.get(), coefficients, 1, coefficients, 0, 0, 1 << 16, 1 << 16);
-    }
-    mvEncoder = mvConverter ? mvApi->encoder_open(&mvParam) : nullptr;
+    mvEncoder = mvApi->encoder_open(&mvParam);
     if (!mvEncoder) {
         mvLogger->Log("H264: x264_encoder_open failed.");
         Close();
@@ -160,13 +144,12 @@ void H264VideoEncoder::Init(int width, int height)
     mvLogger->Log("H.264 encoder has been initialized.");
 }
 
-bool H264VideoEncoder::mfConvert(const uchar *bgra, int width, int height)
+void H264VideoEncoder::mfConvert(const uchar *bgra, int width, int height)
 {
-    const uint8_t *source[1] = {bgra};
-    const int sourceStride[1] = {width * 4};
-    const int lines = sws_scale(mvConverter.get(), source, sourceStride, 0, height, mvPictureIn.img.plane,
-                                mvPictureIn.img.i_stride);
-    return lines == height;
+    // BT.601 studio range, the colour description x264 writes by default.
+    const x264_image_t &planes = mvPictureIn.img;
+    platform::convertBgraToI420(bgra, width * 4, width, height, planes.plane[0], planes.i_stride[0],
+                                planes.plane[1], planes.i_stride[1], planes.plane[2], planes.i_stride[2]);
 }
 
 bool H264VideoEncoder::EncodePicture(const uchar *bgra, int width, int height, int *frameType,
@@ -181,8 +164,9 @@ bool H264VideoEncoder::EncodePicture(const uchar *bgra, int width, int height, i
         if (!mvInitialized)
             return false;
     }
-    if (!bgra || !mfConvert(bgra, width, height))
+    if (!bgra)
         return false;
+    mfConvert(bgra, width, height);
     mvPictureIn.i_type = X264_TYPE_AUTO;
     if (mvForceIntraFrames && mvForcedIntraCount < 5) {
         mvPictureIn.i_type = X264_TYPE_I;

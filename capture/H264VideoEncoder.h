@@ -6,8 +6,6 @@
 
 #include <memory>
 
-struct SwsContext;
-
 // Receives the encoder's printf-style log lines; this base prints them to standard output.
 class H264VideoEncoderLogger
 {
@@ -76,12 +74,7 @@ public:
     unsigned GetBitrate() const { return mvBitrate; }
 
 private:
-    struct SwsDeleter
-    {
-        void operator()(SwsContext *context) const;
-    };
-
-    bool mfConvert(const uchar *bgra, int width, int height);
+    void mfConvert(const uchar *bgra, int width, int height);
     bool mfEncodeWithStatistics(const uchar **coded, int *codedSize);
     void mfAccountStatistics(int codedSize);
     void mfResetStatistics();
@@ -92,7 +85,6 @@ private:
     x264_picture_t mvPictureIn;
     x264_picture_t mvPictureOut;
     bool mvPictureAllocated = false;
-    std::unique_ptr<SwsContext, SwsDeleter> mvConverter;
     x264_nal_t *mvNals = nullptr;
     bool mvInitialized = false;
     unsigned mvBitrate = 10000;

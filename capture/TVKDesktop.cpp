@@ -73,7 +73,7 @@ bool TVKDesktop::mfGrabScreenUsingGDI(const QRect &aRegion, bool aCaptureAlphaBl
 
 bool TVKDesktop::mfCopyScreen(const QRect &aRegion, TVKScreenGrabberImage *apImage)
 {
-    std::memset(apImage->mpGetBuffer(), 0, static_cast<size_t>(apImage->mpGetByteSize()));
+    // The source blackens what lies off the screen; a failed read is painted over as a whole.
     if (!mvScreen && mvConnectsOnDemand) {
         mvScreen = platform::createScreenSource();
         if (!mvScreen)

@@ -20,6 +20,7 @@ public:
         if (mvScreen.isNull())
             return false;
         const QRect area = rect & mvScreen.rect();
+        blackenOutside(rect, area, destination, bytesPerLine);
         for (int y = area.top(); y <= area.bottom(); ++y)
             std::memcpy(destination + static_cast<qptrdiff>(y - rect.top()) * bytesPerLine +
                             (area.left() - rect.left()) * 4,

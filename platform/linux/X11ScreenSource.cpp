@@ -48,6 +48,7 @@ bool X11ScreenSource::grab(const QRect &rect, uchar *destination, int bytesPerLi
     const QRect screen(0, 0, DisplayWidth(display, DefaultScreen(display)),
                        DisplayHeight(display, DefaultScreen(display)));
     const QRect area = rect & screen;
+    blackenOutside(rect, area, destination, bytesPerLine);
     if (area.isEmpty())
         return true;
     uchar *start = destination + static_cast<qptrdiff>(area.top() - rect.top()) * bytesPerLine +
