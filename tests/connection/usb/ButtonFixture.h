@@ -3,8 +3,7 @@
 // A Button connection client on the emulated Button behind the fake HID layer, and a Base Unit
 // on loopback that records what a tunnel delivers and echoes it back.
 
-#include "EmulatedButton.h"
-#include "FakeUsbLayer.h"
+#include "EmulatedButtonDevice.h"
 #include "TVKUSBConnectionClient.h"
 
 #include <QSignalSpy>
@@ -51,7 +50,7 @@ public:
     QList<QByteArray> datagrams;
 };
 
-struct ButtonFixture
+struct ButtonFixture : EmulatedButtonDevice
 {
     // With a secure face the emulated Button speaks the secure control channel.
     explicit ButtonFixture(buttonemu::ButtonSecureFace *secureFace = nullptr)
@@ -61,14 +60,8 @@ struct ButtonFixture
         options.clockShift = 1234.567;
         options.portMap[9876] = base.server.serverPort();
         options.portMap[9877] = base.udp.localPort();
-        button = std::make_unique<buttonemu::EmulatedButton>(pipe, options);
-        TVKUSBConnectionClient::mpSetUsbLayerFactory([this](uint8_t, uint8_t, const QString *) {
-            layer = new FakeUsbLayer(pipe);
-            layer->productId = productId;
-            return layer;
-        });
+        plugIn(options);
     }
-    ~ButtonFixture() { TVKUSBConnectionClient::mpSetUsbLayerFactory({}); }
 
     std::unique_ptr<TVKUSBConnectionClient> makeClient()
     {
@@ -88,8 +81,4 @@ struct ButtonFixture
     }
 
     EchoBaseUnit base;
-    buttonemu::ReportPipe pipe;
-    std::unique_ptr<buttonemu::EmulatedButton> button;
-    FakeUsbLayer *layer = nullptr;
-    QString productId = QStringLiteral("0x009F");
 };
