@@ -197,9 +197,10 @@ void VantuElementTest::stopWakesAWaitingCallback()
     std::atomic<int> answer{99};
     std::thread callback([&] { answer = element.mpProcessFrame(&block, 0); });
     QTest::qWait(100);
-    QCOMPARE(answer.load(), 99); // waits for an item
+    const int beforeStop = answer.load();
     element.mpStop();
-    callback.join();
+    callback.join(); // before any check: a failing check must not leave the thread joinable
+    QCOMPARE(beforeStop, 99); // it waited for an item
     QCOMPARE(answer.load(), 0);
 }
 

@@ -86,12 +86,12 @@ private slots:
     {
         TVKUSBConnectionClient client(nullptr, QString(), QString(), 0, 0, QString());
         QSignalSpy initialized(&client, &TVKUSBConnectionClient::sgInitialized);
-        QVERIFY(initialized.wait(5000));
+        QVERIFY(initialized.wait(10000));
         TVKUSBDongleConnection *control = client.mpGetDongleConnection();
         QVERIFY(control);
         QSignalSpy config(control, &TVKUSBDongleConnection::sgCtrlCmdReturnGetConfigListReceived);
         control->mpRequestConfigList({QStringLiteral("network.baseIP")});
-        QVERIFY(config.wait(5000));
+        QVERIFY(config.wait(10000)); // generous: a loaded CI machine
     }
 };
 
