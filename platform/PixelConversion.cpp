@@ -3,20 +3,16 @@
 #include <cstdint>
 
 // Every encoded frame passes through here, so the row loops are written for the vectoriser (the
-// file is built with -O3) and get an AVX2 clone next to the baseline one where the compiler can
-// pick at load time.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define LUMI_PIXEL_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define LUMI_PIXEL_CLONES
-#endif
+// file is built with -O3). On x86-64 a second copy of the loops is built for AVX2 and chosen at
+// the first call when the processor has it. The choice is made by hand rather than through an
+// ifunc resolver, which would run before a sanitizer's runtime is ready.
+#define LUMI_INLINE inline __attribute__((always_inline))
 
 namespace platform {
 namespace {
 
 // 8-bit fixed point: Y = 16 + (66 R + 129 G + 25 B) / 256, rounded.
-LUMI_PIXEL_CLONES
-void lumaRow(const std::uint32_t *__restrict pixels, uchar *__restrict luma, int width)
+LUMI_INLINE void lumaRow(const std::uint32_t *__restrict pixels, uchar *__restrict luma, int width)
 {
     for (int x = 0; x < width; ++x) {
         const std::uint32_t p = pixels[x];
@@ -28,9 +24,8 @@ void lumaRow(const std::uint32_t *__restrict pixels, uchar *__restrict luma, int
 }
 
 // Chroma from the sums of 2x2 blocks of the rows above and below; pairs is width / 2.
-LUMI_PIXEL_CLONES
-void chromaRow(const std::uint32_t *__restrict above, const std::uint32_t *__restrict below,
-               uchar *__restrict u, uchar *__restrict v, int pairs)
+LUMI_INLINE void chromaRow(const std::uint32_t *__restrict above, const std::uint32_t *__restrict below,
+                           uchar *__restrict u, uchar *__restrict v, int pairs)
 {
     for (int x = 0; x < pairs; ++x) {
         const std::uint32_t p0 = above[2 * x];
@@ -47,20 +42,9 @@ void chromaRow(const std::uint32_t *__restrict above, const std::uint32_t *__res
     }
 }
 
-// The odd last column: its pixels stand in for the missing right neighbours.
-void lastChroma(std::uint32_t above, std::uint32_t below, uchar *u, uchar *v)
+LUMI_INLINE void convertRows(const uchar *bgra, int bgraStride, int width, int height, uchar *y, int yStride,
+                             uchar *u, int uStride, uchar *v, int vStride)
 {
-    const std::uint32_t block[2][2] = {{above, above}, {below, below}};
-    chromaRow(block[0], block[1], u, v, 1);
-}
-
-} // namespace
-
-void convertBgraToI420(const uchar *bgra, int bgraStride, int width, int height, uchar *y, int yStride,
-                       uchar *u, int uStride, uchar *v, int vStride)
-{
-    if (!bgra || width <= 0 || height <= 0)
-        return;
     const int pairs = width / 2;
     for (int row = 0; row < height; row += 2) {
         const int next = row + 1 < height ? row + 1 : row;
@@ -72,9 +56,51 @@ void convertBgraToI420(const uchar *bgra, int bgraStride, int width, int height,
         uchar *uRow = u + qptrdiff(row / 2) * uStride;
         uchar *vRow = v + qptrdiff(row / 2) * vStride;
         chromaRow(above, below, uRow, vRow, pairs);
-        if (width % 2)
-            lastChroma(above[width - 1], below[width - 1], uRow + pairs, vRow + pairs);
+        if (width % 2) {
+            // The odd last column: its pixels stand in for the missing right neighbours.
+            const std::uint32_t block[2][2] = {{above[width - 1], above[width - 1]},
+                                               {below[width - 1], below[width - 1]}};
+            chromaRow(block[0], block[1], uRow + pairs, vRow + pairs, 1);
+        }
     }
+}
+
+void convertBaseline(const uchar *bgra, int bgraStride, int width, int height, uchar *y, int yStride,
+                     uchar *u, int uStride, uchar *v, int vStride)
+{
+    convertRows(bgra, bgraStride, width, height, y, yStride, u, uStride, v, vStride);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) void convertAvx2(const uchar *bgra, int bgraStride, int width, int height,
+                                                 uchar *y, int yStride, uchar *u, int uStride, uchar *v,
+                                                 int vStride)
+{
+    convertRows(bgra, bgraStride, width, height, y, yStride, u, uStride, v, vStride);
+}
+#endif
+
+using Converter = void (*)(const uchar *, int, int, int, uchar *, int, uchar *, int, uchar *, int);
+
+Converter bestConverter()
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2"))
+        return convertAvx2;
+#endif
+    return convertBaseline;
+}
+
+} // namespace
+
+void convertBgraToI420(const uchar *bgra, int bgraStride, int width, int height, uchar *y, int yStride,
+                       uchar *u, int uStride, uchar *v, int vStride)
+{
+    if (!bgra || width <= 0 || height <= 0)
+        return;
+    static const Converter converter = bestConverter();
+    converter(bgra, bgraStride, width, height, y, yStride, u, uStride, v, vStride);
 }
 
 } // namespace platform

@@ -24,8 +24,14 @@ void CapturingLogSink::mpLogEvent(const ICLoggerItem &item)
 
 QList<ICLoggerItem> CapturingLogSink::items() const
 {
+    // A list of its own rather than a shared copy: the logging threads go on appending, and the
+    // sharing count Qt checks before doing so is read without an order ThreadSanitizer can see.
     std::lock_guard<std::mutex> lock(mvItemsMutex);
-    return mvItems;
+    QList<ICLoggerItem> copy;
+    copy.reserve(mvItems.size());
+    for (const ICLoggerItem &item : mvItems)
+        copy.append(item);
+    return copy;
 }
 
 QStringList CapturingLogSink::messages() const
