@@ -29,25 +29,19 @@ public:
 // so that a grab writes every pixel once instead of clearing the whole frame first.
 inline void blackenOutside(const QRect &rect, const QRect &area, uchar *destination, int bytesPerLine)
 {
-    const size_t rowBytes = static_cast<size_t>(rect.width()) * 4;
-    if (area.isEmpty()) {
-        for (int row = 0; row < rect.height(); ++row)
-            std::memset(destination + static_cast<qptrdiff>(row) * bytesPerLine, 0, rowBytes);
-        return;
-    }
     const int left = area.left() - rect.left();
     const int right = rect.right() - area.right();
     for (int row = 0; row < rect.height(); ++row) {
         uchar *line = destination + static_cast<qptrdiff>(row) * bytesPerLine;
         const int y = rect.top() + row;
-        if (y < area.top() || y > area.bottom()) {
-            std::memset(line, 0, rowBytes);
+        if (area.isEmpty() || y < area.top() || y > area.bottom()) {
+            std::memset(line, 0, static_cast<size_t>(rect.width()) * 4);
             continue;
         }
         if (left > 0)
             std::memset(line, 0, static_cast<size_t>(left) * 4);
         if (right > 0)
-            std::memset(line + static_cast<qptrdiff>(area.right() - rect.left() + 1) * 4, 0,
+            std::memset(line + static_cast<qptrdiff>(rect.width() - right) * 4, 0,
                         static_cast<size_t>(right) * 4);
     }
 }

@@ -84,6 +84,7 @@ private slots:
 
     void theUnchangedClientRunsItsControlProtocolThroughIt()
     {
+        // The waits are generous: both answers cross the report threads, which a loaded machine slows.
         TVKUSBConnectionClient client(nullptr, QString(), QString(), 0, 0, QString());
         QSignalSpy initialized(&client, &TVKUSBConnectionClient::sgInitialized);
         QVERIFY(initialized.wait(10000));
@@ -91,7 +92,7 @@ private slots:
         QVERIFY(control);
         QSignalSpy config(control, &TVKUSBDongleConnection::sgCtrlCmdReturnGetConfigListReceived);
         control->mpRequestConfigList({QStringLiteral("network.baseIP")});
-        QVERIFY(config.wait(10000)); // generous: a loaded CI machine
+        QVERIFY(config.wait(10000));
     }
 };
 

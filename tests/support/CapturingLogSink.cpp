@@ -27,10 +27,8 @@ QList<ICLoggerItem> CapturingLogSink::items() const
     // A list of its own rather than a shared copy: the logging threads go on appending, and the
     // sharing count Qt checks before doing so is read without an order ThreadSanitizer can see.
     std::lock_guard<std::mutex> lock(mvItemsMutex);
-    QList<ICLoggerItem> copy;
-    copy.reserve(mvItems.size());
-    for (const ICLoggerItem &item : mvItems)
-        copy.append(item);
+    QList<ICLoggerItem> copy = mvItems;
+    copy.detach();
     return copy;
 }
 
