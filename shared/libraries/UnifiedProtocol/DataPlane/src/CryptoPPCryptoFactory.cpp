@@ -54,101 +54,61 @@ bool base64Encode(const unsigned char *data, size_t length, std::string &output)
     return true;
 }
 
-CryptoPPSalsaEncryption::CryptoPPSalsaEncryption() = default;
-
-CryptoPPSalsaEncryption::~CryptoPPSalsaEncryption()
+template <class Primitive, size_t KeyBytes, size_t NonceBytes>
+CounterNoncedKey<Primitive, KeyBytes, NonceBytes>::~CounterNoncedKey()
 {
     CryptoPP::SecureWipeBuffer(mKey.data(), mKey.size());
 }
 
-bool CryptoPPSalsaEncryption::setKey(const std::string &base64Key)
+template <class Primitive, size_t KeyBytes, size_t NonceBytes>
+bool CounterNoncedKey<Primitive, KeyBytes, NonceBytes>::setKey(const std::string &base64Key)
 {
-    std::array<unsigned char, KeySize> key{};
-    if (!decodeKey(base64Key, KeySize, key.data()))
+    std::array<unsigned char, KeyBytes> key{};
+    if (!decodeKey(base64Key, KeyBytes, key.data()))
         return false;
     mKey = key;
     CryptoPP::SecureWipeBuffer(key.data(), key.size());
     writeCounterBE(mCounter, mNonce.data());
-    mCipher.SetKeyWithIV(mKey.data(), mKey.size(), mNonce.data(), mNonce.size());
+    mPrimitive.SetKeyWithIV(mKey.data(), mKey.size(), mNonce.data(), mNonce.size());
     mHasKey = true;
     return true;
 }
 
-bool CryptoPPSalsaEncryption::getKey(std::string &base64Key)
+template <class Primitive, size_t KeyBytes, size_t NonceBytes>
+bool CounterNoncedKey<Primitive, KeyBytes, NonceBytes>::getKey(std::string &base64Key) const
 {
     return mHasKey && base64Encode(mKey.data(), mKey.size(), base64Key);
 }
 
-void CryptoPPSalsaEncryption::setNonce(uint64_t counter)
+// A new nonce only: what the primitive derived from the key stays.
+template <class Primitive, size_t KeyBytes, size_t NonceBytes>
+void CounterNoncedKey<Primitive, KeyBytes, NonceBytes>::setNonce(uint64_t counter)
 {
     mCounter = counter;
-    resynchronize();
-}
-
-void CryptoPPSalsaEncryption::resynchronize()
-{
     writeCounterBE(mCounter, mNonce.data());
     if (mHasKey)
-        mCipher.Resynchronize(mNonce.data(), int(mNonce.size()));
+        mPrimitive.Resynchronize(mNonce.data(), int(mNonce.size()));
 }
+
+template class CounterNoncedKey<CryptoPP::Salsa20::Encryption, CryptoPPSalsaEncryption::KeySize, 8>;
+template class CounterNoncedKey<CryptoPP::VMAC<CryptoPP::AES, 128>, CryptoPPVMACAuthentication::KeySize, 16>;
 
 bool CryptoPPSalsaEncryption::process(const unsigned char *input, uint32_t length, unsigned char *output)
 {
-    if (!mHasKey || length > MaxInput)
+    if (!mKeyed.hasKey() || length > MaxInput)
         return false;
     if (length != 0)
-        mCipher.ProcessData(output, input, length);
-    ++mCounter;
-    resynchronize();
+        mKeyed.primitive().ProcessData(output, input, length);
+    mKeyed.advance();
     return true;
-}
-
-CryptoPPVMACAuthentication::CryptoPPVMACAuthentication() = default;
-
-CryptoPPVMACAuthentication::~CryptoPPVMACAuthentication()
-{
-    CryptoPP::SecureWipeBuffer(mKey.data(), mKey.size());
-}
-
-bool CryptoPPVMACAuthentication::setKey(const std::string &base64Key)
-{
-    std::array<unsigned char, KeySize> key{};
-    if (!decodeKey(base64Key, KeySize, key.data()))
-        return false;
-    mKey = key;
-    CryptoPP::SecureWipeBuffer(key.data(), key.size());
-    writeCounterBE(mCounter, mNonce.data());
-    mMac.SetKeyWithIV(mKey.data(), mKey.size(), mNonce.data(), mNonce.size());
-    mHasKey = true;
-    return true;
-}
-
-bool CryptoPPVMACAuthentication::getKey(std::string &base64Key)
-{
-    return mHasKey && base64Encode(mKey.data(), mKey.size(), base64Key);
-}
-
-void CryptoPPVMACAuthentication::setNonce(uint64_t counter)
-{
-    mCounter = counter;
-    resynchronize();
-}
-
-// A new nonce only: the subkeys derived from the key stay.
-void CryptoPPVMACAuthentication::resynchronize()
-{
-    writeCounterBE(mCounter, mNonce.data());
-    if (mHasKey)
-        mMac.Resynchronize(mNonce.data(), int(mNonce.size()));
 }
 
 bool CryptoPPVMACAuthentication::computeTag(const unsigned char *input, uint32_t length, unsigned char *tag)
 {
-    if (!mHasKey || length > MaxInput)
+    if (!mKeyed.hasKey() || length > MaxInput)
         return false;
-    mMac.CalculateDigest(tag, input, length);
-    ++mCounter;
-    resynchronize();
+    mKeyed.primitive().CalculateDigest(tag, input, length);
+    mKeyed.advance();
     return true;
 }
 

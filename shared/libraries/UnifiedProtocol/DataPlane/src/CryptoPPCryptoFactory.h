@@ -10,28 +10,47 @@
 
 namespace unifiedprotocoldataplane {
 
+// A keyed Crypto++ primitive whose nonce is the message counter, big-endian, zero-padded to
+// NonceBytes. The key is wiped on destruction.
+template <class Primitive, size_t KeyBytes, size_t NonceBytes> class CounterNoncedKey
+{
+public:
+    CounterNoncedKey() = default;
+    ~CounterNoncedKey();
+    CounterNoncedKey(const CounterNoncedKey &) = delete;
+    CounterNoncedKey &operator=(const CounterNoncedKey &) = delete;
+
+    bool setKey(const std::string &base64Key);
+    bool getKey(std::string &base64Key) const;
+    void setNonce(uint64_t counter);
+    uint64_t nonce() const { return mCounter; }
+    bool hasKey() const { return mHasKey; }
+    // On to the next message's nonce.
+    void advance() { setNonce(mCounter + 1); }
+    Primitive &primitive() { return mPrimitive; }
+
+private:
+    Primitive mPrimitive;
+    bool mHasKey = false;
+    std::array<unsigned char, KeyBytes> mKey{};
+    std::array<unsigned char, NonceBytes> mNonce{};
+    uint64_t mCounter = 0;
+};
+
 // Salsa20/20 with a 256-bit key; the nonce of a message is its counter, big-endian.
 class CryptoPPSalsaEncryption : public SalsaEncryption
 {
 public:
     static constexpr size_t KeySize = 32;
 
-    CryptoPPSalsaEncryption();
-    ~CryptoPPSalsaEncryption() override;
-    bool setKey(const std::string &base64Key) override;
-    bool getKey(std::string &base64Key) override;
-    void setNonce(uint64_t counter) override;
-    uint64_t getNonce() override { return mCounter; }
+    bool setKey(const std::string &base64Key) override { return mKeyed.setKey(base64Key); }
+    bool getKey(std::string &base64Key) override { return mKeyed.getKey(base64Key); }
+    void setNonce(uint64_t counter) override { mKeyed.setNonce(counter); }
+    uint64_t getNonce() override { return mKeyed.nonce(); }
     bool process(const unsigned char *input, uint32_t length, unsigned char *output) override;
 
 private:
-    void resynchronize();
-
-    CryptoPP::Salsa20::Encryption mCipher;
-    bool mHasKey = false;
-    std::array<unsigned char, KeySize> mKey{};
-    std::array<unsigned char, 8> mNonce{};
-    uint64_t mCounter = 0;
+    CounterNoncedKey<CryptoPP::Salsa20::Encryption, KeySize, 8> mKeyed;
 };
 
 // VMAC over AES-128 with 128-bit tags; the nonce of a message is its counter, big-endian, followed
@@ -42,22 +61,14 @@ public:
     static constexpr size_t KeySize = 16;
     static constexpr size_t TagSize = 16;
 
-    CryptoPPVMACAuthentication();
-    ~CryptoPPVMACAuthentication() override;
-    bool setKey(const std::string &base64Key) override;
-    bool getKey(std::string &base64Key) override;
-    void setNonce(uint64_t counter) override;
-    uint64_t getNonce() override { return mCounter; }
+    bool setKey(const std::string &base64Key) override { return mKeyed.setKey(base64Key); }
+    bool getKey(std::string &base64Key) override { return mKeyed.getKey(base64Key); }
+    void setNonce(uint64_t counter) override { mKeyed.setNonce(counter); }
+    uint64_t getNonce() override { return mKeyed.nonce(); }
     bool computeTag(const unsigned char *input, uint32_t length, unsigned char *tag) override;
 
 private:
-    void resynchronize();
-
-    CryptoPP::VMAC<CryptoPP::AES, 128> mMac;
-    bool mHasKey = false;
-    std::array<unsigned char, KeySize> mKey{};
-    std::array<unsigned char, 16> mNonce{};
-    uint64_t mCounter = 0;
+    CounterNoncedKey<CryptoPP::VMAC<CryptoPP::AES, 128>, KeySize, 16> mKeyed;
 };
 
 class CryptoPPCryptoFactory : public CryptoFactory
