@@ -1,12 +1,10 @@
 #include "CapturingLogSink.h"
+#include "DummyXorg.h"
 #include "TVKDesktop.h"
-#include "TempDir.h"
 
-#include <QProcess>
 #include <QtTest>
 
-// The display configuration on an X server with several outputs: Xorg with the dummy driver, as
-// Xvfb has a single output and ignores added monitors.
+// The display configuration on an X server with several outputs.
 class DesktopConfigX11Test : public QObject
 {
     Q_OBJECT
@@ -15,61 +13,22 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
-    void cleanupTestCase();
     void threeMonitorsSideBySide();
     void resolutionChangeIsUndoneByRestore();
     void extendingOntoIdleOutputsIsUndoneByRestore();
 
 private:
-    static QString run(const QStringList &arguments);
+    static QString run(const QStringList &arguments) { return DummyXorg::xrandr(arguments); }
     static QString listMonitors() { return run({"--listmonitors"}); }
 
-    TempDir mvDir;
-    QProcess mvServer;
+    DummyXorg mvServer;
     CapturingLogSink *mvSink = nullptr;
 };
 
-QString DesktopConfigX11Test::run(const QStringList &arguments)
-{
-    QProcess xrandr;
-    xrandr.start(QStringLiteral("xrandr"), arguments);
-    if (!xrandr.waitForFinished(20000) || xrandr.exitCode() != 0)
-        return QStringLiteral("xrandr %1 failed: %2")
-            .arg(arguments.join(' '), QString::fromLocal8Bit(xrandr.readAllStandardError()));
-    return QString::fromLocal8Bit(xrandr.readAllStandardOutput());
-}
-
 void DesktopConfigX11Test::initTestCase()
 {
-    const QByteArray config = R"(Section "Device"
-    Identifier "dummy"
-    Driver "dummy"
-    VideoRam 256000
-EndSection
-Section "Monitor"
-    Identifier "monitor"
-    HorizSync 5.0 - 1000.0
-    VertRefresh 5.0 - 200.0
-EndSection
-Section "Screen"
-    Identifier "screen"
-    Device "dummy"
-    Monitor "monitor"
-    DefaultDepth 24
-    SubSection "Display"
-        Depth 24
-        Virtual 5760 1080
-    EndSubSection
-EndSection
-)";
-    const QString configPath = mvDir.write("xorg.conf", config);
-    mvServer.start("Xorg", {"-displayfd", "1", "-config", configPath, "-logfile", mvDir.file("xorg.log"),
-                            "-noreset", "-nolisten", "tcp"});
-    QVERIFY2(mvServer.waitForStarted(10000), "Xorg did not start");
-    QTRY_VERIFY_WITH_TIMEOUT(mvServer.canReadLine() || mvServer.state() != QProcess::Running, 20000);
-    const QByteArray number = mvServer.readLine().trimmed();
-    QVERIFY2(!number.isEmpty(), "Xorg gave no display number");
-    qputenv("DISPLAY", ":" + number);
+    const QString error = mvServer.start(5760, 1080);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
     // One after the other: the mode must exist before it is added.
     const QList<QStringList> steps{{"--newmode", "m1920", "173.00", "1920", "2048", "2248", "2576", "1080",
                                     "1083", "1088", "1120", "-hsync", "+vsync"},
@@ -96,12 +55,6 @@ void DesktopConfigX11Test::cleanup()
 {
     mvSink->detach();
     TVKDesktop::mpResetDesktopConfig(nullptr);
-}
-
-void DesktopConfigX11Test::cleanupTestCase()
-{
-    mvServer.terminate();
-    mvServer.waitForFinished(10000);
 }
 
 void DesktopConfigX11Test::threeMonitorsSideBySide()

@@ -1,14 +1,12 @@
+#include "DummyXorg.h"
 #include "EngineFixture.h"
 #include "GrabixDisplays.h"
-#include "TempDir.h"
 
 #include "platform/fake/FakeRegistryStore.h"
 
-#include <QProcess>
 #include <QtTest>
 
-// Display numbering on an X server with three monitors side by side (Xorg with the dummy driver,
-// which Xvfb cannot stand in for).
+// Display numbering on an X server with three monitors side by side.
 class EngineX11MonitorsTest : public QObject
 {
     Q_OBJECT
@@ -20,42 +18,14 @@ private slots:
     void thirdMonitorIsCapturedFromItsOrigin();
 
 private:
-    TempDir mvDir;
-    QProcess mvServer;
+    DummyXorg mvServer;
     platform::FakeRegistryStore mvRegistry;
 };
 
 void EngineX11MonitorsTest::initTestCase()
 {
-    const QByteArray config = R"(Section "Device"
-    Identifier "dummy"
-    Driver "dummy"
-    VideoRam 256000
-EndSection
-Section "Monitor"
-    Identifier "monitor"
-    HorizSync 5.0 - 1000.0
-    VertRefresh 5.0 - 200.0
-EndSection
-Section "Screen"
-    Identifier "screen"
-    Device "dummy"
-    Monitor "monitor"
-    DefaultDepth 24
-    SubSection "Display"
-        Depth 24
-        Virtual 5120 1080
-    EndSubSection
-EndSection
-)";
-    const QString configPath = mvDir.write("xorg.conf", config);
-    mvServer.start("Xorg", {"-displayfd", "1", "-config", configPath, "-logfile", mvDir.file("xorg.log"),
-                            "-noreset", "-nolisten", "tcp"});
-    QVERIFY2(mvServer.waitForStarted(10000), "Xorg did not start");
-    QTRY_VERIFY_WITH_TIMEOUT(mvServer.canReadLine() || mvServer.state() != QProcess::Running, 20000);
-    const QByteArray number = mvServer.readLine().trimmed();
-    QVERIFY2(!number.isEmpty(), "Xorg gave no display number");
-    qputenv("DISPLAY", ":" + number);
+    const QString error = mvServer.start(5120, 1080);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
     // Only DUMMY0 comes with modes; the others get theirs added.
     const QList<QStringList> steps{{"--newmode", "m1920", "173.00", "1920", "2048", "2248", "2576", "1080",
                                     "1083", "1088", "1120", "-hsync", "+vsync"},
@@ -67,10 +37,8 @@ EndSection
                                     "--output", "DUMMY1", "--mode", "m1920", "--pos", "1920x0", "--output",
                                     "DUMMY2", "--mode", "m1280", "--pos", "3840x0"}};
     for (const QStringList &arguments : steps) {
-        QProcess xrandr;
-        xrandr.start("xrandr", arguments);
-        QVERIFY(xrandr.waitForFinished(20000));
-        QVERIFY2(xrandr.exitCode() == 0, qPrintable(arguments.join(' ')));
+        const QString output = DummyXorg::xrandr(arguments);
+        QVERIFY2(!output.contains("failed"), qPrintable(output));
     }
     GrabixGetPlatform().registry = [this] { return &mvRegistry; };
 }
@@ -78,8 +46,6 @@ EndSection
 void EngineX11MonitorsTest::cleanupTestCase()
 {
     GrabixResetPlatform();
-    mvServer.terminate();
-    mvServer.waitForFinished(10000);
 }
 
 void EngineX11MonitorsTest::monitorsAreNumberedInTheServersOrder()
