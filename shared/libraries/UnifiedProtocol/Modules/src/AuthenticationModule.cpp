@@ -1,5 +1,7 @@
 #include "AuthenticationModule.h"
 
+#include "ModuleDestruction.h"
+
 #include "Exception.h"
 #include "JsonRpcMessage.h"
 #include "Platform.h"
@@ -47,18 +49,7 @@ AuthenticationModule::AuthenticationModule(Platform *platform, Protocol *protoco
 
 AuthenticationModule::~AuthenticationModule()
 {
-    if (!mListener) {
-        if (mPlatform)
-            mPlatform->log(Platform::Error, "~AuthenticationModule:: EventListener not configured");
-        return;
-    }
-    try {
-        mListener->moduleDestroyedEvent();
-    } catch (const std::exception &e) {
-        mPlatform->log(Platform::Error, "Error received in AuthenticationModule deletion: %s", e.what());
-    } catch (...) {
-        mPlatform->log(Platform::Error, "Error received in AuthenticationModule deletion");
-    }
+    notifyModuleDestroyed(mPlatform, mListener, "AuthenticationModule", "AuthenticationModule");
 }
 
 void AuthenticationModule::setEventListener(AuthenticationModuleEventListener *listener)

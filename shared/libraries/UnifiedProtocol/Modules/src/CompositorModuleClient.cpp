@@ -1,5 +1,7 @@
 #include "CompositorModuleClient.h"
 
+#include "ModuleDestruction.h"
+
 #include "Exception.h"
 #include "JsonRpcMessage.h"
 #include "JsonRpcParameters.h"
@@ -54,17 +56,7 @@ CompositorModuleClient::CompositorModuleClient(Platform *platform, Protocol *pro
 
 CompositorModuleClient::~CompositorModuleClient()
 {
-    if (!mListener) {
-        mPlatform->log(Platform::Error, "~CompositorModuleClient:: EventListener not configured");
-        return;
-    }
-    try {
-        mListener->moduleDestroyedEvent();
-    } catch (const std::exception &e) {
-        mPlatform->log(Platform::Error, "Error received in CompositorModuleClient deletion: %s", e.what());
-    } catch (...) {
-        mPlatform->log(Platform::Error, "Error received in CompositorModuleClient deletion");
-    }
+    notifyModuleDestroyed(mPlatform, mListener, "CompositorModuleClient", "CompositorModuleClient");
 }
 
 void CompositorModuleClient::setEventListener(CompositorModuleClientEventListener *listener)

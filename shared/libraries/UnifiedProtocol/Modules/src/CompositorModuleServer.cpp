@@ -1,5 +1,7 @@
 #include "CompositorModuleServer.h"
 
+#include "ModuleDestruction.h"
+
 #include "Exception.h"
 #include "JsonRpcMessage.h"
 #include "JsonRpcParameters.h"
@@ -34,17 +36,7 @@ CompositorModuleServer::CompositorModuleServer(Platform *platform, Protocol *pro
 
 CompositorModuleServer::~CompositorModuleServer()
 {
-    if (!mListener) {
-        mPlatform->log(Platform::Error, "~CompositorModuleServer:: EventListener not configured");
-        return;
-    }
-    try {
-        mListener->moduleDestroyedEvent();
-    } catch (const std::exception &e) {
-        mPlatform->log(Platform::Error, "Error received in CompositorModuleServer deletion: %s", e.what());
-    } catch (...) {
-        mPlatform->log(Platform::Error, "Error received in CompoditorModuleServer deletion");
-    }
+    notifyModuleDestroyed(mPlatform, mListener, "CompositorModuleServer", "CompoditorModuleServer");
 }
 
 // Sending

@@ -1,5 +1,7 @@
 #include "PointerModuleClient.h"
 
+#include "ModuleDestruction.h"
+
 #include "CompositorModuleClient.h"
 #include "Exception.h"
 #include "JsonRpcMessage.h"
@@ -38,17 +40,7 @@ PointerModuleClient::PointerModuleClient(Platform *platform, Protocol *protocol)
 
 PointerModuleClient::~PointerModuleClient()
 {
-    if (!mListener) {
-        mPlatform->log(Platform::Error, "~PointerModuleClient:: EventListener not configured");
-        return;
-    }
-    try {
-        mListener->moduleDestroyedEvent();
-    } catch (const std::exception &e) {
-        mPlatform->log(Platform::Error, "Error received in PointerModuleClient deletion: %s", e.what());
-    } catch (...) {
-        mPlatform->log(Platform::Error, "Error received in PointerModuleClient deletion");
-    }
+    notifyModuleDestroyed(mPlatform, mListener, "PointerModuleClient", "PointerModuleClient");
 }
 
 void PointerModuleClient::setEventListener(PointerModuleClientEventListener *listener)

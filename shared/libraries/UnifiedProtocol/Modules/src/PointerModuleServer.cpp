@@ -1,5 +1,7 @@
 #include "PointerModuleServer.h"
 
+#include "ModuleDestruction.h"
+
 #include "Exception.h"
 #include "JsonRpcMessage.h"
 #include "JsonRpcParameters.h"
@@ -16,17 +18,7 @@ PointerModuleServer::PointerModuleServer(Platform *platform, Protocol *protocol)
 
 PointerModuleServer::~PointerModuleServer()
 {
-    if (!mListener) {
-        mPlatform->log(Platform::Error, "~PointerModuleServer:: EventListener not configured");
-        return;
-    }
-    try {
-        mListener->moduleDestroyedEvent();
-    } catch (const std::exception &e) {
-        mPlatform->log(Platform::Error, "Error received in PointerModuleServer deletion: %s", e.what());
-    } catch (...) {
-        mPlatform->log(Platform::Error, "Error received in PointerModuleServer deletion");
-    }
+    notifyModuleDestroyed(mPlatform, mListener, "PointerModuleServer", "PointerModuleServer");
 }
 
 void PointerModuleServer::sendErrorMessage(ErrorCodes code, const std::string &text, const JsonRpcID &id)

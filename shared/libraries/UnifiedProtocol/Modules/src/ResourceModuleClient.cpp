@@ -1,5 +1,7 @@
 #include "ResourceModuleClient.h"
 
+#include "ModuleDestruction.h"
+
 #include "Exception.h"
 #include "JsonRpcMessage.h"
 #include "Platform.h"
@@ -42,17 +44,7 @@ ResourceModuleClient::~ResourceModuleClient()
 {
     if (mBandwidthTimerId > 0)
         mPlatform->unregisterTimer(mBandwidthTimerId);
-    if (!mListener) {
-        mPlatform->log(Platform::Error, "~ResourceModuleClient:: EventListener not configured");
-        return;
-    }
-    try {
-        mListener->moduleDestroyedEvent();
-    } catch (const std::exception &e) {
-        mPlatform->log(Platform::Error, "Error received in ResourceModuleClient deletion: %s", e.what());
-    } catch (...) {
-        mPlatform->log(Platform::Error, "Error received in ResourceModuleCient deletion");
-    }
+    notifyModuleDestroyed(mPlatform, mListener, "ResourceModuleClient", "ResourceModuleCient");
 }
 
 uint32_t ResourceModuleClient::segmentSize() const

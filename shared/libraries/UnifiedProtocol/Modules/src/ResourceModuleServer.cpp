@@ -1,5 +1,7 @@
 #include "ResourceModuleServer.h"
 
+#include "ModuleDestruction.h"
+
 #include "Exception.h"
 #include "JsonRpcMessage.h"
 #include "JsonRpcParameters.h"
@@ -48,17 +50,7 @@ ResourceModuleServer::ResourceModuleServer(Platform *platform, Protocol *protoco
 
 ResourceModuleServer::~ResourceModuleServer()
 {
-    if (!mListener) {
-        mPlatform->log(Platform::Error, "~ResourceModuleServer:: EventListener not configured");
-        return;
-    }
-    try {
-        mListener->moduleDestroyedEvent();
-    } catch (const std::exception &e) {
-        mPlatform->log(Platform::Error, "Error received in ResourceModuleServer deletion: %s", e.what());
-    } catch (...) {
-        mPlatform->log(Platform::Error, "Error received in ResourceModuleServer deletion");
-    }
+    notifyModuleDestroyed(mPlatform, mListener, "ResourceModuleServer", "ResourceModuleServer");
 }
 
 void ResourceModuleServer::sendOk(const JsonRpcID &id)
