@@ -8,6 +8,17 @@
 
 class ICLoggerObserver;
 
+// The log types by name; every log call of the program passes one of these.
+enum ICLogLevel : int {
+    gLogStatus = -1, // always passes
+    gLogDebug = 0,
+    gLogDiag = 1,
+    gLogInfo = 2,
+    gLogWarn = 3,
+    gLogError = 4,
+    gLogFatal = 5,
+};
+
 // The process-wide logging model. mpLog is safe from any thread, never fails and never waits for
 // a sink: sinks with a thread of their own receive items as queued events.
 //
