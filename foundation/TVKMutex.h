@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TVKVisibleMutexLocker.h"
+
 class QRecursiveMutex;
 
 // A heap-held recursive mutex: the same thread may lock it again while holding it.
@@ -13,20 +15,13 @@ public:
 
     void mpLock();
     void mpUnlock();
+    // The standard names, so the mutex serves the scope lockers.
+    void lock() { mpLock(); }
+    void unlock() { mpUnlock(); }
 
 private:
     QRecursiveMutex *mvMutex;
 };
 
-// Scope lock of a TVKMutex.
-class TVKMutexLocker
-{
-public:
-    explicit TVKMutexLocker(TVKMutex *mutex) : mvMutex(mutex) { mvMutex->mpLock(); }
-    ~TVKMutexLocker() { mvMutex->mpUnlock(); }
-    TVKMutexLocker(const TVKMutexLocker &) = delete;
-    TVKMutexLocker &operator=(const TVKMutexLocker &) = delete;
-
-private:
-    TVKMutex *mvMutex;
-};
+// Scope lock of a TVKMutex, of the same family as TVKVisibleMutexLocker.
+using TVKMutexLocker = TVKVisibleLocker<TVKMutex>;

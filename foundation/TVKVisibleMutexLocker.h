@@ -29,35 +29,32 @@ inline void gfVisibleHandOverAcquire(void *object)
 #endif
 }
 
-// Scope lock over a QMutex that a TSan build can see. Unlocks early with mpUnlock.
-class TVKVisibleMutexLocker
+// Scope lock that a TSan build can see, over any mutex with lock() and unlock(): QMutex, TVKMutex,
+// std::mutex. Unlocks early with mpUnlock.
+template <typename Lockable>
+class TVKVisibleLocker
 {
 public:
-    explicit TVKVisibleMutexLocker(QMutex *mutex) : mvMutex(mutex)
+    explicit TVKVisibleLocker(Lockable *mutex) : mvMutex(mutex)
     {
         mvMutex->lock();
-#if defined(__SANITIZE_THREAD__)
-        __tsan_acquire(mvMutex);
-#endif
+        gfVisibleHandOverAcquire(mvMutex);
     }
-    ~TVKVisibleMutexLocker()
-    {
-        mpUnlock();
-    }
-    TVKVisibleMutexLocker(const TVKVisibleMutexLocker &) = delete;
-    TVKVisibleMutexLocker &operator=(const TVKVisibleMutexLocker &) = delete;
+    ~TVKVisibleLocker() { mpUnlock(); }
+    TVKVisibleLocker(const TVKVisibleLocker &) = delete;
+    TVKVisibleLocker &operator=(const TVKVisibleLocker &) = delete;
 
     void mpUnlock()
     {
         if (!mvMutex)
             return;
-#if defined(__SANITIZE_THREAD__)
-        __tsan_release(mvMutex);
-#endif
+        gfVisibleHandOverRelease(mvMutex);
         mvMutex->unlock();
         mvMutex = nullptr;
     }
 
 private:
-    QMutex *mvMutex;
+    Lockable *mvMutex;
 };
+
+using TVKVisibleMutexLocker = TVKVisibleLocker<QMutex>;
