@@ -14,4 +14,16 @@ cmake --build "$build" -j "$jobs"
 cd "$build"
 # A few end-to-end tests measure stalls and latencies; on a shared, loaded machine one of them can miss
 # its bound once, so a failed test gets one more run before the suite fails.
-ctest --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2 "$@"
+# The tests that passed only on their second run are named at the end, so a flaky test is seen.
+log="$build/ctest-last.log"
+status=0
+ctest --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2 "$@" 2>&1 | tee "$log" || status=$?
+flaky=$(awk 'match($0, /Test +#[0-9]+: [^ ]+/) {
+        name = substr($0, RSTART, RLENGTH); sub(/.*: /, "", name)
+        if ($0 ~ /\*\*\*/) failed[name] = 1; else if ($0 ~ / Passed/ && name in failed) print name
+    }' "$log" | sort -u)
+if [ -n "$flaky" ]; then
+    echo "Passed only on their second run:"
+    printf '  %s\n' $flaky
+fi
+exit "$status"
