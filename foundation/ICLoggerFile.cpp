@@ -1,9 +1,16 @@
 #include "ICLoggerFile.h"
 
+#include "platform/PrivateFile.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QTextStream>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -52,9 +59,9 @@ ICLoggerFile::ICLoggerFile(const QString &fileName, int level, int maxSizeKb, in
                      QStringLiteral(".log");
 
     mvFile = new QFile(mvFileName, this);
-    const bool open = mvFile->open(append ? QIODevice::WriteOnly | QIODevice::Append : QIODevice::WriteOnly);
+    const bool open = mfOpen(append);
 
-    mvFileInfo = std::make_unique<QFileInfo>(*mvFile);
+    mvFileInfo = std::make_unique<QFileInfo>(mvFileName);
     mvDirectory = mvFileInfo->absolutePath();
     mvBaseName = mvFileInfo->baseName();
     mvSuffix = mvFileInfo->completeSuffix();
@@ -107,6 +114,26 @@ void ICLoggerFile::mpLogEvent(const ICLoggerItem &item)
     out.flush();
 }
 
+bool ICLoggerFile::mfOpen(bool append)
+{
+    // A link planted at the log's path is refused, not followed; the file is its owner's alone.
+    const QByteArray path = QFile::encodeName(mvFileName);
+    const int fd = platform::openPrivateFile(
+        path.constData(), append ? platform::PrivateFileMode::Append : platform::PrivateFileMode::Truncate);
+    if (fd < 0) {
+        const int error = errno;
+        std::fprintf(stderr, "Cannot open the log file %s: %s\n", path.constData(),
+                     error == ELOOP ? "it is a symbolic link" : std::strerror(error));
+        return false;
+    }
+    const QIODevice::OpenMode mode = append ? QIODevice::WriteOnly | QIODevice::Append : QIODevice::WriteOnly;
+    // Opened by descriptor, the file forgets its name: the name stays in mvFileName.
+    if (mvFile->open(fd, mode, QFileDevice::AutoCloseHandle))
+        return true;
+    ::close(fd);
+    return false;
+}
+
 QString ICLoggerFile::mfBackupName(int number) const
 {
     return QStringLiteral("%1/%2_%3.%4").arg(mvDirectory, mvBaseName, QString::number(number), mvSuffix);
@@ -157,10 +184,8 @@ void ICLoggerFile::mfRotate()
         QFile::remove(firstBackup);
     mvFile->close();
     // When the full file cannot be moved aside it is kept and written on, so nothing already logged is lost.
-    const bool moved = mvFile->rename(firstBackup);
-    if (moved)
-        mvFile->setFileName(mvFileName);
-    const bool open = mvFile->open(moved ? QIODevice::WriteOnly : QIODevice::WriteOnly | QIODevice::Append);
+    const bool moved = QFile::rename(mvFileName, firstBackup);
+    const bool open = mfOpen(!moved);
     if (open)
         mvStream = std::make_unique<QTextStream>(mvFile);
 }

@@ -36,6 +36,7 @@ private:
     void mfCheckSize();
     void mfRotate();
     void mfWriteHeader();
+    bool mfOpen(bool append);
     QString mfBackupName(int number) const;
 
     QFile *mvFile = nullptr;

@@ -1,5 +1,9 @@
 #include "GrabixLog.h"
 
+#include "platform/PrivateFile.h"
+
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -19,10 +23,13 @@ void GrabixLog::Open(const char *name)
     mvFile = nullptr;
     std::strncpy(mvName, name, sizeof(mvName) - 1);
     mvName[sizeof(mvName) - 1] = '\0';
-    // Append only to a file that is already there.
-    const int fd = ::open(mvName, O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0)
+    // Append only to a file that is already there, and never through a link planted in its place.
+    const int fd = platform::openPrivateFile(mvName, platform::PrivateFileMode::AppendExisting);
+    if (fd < 0) {
+        if (errno == ELOOP)
+            std::fprintf(stderr, "%s is a symbolic link: the capture engine does not log through it\n", mvName);
         return;
+    }
     mvFile = ::fdopen(fd, "a");
     if (!mvFile)
         ::close(fd);

@@ -1,6 +1,7 @@
 #include "TrafficLoggerEmb.h"
 
 #include "MarkerFile.h"
+#include "platform/PrivateFile.h"
 
 #include <ctime>
 #include <fcntl.h>
@@ -44,13 +45,13 @@ TrafficLoggerEmb::TrafficLoggerEmb(const Options &options) : mvSizeLimit(options
         return;
     }
     // A planted name is never followed or truncated: create it, or run without a file.
-    int fd = open(mvFileName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int fd = platform::openPrivateFile(mvFileName.c_str(), platform::PrivateFileMode::CreateNew);
     if (fd < 0) {
         gfTransportLogWarning("TrafficLoggerEmb: cannot create %s, logging without a file\n",
                               mvFileName.c_str());
         return;
     }
-    mvFile = fdopen(fd, "wb+");
+    mvFile = fdopen(fd, "wb");
     if (!mvFile)
         close(fd);
 }

@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <sys/stat.h>
+
 namespace {
 
 QByteArray readAll(const QString &path)
@@ -261,6 +263,38 @@ private slots:
         }
     }
 
+    void plantedLinkIsRefusedAndNewFileIsPrivate_data()
+    {
+        QTest::addColumn<bool>("append");
+        QTest::newRow("append") << true;
+        QTest::newRow("truncate") << false;
+    }
+
+    void plantedLinkIsRefusedAndNewFileIsPrivate()
+    {
+        QFETCH(bool, append);
+        TempDir dir;
+        TempDir elsewhere;
+        const QString victim = elsewhere.write(QStringLiteral("victim"), "precious");
+        QVERIFY(QFile::link(victim, dir.file("linked.log")));
+        {
+            ICLoggerFile sink(dir.file("linked.log"), 0, 1, 1, append);
+            sink.mpLogEvent(
+                ICLoggerItem(1, 0, 2, QStringLiteral("lost"), QDateTime::currentDateTime(), QString()));
+            sink.mpFinalize();
+        }
+        QCOMPARE(readAll(victim), QByteArray("precious"));
+
+        {
+            ICLoggerFile sink(dir.file("fresh.log"), 0, 1, 1, append);
+            sink.mpFinalize();
+        }
+        QVERIFY(QFile::exists(dir.file("fresh.log")));
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(dir.file("fresh.log")).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0600);
+    }
+
     void unopenableFileDropsItems()
     {
         TempDir dir;
@@ -276,3 +310,4 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestLogFile)
 #include "tst_LogFile.moc"
+
