@@ -8,6 +8,8 @@ using PeerScript = std::function<void(DataPlanePeer &)>;
 Q_DECLARE_METATYPE(PeerScript)
 
 namespace {
+const int Warn = unifiedprotocol::Platform::Warn;
+
 void nonce(DataPlanePeer &p)
 {
     p.sendNonce(0, 0, 0, 0);
@@ -26,11 +28,12 @@ private slots:
         QTest::addColumn<QStringList>("events");
         QTest::addColumn<QString>("log"); // expected in the log, when not empty
         QTest::addColumn<bool>("encrypted");
+        QTest::addColumn<int>("level"); // of the expected log line, when not -1
 
         const QStringList down = shutdownEvents();
         auto row = [](const char *name, PeerScript script, const QStringList &events, const QString &log,
-                      bool encrypted, int chunk = INT_MAX, bool keys = true) {
-            QTest::newRow(name) << script << chunk << keys << events << log << encrypted;
+                      bool encrypted, int chunk = INT_MAX, bool keys = true, int level = -1) {
+            QTest::newRow(name) << script << chunk << keys << events << log << encrypted << level;
         };
 
         row(
@@ -43,6 +46,10 @@ private slots:
             "length field 1048577 shuts down",
             [](DataPlanePeer &p) { p.sendRaw(bigEndian(1048577, 4) + "xx"); }, down,
             "[DataPacketStream::onReadyRead] Message too big 1048577 for buffer.", false);
+        row(
+            "length field 0xffffffff shuts down",
+            [](DataPlanePeer &p) { p.sendRaw(bigEndian(0xffffffffu, 4) + "xx"); }, down,
+            "[DataPacketStream::onReadyRead] Message too big 4294967295 for buffer.", false);
         row(
             "encrypted length 18 dispatched",
             [](DataPlanePeer &p) {
@@ -96,13 +103,17 @@ private slots:
         row(
             "nonce of 32 bytes",
             [](DataPlanePeer &p) { p.sendNoncePayload(std::string(1, '\1') + std::string(31, '\0')); }, down,
-            "", false);
+            "[DataPacketStreamClientSide::handleNonce] Malformed nonce message of 32 bytes.", false, INT_MAX,
+            true, Warn);
         row(
             "nonce of 34 bytes",
             [](DataPlanePeer &p) { p.sendNoncePayload(std::string(1, '\1') + std::string(33, '\0')); }, down,
-            "", false);
+            "[DataPacketStreamClientSide::handleNonce] Malformed nonce message of 34 bytes.", false, INT_MAX,
+            true, Warn);
         row(
-            "nonce refused", [](DataPlanePeer &p) { p.sendNonce(0, 0, 0, 0, 0); }, down, "", false);
+            "nonce refused", [](DataPlanePeer &p) { p.sendNonce(0, 0, 0, 0, 0); }, down,
+            "[DataPacketStreamClientSide::handleNonce] The Base Unit refused the stream.", false, INT_MAX, true,
+            Warn);
         row("nonce while a key is missing", nonce, down,
             "[DataPacketStreamClientSide::processIncomingPacket] Media keys are not set.", false, INT_MAX,
             false);
@@ -133,13 +144,14 @@ private slots:
         QFETCH(QStringList, events);
         QFETCH(QString, log);
         QFETCH(bool, encrypted);
+        QFETCH(int, level);
 
         Fixture f(keys);
         script(*f.peer);
         f.toClient(chunk);
         QCOMPARE(f.listener.events, events);
         if (!log.isEmpty())
-            QVERIFY2(f.platform.logContains(log.toStdString()), qPrintable(log));
+            QVERIFY2(f.platform.logContains(log.toStdString(), level), qPrintable(log));
         QCOMPARE(f.stream->isEncryptionEnabled(), encrypted);
     }
 

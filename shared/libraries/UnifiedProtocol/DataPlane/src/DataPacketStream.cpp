@@ -258,8 +258,8 @@ bool DataPacketStream::readFrame()
         avail -= LengthFieldSize;
         mPendingLength = readUInt32BE(frame);
         if (mPendingLength > MaxFrameLength) {
-            mPlatform->log(Platform::Error, "[DataPacketStream::onReadyRead] Message too big %d for buffer.",
-                           int(mPendingLength));
+            mPlatform->log(Platform::Error, "[DataPacketStream::onReadyRead] Message too big %llu for buffer.",
+                           static_cast<unsigned long long>(mPendingLength));
             shutDownConnection();
             return false;
         }
@@ -462,8 +462,8 @@ void DataPacketStream::checkIfConnectionIsAlive()
     if (silent > uint64_t(AliveTimeoutMs)) {
         mPlatform->log(Platform::Warn,
                        "[DataPacketStream::checkIfConnectionIsAlive] Connection broken due to lack of alive "
-                       "messages. Last message was received %d msecs ago.",
-                       int(silent));
+                       "messages. Last message was received %llu msecs ago.",
+                       static_cast<unsigned long long>(silent));
         shutDownConnection();
     }
 }

@@ -19,7 +19,18 @@ void DataPacketStreamClientSide::processIncomingPacket(const unsigned char *payl
 
 void DataPacketStreamClientSide::handleNonce(const unsigned char *payload, uint32_t length)
 {
-    if (length != NonceLength || payload[0] == 0) {
+    if (length != NonceLength) {
+        mPlatform->log(unifiedprotocol::Platform::Warn,
+                       "[DataPacketStreamClientSide::handleNonce] Malformed nonce message of %u bytes. Shutting "
+                       "down connection.",
+                       length);
+        shutDownConnection();
+        return;
+    }
+    if (payload[0] == 0) {
+        mPlatform->log(unifiedprotocol::Platform::Warn,
+                       "[DataPacketStreamClientSide::handleNonce] The Base Unit refused the stream. Shutting "
+                       "down connection.");
         shutDownConnection();
         return;
     }
