@@ -274,6 +274,36 @@ private slots:
         QCOMPARE(h.state(), std::string("AUTHENTICATION_NEGOTIATING"));
     }
 
+    // A normal end, whether the peer disconnects or the channel closes under the session: the engine
+    // told to disconnect once more on the way out throws nothing and sends nothing, and no error line
+    // is written (the base module, which nobody listened to, goes too).
+    void normalEndIsQuiet_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("state");
+        QTest::newRow("peer disconnects") << "peer" << "DISCONNECTED";
+        QTest::newRow("channel closes") << "lost" << "COMPLETED";
+    }
+    void normalEndIsQuiet()
+    {
+        QFETCH(QString, end);
+        QFETCH(QString, state);
+        EngineHarness h;
+        h.toConnected();
+        QVERIFY(h.protocol.getBaseModule());
+        if (end == "peer")
+            h.channel.receive(R"({"jsonrpc":"2.0","method":"protocol.disconnect"})");
+        else
+            h.channel.lose();
+        QCOMPARE(QString::fromStdString(h.state()), state);
+        QVERIFY(!h.protocol.getBaseModule());
+        const size_t sent = h.channel.sent.size();
+        h.protocol.disconnect();
+        QCOMPARE(h.channel.sent.size(), sent);
+        for (const FakePlatform::LogLine &line : h.platform.logLines())
+            QVERIFY2(line.level < unifiedprotocol::Platform::Error, line.text.c_str());
+    }
+
     // A failed connect returns to AUTHENTICATION_VERIFIED, which starts the one keep-alive again.
     void failedConnectRestartsKeepAlive()
     {

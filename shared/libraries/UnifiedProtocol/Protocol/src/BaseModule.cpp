@@ -88,7 +88,8 @@ BaseModule::BaseModule(Platform *platform, Protocol *protocol) : Module(platform
 BaseModule::~BaseModule()
 {
     if (!mListener) {
-        mPlatform->log(Platform::Error, "~BaseModule:: EventListener not configured");
+        // A module nobody listened to has nobody to tell: that is a normal end, not an error.
+        mPlatform->log(Platform::Debug, "~BaseModule:: EventListener not configured");
         return;
     }
     try {
