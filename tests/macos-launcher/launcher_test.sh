@@ -48,7 +48,7 @@ cat >"$fakes/ps" <<'EOF'
 calls=$(( $(cat "$PS_CALLS" 2>/dev/null || echo 0) + 1 ))
 echo "$calls" >"$PS_CALLS"
 [ "$calls" -lt "${PS_FAIL_FROM:-1000}" ] || exit 1
-echo "  PID TT           TIME COMMAND"
+echo "  PID TTY           TIME CMD"
 [ -z "${PS_EXTRA:-}" ] || sed "s/SELF/$PPID/" "$PS_EXTRA"
 exec /bin/ps -ax -o pid=,tty=,time=,args=
 EOF
