@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
     # toolchain
     cmake g++ ninja-build pkg-config python3
+    # the macOS launcher's test lists processes with ps
+    procps
     # Qt 5.15
     qtbase5-dev qtbase5-dev-tools
     # image rescaling
