@@ -5,15 +5,6 @@
 #include "TVKScreenGrabber.h"
 #include "TVKVisibleMutexLocker.h"
 
-namespace {
-
-void log(const QString &text, int type = 0)
-{
-    ICLoggerModel::mpGetInstance()->mpLog(type, text, 0);
-}
-
-} // namespace
-
 TVKScreenGrabberThread::TVKScreenGrabberThread(TVKServerPInterface *server,
                                                TVKTimestampProxy *timestampProvider)
     : TVKThread(QStringLiteral("TVKScreenGrabberThread")), mvServer(server),
@@ -40,6 +31,11 @@ template <typename Apply> void TVKScreenGrabberThread::mfOnLiveGrabber(Apply app
     TVKVisibleMutexLocker locker(&mvLiveMutex);
     if (mvLiveGrabber)
         apply(mvLiveGrabber);
+}
+
+std::unique_ptr<TVKAVSyncSink> TVKScreenGrabberThread::mpCreateAVSyncSink() const
+{
+    return mvAVSyncSinkFactory ? mvAVSyncSinkFactory() : nullptr;
 }
 
 TVKScreenGrabber *TVKScreenGrabberThread::mfCreateGrabber()
@@ -84,7 +80,7 @@ void TVKScreenGrabberThread::mpStart(bool aCapturePreview)
 {
     if (isRunning())
         return;
-    log(QStringLiteral("Starting screen grabber thread."));
+    gfLog(gLogDebug, QStringLiteral("Starting screen grabber thread."));
     mvCapturePreview = aCapturePreview;
     start(QThread::InheritPriority);
 }
@@ -93,7 +89,7 @@ void TVKScreenGrabberThread::mpStop()
 {
     if (!isRunning())
         return;
-    log(QStringLiteral("Stopping screen grabbing thread."));
+    gfLog(gLogDebug, QStringLiteral("Stopping screen grabbing thread."));
     int waited = 0;
     do {
         mfOnLiveGrabber([](TVKScreenGrabber *grabber) { grabber->mvStop = true; });
@@ -103,9 +99,10 @@ void TVKScreenGrabberThread::mpStop()
         }
         waited += 50;
         if (waited % 1000 == 0)
-            log(QStringLiteral("Still attempting to stop screen grabbing thread. %1s").arg(waited / 1000));
+            gfLog(gLogDebug,
+                  QStringLiteral("Still attempting to stop screen grabbing thread. %1s").arg(waited / 1000));
         if (waited > 8000) {
-            log(QStringLiteral("Screen grabbing thread did not stop within 8 seconds."), 4);
+            gfLog(gLogError, QStringLiteral("Screen grabbing thread did not stop within 8 seconds."));
             return;
         }
     } while (isRunning());
@@ -115,7 +112,7 @@ void TVKScreenGrabberThread::mpPause()
 {
     if (mvPaused)
         return;
-    log(QStringLiteral("Pausing screen grabber."));
+    gfLog(gLogDebug, QStringLiteral("Pausing screen grabber."));
     TVKVisibleMutexLocker locker(&mvLiveMutex);
     mvPaused = true;
     if (mvLiveGrabber)
@@ -126,7 +123,7 @@ void TVKScreenGrabberThread::mpResume()
 {
     if (!mvPaused)
         return;
-    log(QStringLiteral("Resuming screen grabber."));
+    gfLog(gLogDebug, QStringLiteral("Resuming screen grabber."));
     TVKVisibleMutexLocker locker(&mvLiveMutex);
     mvPaused = false;
     if (mvLiveGrabber)

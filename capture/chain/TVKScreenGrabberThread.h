@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TVKAVSyncSink.h"
 #include "TVKThread.h"
 
 #include <QMutex>
@@ -29,6 +30,10 @@ public:
     void mpResume();
     void mpSetCaptureAlphaBlending(bool enabled);
     void mpSetAVSyncTestEnabled(bool enabled);
+    // Where the A/V sync element of the next run sends its messages; set while no run is in progress.
+    void mpSetAVSyncSinkFactory(TVKAVSyncSinkFactory factory) { mvAVSyncSinkFactory = std::move(factory); }
+    // A sink for the running grabber's A/V sync element; null without a factory.
+    std::unique_ptr<TVKAVSyncSink> mpCreateAVSyncSink() const;
     void mpSetScreenId(int screenId);
     void mpSetCaptureRegion(int left, int top, int right, int bottom);
     void mpSetRotation(int quarterTurns);
@@ -59,6 +64,7 @@ private:
     std::atomic<bool> mvPaused{true};
     bool mvCaptureAlphaBlending = false;
     bool mvAVSyncTest = false;
+    TVKAVSyncSinkFactory mvAVSyncSinkFactory;
     std::atomic<bool> mvCapturePreview{false};
     int mvScreenId;
     int mvCaptureLeft = 0;

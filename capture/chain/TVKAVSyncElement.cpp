@@ -1,7 +1,6 @@
 #include "TVKAVSyncElement.h"
 
 #include "ICLoggerModel.h"
-#include "TVKLocalCommunication.h"
 #include "TVKScreenGrabberData.h"
 #include "TVKScreenGrabberImage.h"
 #include "TVKTimestampProvider.h"
@@ -9,21 +8,15 @@
 
 #include <QPainter>
 
-TVKAVSyncElement::TVKAVSyncElement(TVKTimestampProvider *clock)
-    : TVKScreenGrabberElement(QStringLiteral("TVKAVSyncElement")), mvClock(clock),
-      mvLink(new TVKLocalCommunication(QStringLiteral("avsynctest")))
+TVKAVSyncElement::TVKAVSyncElement(TVKTimestampProvider *clock, std::unique_ptr<TVKAVSyncSink> sink)
+    : TVKScreenGrabberElement(QStringLiteral("TVKAVSyncElement")), mvClock(clock), mvSink(std::move(sink))
 {
-    const bool connected = mvLink->mpStartCommunication(1);
-    ICLoggerModel::mpGetInstance()->mpLog(0,
-                                          connected ? QStringLiteral("Connected with AVSyncTestHelper.")
-                                                    : QStringLiteral("Not connected with AVSyncTestHelper."),
-                                          0);
+    const bool connected = mvSink && mvSink->mpConnect();
+    gfLog(gLogDebug, connected ? QStringLiteral("Connected with AVSyncTestHelper.")
+                               : QStringLiteral("Not connected with AVSyncTestHelper."));
 }
 
-TVKAVSyncElement::~TVKAVSyncElement()
-{
-    delete mvLink;
-}
+TVKAVSyncElement::~TVKAVSyncElement() = default;
 
 void TVKAVSyncElement::mpProcessData(TVKScreenGrabberDataBase *base)
 {
@@ -89,7 +82,6 @@ void TVKAVSyncElement::mfRestartPhaseTimer()
 
 void TVKAVSyncElement::mfSend(const QString &message)
 {
-    TVKLocalCommunication *link = mvLink;
-    QMetaObject::invokeMethod(
-        link, [link, message] { link->mpSendMessage(message); }, Qt::QueuedConnection);
+    if (mvSink)
+        mvSink->mpSendMessage(message);
 }

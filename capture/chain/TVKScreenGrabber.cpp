@@ -13,6 +13,7 @@
 #include "TVKPreviewCapturedEvent.h"
 #include "TVKScalingElement.h"
 #include "TVKScreenGrabberData.h"
+#include "TVKScreenGrabberThread.h"
 #include "TVKScreenGrabberImage.h"
 #include "TVKServerPInterface.h"
 #include "TVKThreadChangeElement.h"
@@ -33,11 +34,6 @@ const int kPoolSize = 20;
 // Never reset: ids keep growing across runs.
 std::atomic<int> gImageCount{0};
 std::atomic<int> gDataCount{0};
-
-void log(const QString &text, int type = 0)
-{
-    ICLoggerModel::mpGetInstance()->mpLog(type, text, 0);
-}
 
 QString percent(qint64 part, qint64 whole)
 {
@@ -78,13 +74,15 @@ TVKScreenGrabber::TVKScreenGrabber(TVKServerPInterface *server, TVKScreenGrabber
     const QString inputDesktop = TVKDesktop::mpGetInputDesktopName();
     mvThreadDesktopName = TVKDesktop::mpGetThreadDesktopName();
     if (!mvServer->mfIsRunningInService()) {
-        log(QStringLiteral(
-                "TVK is not running in a service. Name of input desktop: %1 - Name of thread desktop: %2.")
-                .arg(inputDesktop, mvThreadDesktopName));
+        gfLog(gLogDebug,
+              QStringLiteral(
+                  "TVK is not running in a service. Name of input desktop: %1 - Name of thread desktop: %2.")
+                  .arg(inputDesktop, mvThreadDesktopName));
         return;
     }
-    log(QStringLiteral("TVK runs in a service. Name of input desktop: %1 - Name of thread desktop: %2.")
-            .arg(inputDesktop, mvThreadDesktopName));
+    gfLog(gLogDebug,
+          QStringLiteral("TVK runs in a service. Name of input desktop: %1 - Name of thread desktop: %2.")
+              .arg(inputDesktop, mvThreadDesktopName));
     if (inputDesktop != mvThreadDesktopName)
         mfSwitchDesktop();
 }
@@ -100,41 +98,42 @@ void TVKScreenGrabber::mfSwitchDesktop()
     TVKDesktop::mpSwitchToInputDesktop(error);
     QString name = TVKDesktop::mpGetThreadDesktopName();
     if (name != mvThreadDesktopName) {
-        log(QStringLiteral("Thread desktop switched to: %1.").arg(name));
+        gfLog(gLogDebug, QStringLiteral("Thread desktop switched to: %1.").arg(name));
         mvThreadDesktopName = name;
         return;
     }
-    log(QStringLiteral("Could not switch thread desktop to input desktop. %1").arg(error));
+    gfLog(gLogDebug, QStringLiteral("Could not switch thread desktop to input desktop. %1").arg(error));
     QThread::msleep(1000);
-    log(QStringLiteral("Re-trying to switch thread desktop to input desktop."));
+    gfLog(gLogDebug, QStringLiteral("Re-trying to switch thread desktop to input desktop."));
     TVKDesktop::mpSwitchToInputDesktop(error);
     name = TVKDesktop::mpGetThreadDesktopName();
     if (name == mvThreadDesktopName)
-        log(QStringLiteral("Second attempt to switch thread desktop to input desktop has failed also. %1.")
-                .arg(error));
+        gfLog(gLogDebug,
+              QStringLiteral("Second attempt to switch thread desktop to input desktop has failed also. %1.")
+                  .arg(error));
 }
 
 void TVKScreenGrabber::mpRun(bool aCapturePreview)
 {
     if (aCapturePreview) {
-        log(QStringLiteral("Entering screen grabber thread to capture preview."));
+        gfLog(gLogDebug, QStringLiteral("Entering screen grabber thread to capture preview."));
         mpCapturePreview();
-        log(QStringLiteral("Exiting screen grabber thread that captured preview."));
+        gfLog(gLogDebug, QStringLiteral("Exiting screen grabber thread that captured preview."));
     } else {
-        log(QStringLiteral("Entering screen grabber thread."));
+        gfLog(gLogDebug, QStringLiteral("Entering screen grabber thread."));
         mpRunInStreamingMode();
-        log(QStringLiteral("Exiting screen grabber thread."));
+        gfLog(gLogDebug, QStringLiteral("Exiting screen grabber thread."));
     }
 }
 
 TVKCapturingElementBase *TVKScreenGrabber::mfCreateCapturingElement(int engineType)
 {
     if (engineType != TVKCapturingEngineTypeOwn) {
-        log(QStringLiteral("Creating TVKVantuCapturingElement."));
+        gfLog(gLogDebug, QStringLiteral("Creating TVKVantuCapturingElement."));
         return new TVKVantuCapturingElement(engineType, mvTimestampProvider, mvScreenId, mvCaptureLeft,
                                             mvCaptureTop, mvCaptureRight, mvCaptureBottom, mvRotation);
     }
-    log(QStringLiteral("Creating TVKCapturingElement."));
+    gfLog(gLogDebug, QStringLiteral("Creating TVKCapturingElement."));
     return new TVKCapturingElement;
 }
 
@@ -154,7 +153,7 @@ TVKScreenGrabberData *TVKScreenGrabber::mfGetScreenGrabberData(QList<TVKScreenGr
         if (pool.size() < maximum) {
             auto *item = new TVKScreenGrabberData(++gDataCount, mvTimestampProvider);
             item->mpLock(QString());
-            log(QStringLiteral("Creating new screen grabber data item."));
+            gfLog(gLogDebug, QStringLiteral("Creating new screen grabber data item."));
             pool.append(item);
             return item;
         }
@@ -180,15 +179,15 @@ TVKScreenGrabberImage *TVKScreenGrabber::mfGetScreenGrabberImage(QList<TVKScreen
         if (pool.size() < maximum) {
             auto *image = new TVKScreenGrabberImage(++gImageCount);
             image->mpLock(QString());
-            log(QStringLiteral("Creating new screen grabber image buffer."));
+            gfLog(gLogDebug, QStringLiteral("Creating new screen grabber image buffer."));
             pool.append(image);
             return image;
         }
         if (thisCall > 1000) {
-            log(QStringLiteral(
-                    "[TVKScreenGrabber::mfGetScreenGrabberImage] Could not get available image buffer in "
-                    "time."),
-                3);
+            gfLog(gLogWarn,
+                  QStringLiteral(
+                      "[TVKScreenGrabber::mfGetScreenGrabberImage] Could not get available image buffer in "
+                      "time."));
             return nullptr;
         }
         QThread::msleep(10);
@@ -200,55 +199,57 @@ TVKScreenGrabberImage *TVKScreenGrabber::mfGetScreenGrabberImage(QList<TVKScreen
 void TVKScreenGrabber::mpRunInStreamingMode()
 {
     const float load = static_cast<float>(mvServer->mfGetMaximumCPULoad() / 100.0);
-    log(QStringLiteral("Starting screen grabber in streaming mode. Max. CPU load: %1").arg(load));
-    log(QStringLiteral(
-        "[TVKScreenGrabber::mpRunInStreamingMode] Initializing capturing and encoding pipeline."));
+    gfLog(gLogDebug,
+          QStringLiteral("Starting screen grabber in streaming mode. Max. CPU load: %1").arg(load));
+    gfLog(gLogDebug,
+          QStringLiteral(
+              "[TVKScreenGrabber::mpRunInStreamingMode] Initializing capturing and encoding pipeline."));
     const int engineType = mvServer->mfGetCapturingEngineType();
     const int codecType = mvServer->mfGetCodecType();
     if (codecType != TVKCodecTypeHybrid && codecType != TVKCodecTypeH264) {
-        log(QStringLiteral(
-                "[TVKScreenGrabber::mpRunInStreamingMode] No encoder for codec type %1; nothing is "
-                "captured.")
-                .arg(codecType),
-            4);
+        gfLog(gLogError,
+              QStringLiteral(
+                  "[TVKScreenGrabber::mpRunInStreamingMode] No encoder for codec type %1; nothing is "
+                  "captured.")
+                  .arg(codecType));
         return;
     }
 
     Pools pools;
     pools.capturing = mfCreateCapturingElement(engineType);
     if (!pools.capturing) {
-        log(QStringLiteral(
-                "[TVKScreenGrabber::mpRunInStreamingMode] Capturing engine type %1 is not available; "
-                "nothing is captured.")
-                .arg(engineType),
-            4);
+        gfLog(gLogError,
+              QStringLiteral(
+                  "[TVKScreenGrabber::mpRunInStreamingMode] Capturing engine type %1 is not available; "
+                  "nothing is captured.")
+                  .arg(engineType));
         return;
     }
     if (engineType == TVKCapturingEngineTypeOwn)
         pools.capturing->mpSetMaxCpuLoad(load);
 
-    log(QStringLiteral("Creating TVKThreadChangeElement."));
+    gfLog(gLogDebug, QStringLiteral("Creating TVKThreadChangeElement."));
     pools.threadChange1 = new TVKThreadChangeElement;
     pools.threadChange1->mpSetName(QStringLiteral("TVKThreadChangeElement_1"));
     pools.threadChange1->mpSetMaxCpuLoad(load);
     pools.threadChange1->mpStart();
     pools.capturing->mpSetNextElement(pools.threadChange1);
 
-    log(QStringLiteral("Creating TVKAVSyncElement."));
-    pools.avSync = new TVKAVSyncElement;
+    gfLog(gLogDebug, QStringLiteral("Creating TVKAVSyncElement."));
+    pools.avSync = new TVKAVSyncElement(nullptr, mvThread ? mvThread->mpCreateAVSyncSink() : nullptr);
     pools.threadChange1->mpSetNextElement(pools.avSync);
 
-    log(QStringLiteral("Creating TVKScalingElement."));
+    gfLog(gLogDebug, QStringLiteral("Creating TVKScalingElement."));
     pools.scaling = new TVKScalingElement;
     pools.scaling->mpSetEnabled(true);
     pools.avSync->mpSetNextElement(pools.scaling);
 
-    log(QStringLiteral("Creating TVKPaddingElement."));
+    gfLog(gLogDebug, QStringLiteral("Creating TVKPaddingElement."));
     pools.padding = new TVKPaddingElement;
     pools.padding->mpSetEnabled(true);
     pools.scaling->mpSetNextElement(pools.padding);
 
-    log(QStringLiteral("Creating TVKThreadChangeElement."));
+    gfLog(gLogDebug, QStringLiteral("Creating TVKThreadChangeElement."));
     pools.threadChange2 = new TVKThreadChangeElement;
     pools.threadChange2->mpSetName(QStringLiteral("TVKThreadChangeElement_2"));
     pools.threadChange2->mpSetMaxCpuLoad(load);
@@ -257,7 +258,7 @@ void TVKScreenGrabber::mpRunInStreamingMode()
 
     TVKScreenGrabberElement *last = nullptr;
     if (codecType == TVKCodecTypeH264) {
-        log(QStringLiteral("Creating TVKH264EncodingElement."));
+        gfLog(gLogDebug, QStringLiteral("Creating TVKH264EncodingElement."));
         auto *encoding = new TVKH264EncodingElement;
         encoding->mpSetMaxCpuLoad(load);
         encoding->mpSetCodec(mvServer->mfGetCodec());
@@ -265,7 +266,7 @@ void TVKScreenGrabber::mpRunInStreamingMode()
         pools.threadChange2->mpSetNextElement(encoding);
         last = encoding;
     } else {
-        log(QStringLiteral("Creating TVKFindDifferencesElement."));
+        gfLog(gLogDebug, QStringLiteral("Creating TVKFindDifferencesElement."));
         pools.findDifferences = new TVKFindDifferencesElement;
         pools.findDifferences->mpSetMaxCpuLoad(load);
         pools.threadChange2->mpSetNextElement(pools.findDifferences);
@@ -277,7 +278,7 @@ void TVKScreenGrabber::mpRunInStreamingMode()
         last = encoding;
     }
 
-    log(QStringLiteral("Creating TVKDataPropagationElement."));
+    gfLog(gLogDebug, QStringLiteral("Creating TVKDataPropagationElement."));
     pools.propagation = new TVKDataPropagationElement;
     pools.propagation->mpSetMaxCpuLoad(load);
     last->mpSetNextElement(pools.propagation);
@@ -289,10 +290,11 @@ void TVKScreenGrabber::mpRunInStreamingMode()
         connect(pools.propagation, &TVKDataPropagationElement::sgActualFrameRateInfoAvailable, mvServer,
                 &TVKServerPInterface::mpOnActualFrameRateInfoAvailable);
 
-    log(QStringLiteral(
-        "[TVKScreenGrabber::mpRunInStreamingMode] Initializing capturing and encoding pipeline "
-        "finished."));
-    log(QStringLiteral("Starting capturing and encoding."));
+    gfLog(gLogDebug,
+          QStringLiteral(
+              "[TVKScreenGrabber::mpRunInStreamingMode] Initializing capturing and encoding pipeline "
+              "finished."));
+    gfLog(gLogDebug, QStringLiteral("Starting capturing and encoding."));
     QElapsedTimer statistics;
     statistics.start();
     mvStop = false;
@@ -312,7 +314,8 @@ void TVKScreenGrabber::mpRunInStreamingMode()
             mvCompositionBackupRequest = false;
         if (mvPaused) {
             if (!pools.wasPaused) {
-                log(QStringLiteral("[TVKScreenGrabber::mpRunInStreamingMode] Pausing capturing element."));
+                gfLog(gLogDebug,
+                      QStringLiteral("[TVKScreenGrabber::mpRunInStreamingMode] Pausing capturing element."));
                 pools.capturing->mpSetPaused(true);
             }
             pools.wasPaused = true;
@@ -321,7 +324,8 @@ void TVKScreenGrabber::mpRunInStreamingMode()
             continue;
         }
         if (pools.wasPaused) {
-            log(QStringLiteral("[TVKScreenGrabber::mpRunInStreamingMode] Resuming capturing element."));
+            gfLog(gLogDebug,
+                  QStringLiteral("[TVKScreenGrabber::mpRunInStreamingMode] Resuming capturing element."));
             pools.capturing->mpSetPaused(false);
             pools.capturing->mpRefresh();
             pools.wasPaused = false;
@@ -329,7 +333,7 @@ void TVKScreenGrabber::mpRunInStreamingMode()
         mfRunFrame(pools, codecType, sizeChanged, framePeriod, frameTimer);
     } while (!mvStop);
 
-    log(QStringLiteral("[TVKScreenGrabber::mpRunInStreamingMode] End of capturing loop."));
+    gfLog(gLogDebug, QStringLiteral("[TVKScreenGrabber::mpRunInStreamingMode] End of capturing loop."));
     pools.capturing->mpStop();
     pools.threadChange1->mpStop();
     pools.threadChange2->mpStop();
@@ -443,15 +447,15 @@ void TVKScreenGrabber::mfRunFrame(Pools &pools, int codecType, bool &sizeChanged
 
 void TVKScreenGrabber::mfLogStatistics(Pools &pools, qint64 elapsed)
 {
-    log(QStringLiteral("Screen scraping stats:"));
-    log(QStringLiteral("======================"));
+    gfLog(gLogDebug, QStringLiteral("Screen scraping stats:"));
+    gfLog(gLogDebug, QStringLiteral("======================"));
     if (!pools.threadChange1->isRunning())
-        log(QStringLiteral("\tThe capturing thread change element is no longer running."));
-    log(mvPaused ? QStringLiteral("\tState: paused") : QStringLiteral("\tState: running"));
-    log(QStringLiteral("\tFramerate: %1 fps").arg(mvServer->mfGetFrameRate()));
-    log(QStringLiteral("\tData items:"));
-    log(QStringLiteral("\t\tNumber of data elements in thread change element: %1.")
-            .arg(pools.threadChange1->mpGetNumberOfQueuedItems()));
+        gfLog(gLogDebug, QStringLiteral("\tThe capturing thread change element is no longer running."));
+    gfLog(gLogDebug, mvPaused ? QStringLiteral("\tState: paused") : QStringLiteral("\tState: running"));
+    gfLog(gLogDebug, QStringLiteral("\tFramerate: %1 fps").arg(mvServer->mfGetFrameRate()));
+    gfLog(gLogDebug, QStringLiteral("\tData items:"));
+    gfLog(gLogDebug, QStringLiteral("\t\tNumber of data elements in thread change element: %1.")
+                         .arg(pools.threadChange1->mpGetNumberOfQueuedItems()));
     int freeData = 0;
     for (TVKScreenGrabberData *item : qAsConst(pools.data)) {
         const QStringList owners = item->mpGetLockOwners();
@@ -459,16 +463,17 @@ void TVKScreenGrabber::mfLogStatistics(Pools &pools, qint64 elapsed)
             ++freeData;
             continue;
         }
-        log(QStringLiteral("\t\t* Data %1 has refcount %2 and was last used %3 ms ago.")
-                .arg(item->mpGetId())
-                .arg(owners.size())
-                .arg(item->mvLastUseTimer.elapsed()));
+        gfLog(gLogDebug, QStringLiteral("\t\t* Data %1 has refcount %2 and was last used %3 ms ago.")
+                             .arg(item->mpGetId())
+                             .arg(owners.size())
+                             .arg(item->mvLastUseTimer.elapsed()));
         for (const QString &owner : owners)
-            log(QStringLiteral("\t\t -> locked by %1").arg(owner));
+            gfLog(gLogDebug, QStringLiteral("\t\t -> locked by %1").arg(owner));
     }
-    log(QStringLiteral("\t\tFree datas: %1/%2.").arg(freeData).arg(pools.data.size()));
-    log(QStringLiteral("\t\tPercentage waited for data items: %1 %").arg(percent(pools.dataWait, elapsed)));
-    log(QStringLiteral("\tImage items:"));
+    gfLog(gLogDebug, QStringLiteral("\t\tFree datas: %1/%2.").arg(freeData).arg(pools.data.size()));
+    gfLog(gLogDebug,
+          QStringLiteral("\t\tPercentage waited for data items: %1 %").arg(percent(pools.dataWait, elapsed)));
+    gfLog(gLogDebug, QStringLiteral("\tImage items:"));
     int freeImages = 0;
     for (TVKScreenGrabberImage *image : qAsConst(pools.currentImages)) {
         const QStringList owners = image->mpGetLockOwners();
@@ -476,13 +481,17 @@ void TVKScreenGrabber::mfLogStatistics(Pools &pools, qint64 elapsed)
             ++freeImages;
             continue;
         }
-        log(QStringLiteral("\t\t* Image %1 has refcount %2.").arg(image->mpGetId()).arg(owners.size()));
+        gfLog(gLogDebug,
+              QStringLiteral("\t\t* Image %1 has refcount %2.").arg(image->mpGetId()).arg(owners.size()));
         for (const QString &owner : owners)
-            log(QStringLiteral("\t\t -> locked by %1").arg(owner));
+            gfLog(gLogDebug, QStringLiteral("\t\t -> locked by %1").arg(owner));
     }
-    log(QStringLiteral("\t\tFree images: %1/%2.").arg(freeImages).arg(pools.currentImages.size()));
-    log(QStringLiteral("\t\tPercentage waited for image items: %1 %").arg(percent(pools.imageWait, elapsed)));
-    log(QStringLiteral("\tPercentage paused: %1 %").arg(percent(pools.pausedTime, elapsed)));
+    gfLog(gLogDebug,
+          QStringLiteral("\t\tFree images: %1/%2.").arg(freeImages).arg(pools.currentImages.size()));
+    gfLog(
+        gLogDebug,
+        QStringLiteral("\t\tPercentage waited for image items: %1 %").arg(percent(pools.imageWait, elapsed)));
+    gfLog(gLogDebug, QStringLiteral("\tPercentage paused: %1 %").arg(percent(pools.pausedTime, elapsed)));
 }
 
 void TVKScreenGrabber::mfWaitForDataItems(Pools &pools)
@@ -499,9 +508,10 @@ void TVKScreenGrabber::mfWaitForDataItems(Pools &pools)
                 if (owner.startsWith(QStringLiteral("sgVideoDataAvailable")))
                     continue;
                 if (owner != lastLogged)
-                    log(QStringLiteral("-> Waiting because <<%1>> is still locking data item %2.")
-                            .arg(owner)
-                            .arg(item->mpGetId()));
+                    gfLog(gLogDebug,
+                          QStringLiteral("-> Waiting because <<%1>> is still locking data item %2.")
+                              .arg(owner)
+                              .arg(item->mpGetId()));
                 lastLogged = owner;
                 waiting = true;
                 break;
@@ -512,16 +522,16 @@ void TVKScreenGrabber::mfWaitForDataItems(Pools &pools)
         if (!waiting)
             break;
         if (waited > 5000) {
-            log(QStringLiteral(
-                    "Not all data items were fully processed before screen grabber thread was stopped "
-                    "after five seconds."),
-                4);
+            gfLog(gLogError,
+                  QStringLiteral(
+                      "Not all data items were fully processed before screen grabber thread was stopped "
+                      "after five seconds."));
             break;
         }
         QThread::msleep(20);
         waited += 20;
     }
-    log(QStringLiteral("Time waited to process data events: %1 ms.").arg(waited));
+    gfLog(gLogDebug, QStringLiteral("Time waited to process data events: %1 ms.").arg(waited));
 }
 
 void TVKScreenGrabber::mpCapturePreview()
@@ -550,7 +560,8 @@ void TVKScreenGrabber::mpCapturePreview()
     while (item->mpGetLockOwners().contains(capturing) && !mvStop && waited.elapsed() < 5000)
         QThread::msleep(10);
     if (item->mpGetLockOwners().contains(capturing))
-        log(QStringLiteral("[TVKScreenGrabber::mpCapturePreview] The preview was not captured in time."), 3);
+        gfLog(gLogWarn,
+              QStringLiteral("[TVKScreenGrabber::mpCapturePreview] The preview was not captured in time."));
     else
         QCoreApplication::postEvent(mvServer, new TVKPreviewCapturedEvent(image));
 

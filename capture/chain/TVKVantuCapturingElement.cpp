@@ -4,9 +4,9 @@
 #include "TVKScreenGrabberData.h"
 #include "TVKScreenGrabberImage.h"
 #include "TVKTimestampProvider.h"
-#include "engine/CGrabix.h"
-#include "engine/GrabixLibraries.h"
-#include "engine/GrabixSettings.h"
+#include "CGrabix.h"
+#include "GrabixLibraries.h"
+#include "GrabixSettings.h"
 
 #include <cstring>
 

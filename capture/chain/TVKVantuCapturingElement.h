@@ -3,7 +3,7 @@
 #include "TVKScreenGrabberElement.h"
 
 #include "TVKScreenGrabberDataWrapper.h"
-#include "engine/GrabixTypes.h"
+#include "GrabixTypes.h"
 
 #include <QSemaphore>
 #include <QVector>

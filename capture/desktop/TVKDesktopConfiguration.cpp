@@ -48,16 +48,6 @@ ConfigState &state()
     return instance;
 }
 
-void logAt(int type, const QString &text)
-{
-    ICLoggerModel::mpGetInstance()->mpLog(type, text, 0);
-}
-
-void logDebug(const QString &text)
-{
-    logAt(0, text);
-}
-
 QString errorLine(const QString &prefix, const QString &call, int code)
 {
     return QStringLiteral("%1Return value of %2 is %3 (Error code %4)")
@@ -72,8 +62,9 @@ bool loadBackend()
         return true;
     s.backend = platform::createDisplayConfiguration();
     if (!s.backend)
-        logDebug(QStringLiteral(
-            "TVKDesktop: Not all functions loaded correctly; Extended desktop support not possible."));
+        gfLog(gLogDebug,
+              QStringLiteral(
+                  "TVKDesktop: Not all functions loaded correctly; Extended desktop support not possible."));
     return s.backend != nullptr;
 }
 
@@ -209,39 +200,40 @@ bool initialiseDriver()
     bool result = true;
     if (!device.IsOpen()) {
         result = device.Create(gDNSControlDevicePath);
-        logDebug(QStringLiteral("TVKDesktop - Ext Desktop Driver: Initialization returned %1")
-                     .arg(QString::fromWCharArray(device.GetStatusText())));
+        gfLog(gLogDebug, QStringLiteral("TVKDesktop - Ext Desktop Driver: Initialization returned %1")
+                             .arg(QString::fromWCharArray(device.GetStatusText())));
     }
-    logDebug(QStringLiteral("TVKDesktop - Ext Desktop Driver: Loaded successfully? %1")
-                 .arg(result ? QStringLiteral("Yes") : QStringLiteral("No")));
+    gfLog(gLogDebug, QStringLiteral("TVKDesktop - Ext Desktop Driver: Loaded successfully? %1")
+                         .arg(result ? QStringLiteral("Yes") : QStringLiteral("No")));
     return result;
 }
 
 void logConfig(const TVKDesktopConfig &config)
 {
-    logDebug(QStringLiteral("Current Desktop Config:"));
-    logDebug(QStringLiteral("\tCaptured ID: %1").arg(config.capturedId));
-    logDebug(QStringLiteral("\tTotal Desktop Count: %1").arg(config.totalDesktopCount));
-    logDebug(QStringLiteral("\tPhysical Screen Count: %1").arg(config.physicalScreenCount));
-    logDebug(QStringLiteral("\tVirtual Screen Count: %1").arg(config.virtualScreenCount));
-    logDebug(QStringLiteral("\tIn Transistion: %1").arg(int(config.inTransition)));
-    logDebug(QStringLiteral("\tValid Config: %1").arg(int(config.validConfig)));
-    logDebug(config.extendedDesktopSupported ? QStringLiteral("\tExtended Desktop Support: YES")
-                                             : QStringLiteral("\tExtended Desktop Support: NO"));
+    gfLog(gLogDebug, QStringLiteral("Current Desktop Config:"));
+    gfLog(gLogDebug, QStringLiteral("\tCaptured ID: %1").arg(config.capturedId));
+    gfLog(gLogDebug, QStringLiteral("\tTotal Desktop Count: %1").arg(config.totalDesktopCount));
+    gfLog(gLogDebug, QStringLiteral("\tPhysical Screen Count: %1").arg(config.physicalScreenCount));
+    gfLog(gLogDebug, QStringLiteral("\tVirtual Screen Count: %1").arg(config.virtualScreenCount));
+    gfLog(gLogDebug, QStringLiteral("\tIn Transistion: %1").arg(int(config.inTransition)));
+    gfLog(gLogDebug, QStringLiteral("\tValid Config: %1").arg(int(config.validConfig)));
+    gfLog(gLogDebug, config.extendedDesktopSupported ? QStringLiteral("\tExtended Desktop Support: YES")
+                                                     : QStringLiteral("\tExtended Desktop Support: NO"));
     for (int i = 0; i < config.paths.size(); ++i) {
         const TVKDesktopPath &path = config.paths.at(i);
-        logDebug(QStringLiteral(
-                     "Path %1 --- ID: %2 - Primary: %3 - Active: %4 - Mode: %5x%6@%7%8 - Offset: %9x%10")
-                     .arg(i)
-                     .arg(path.id)
-                     .arg(path.primary ? QStringLiteral("Yes") : QStringLiteral("No"))
-                     .arg(path.active ? QStringLiteral("Yes") : QStringLiteral("No"))
-                     .arg(path.geometry.width())
-                     .arg(path.geometry.height())
-                     .arg(path.refreshRate)
-                     .arg(path.progressive ? QStringLiteral("p") : QStringLiteral("i"))
-                     .arg(path.geometry.left())
-                     .arg(path.geometry.top()));
+        gfLog(gLogDebug,
+              QStringLiteral(
+                  "Path %1 --- ID: %2 - Primary: %3 - Active: %4 - Mode: %5x%6@%7%8 - Offset: %9x%10")
+                  .arg(i)
+                  .arg(path.id)
+                  .arg(path.primary ? QStringLiteral("Yes") : QStringLiteral("No"))
+                  .arg(path.active ? QStringLiteral("Yes") : QStringLiteral("No"))
+                  .arg(path.geometry.width())
+                  .arg(path.geometry.height())
+                  .arg(path.refreshRate)
+                  .arg(path.progressive ? QStringLiteral("p") : QStringLiteral("i"))
+                  .arg(path.geometry.left())
+                  .arg(path.geometry.top()));
     }
 }
 
@@ -320,20 +312,21 @@ void chooseBestResolution(int pathId)
             const double aspectScore =
                 (1.0 - std::fabs(double(entry.width) / entry.height - nativeAspect) / nativeAspect) * 0.75;
             const double total = resolutionScore + aspectScore;
-            logDebug(QStringLiteral("Tested: %1x%2 --- Res Score: %3 --- AR Score: %4 --- Total Score: %5")
-                         .arg(entry.width)
-                         .arg(entry.height)
-                         .arg(resolutionScore, 0, 'g', 6)
-                         .arg(aspectScore, 0, 'g', 6)
-                         .arg(total, 0, 'g', 6));
+            gfLog(gLogDebug,
+                  QStringLiteral("Tested: %1x%2 --- Res Score: %3 --- AR Score: %4 --- Total Score: %5")
+                      .arg(entry.width)
+                      .arg(entry.height)
+                      .arg(resolutionScore, 0, 'g', 6)
+                      .arg(aspectScore, 0, 'g', 6)
+                      .arg(total, 0, 'g', 6));
             if (total > bestScore) {
                 bestScore = total;
                 best = QSize(entry.width, entry.height);
             }
         }
     }
-    logDebug(
-        QStringLiteral("Winner: %1x%2 --- Score: %3").arg(best.width()).arg(best.height()).arg(bestScore));
+    gfLog(gLogDebug,
+          QStringLiteral("Winner: %1x%2 --- Score: %3").arg(best.width()).arg(best.height()).arg(bestScore));
     if (best.width() > 0 && best.height() > 0)
         TVKDesktop::SetResolution(pathId, best.width(), best.height());
 }
@@ -360,10 +353,11 @@ bool plugVirtualMonitor(int adapterIndex)
     bool alreadyPlugged = false;
     if (device.IoctlMonitorPlug(&description, DNSDeviceControl::kMonitorDescriptionSize, &alreadyPlugged))
         return true;
-    logAt(3, QStringLiteral(
-                 "TVKDesktop - Ext Desktop Driver: Couldn't plug in monitor... Requested resolution: %1x%2")
-                 .arg(description.width)
-                 .arg(description.height));
+    gfLog(gLogWarn,
+          QStringLiteral(
+              "TVKDesktop - Ext Desktop Driver: Couldn't plug in monitor... Requested resolution: %1x%2")
+              .arg(description.width)
+              .arg(description.height));
     if (s.fallbackSizes.isEmpty())
         s.fallbackSizes.append(QSize(1920, 1080));
     for (const QSize &size : s.fallbackSizes) {
@@ -371,16 +365,17 @@ bool plugVirtualMonitor(int adapterIndex)
         description.height = size.height();
         if (device.IoctlMonitorPlug(&description, DNSDeviceControl::kMonitorDescriptionSize, &alreadyPlugged))
             return true;
-        logAt(
-            3,
+        gfLog(
+            gLogWarn,
             QStringLiteral(
                 "TVKDesktop - Ext Desktop Driver: Couldn't plug in monitor with fallback resolution of %1x%2")
                 .arg(size.width())
                 .arg(size.height()));
     }
-    logAt(4, QStringLiteral(
-                 "TVKDesktop - Ext Desktop Driver: Couldn't plug in monitor with any fallback resolution "
-                 "at all. Extended desktop not possible."));
+    gfLog(gLogError,
+          QStringLiteral(
+              "TVKDesktop - Ext Desktop Driver: Couldn't plug in monitor with any fallback resolution "
+              "at all. Extended desktop not possible."));
     return false;
 }
 
@@ -393,10 +388,10 @@ bool extendDesktop()
         regenerate();
         return true;
     }
-    logDebug(errorLine(QStringLiteral("TVKDesktop: "), QStringLiteral("SetDisplayConfig"), result));
-    logAt(2, QStringLiteral("TVKDesktop: Native functions not supported, using driver if available."));
+    gfLog(gLogDebug, errorLine(QStringLiteral("TVKDesktop: "), QStringLiteral("SetDisplayConfig"), result));
+    gfLog(gLogInfo, QStringLiteral("TVKDesktop: Native functions not supported, using driver if available."));
     if (!initialiseDriver()) {
-        logAt(4, QStringLiteral("TVKDesktop - Ext Desktop Driver: Driver not available."));
+        gfLog(gLogError, QStringLiteral("TVKDesktop - Ext Desktop Driver: Driver not available."));
         return false;
     }
     DNSDeviceControl &device = DNSDeviceControl::mpInstance();
@@ -405,8 +400,8 @@ bool extendDesktop()
         int active = 0;
         if (adapterIndex == kMaxDuplicationAdapters ||
             !device.IoctlDesktopDuplicationAdapterIsActive(adapterIndex, &active)) {
-            logAt(
-                4,
+            gfLog(
+                gLogError,
                 QStringLiteral(
                     "TVKDesktop - Ext Desktop Driver: Driver present, but did not find any active adapter."));
             return false;
@@ -414,29 +409,32 @@ bool extendDesktop()
         if (active)
             break;
     }
-    logDebug(QStringLiteral("TVKDesktop - Ext Desktop Driver: Found a possible candidate with index %1")
-                 .arg(adapterIndex));
+    gfLog(gLogDebug,
+          QStringLiteral("TVKDesktop - Ext Desktop Driver: Found a possible candidate with index %1")
+              .arg(adapterIndex));
     if (!plugVirtualMonitor(adapterIndex))
         return false;
-    logDebug(QStringLiteral(
-                 "TVKDesktop - Ext Desktop Driver: Plugged in monitor with index %1 and resolution %2x%3")
-                 .arg(adapterIndex)
-                 .arg(s.backend->primaryScreenSize().width())
-                 .arg(s.backend->primaryScreenSize().height()));
+    gfLog(gLogDebug,
+          QStringLiteral(
+              "TVKDesktop - Ext Desktop Driver: Plugged in monitor with index %1 and resolution %2x%3")
+              .arg(adapterIndex)
+              .arg(s.backend->primaryScreenSize().width())
+              .arg(s.backend->primaryScreenSize().height()));
     for (int attempt = 1; attempt <= kExtendAttempts; ++attempt) {
         waitBetweenAttempts();
-        logDebug(QStringLiteral(
-                     "TVKDesktop - Ext Desktop Driver: Attempt %1 of 5 to set extended desktop configuration")
-                     .arg(attempt));
+        gfLog(gLogDebug,
+              QStringLiteral(
+                  "TVKDesktop - Ext Desktop Driver: Attempt %1 of 5 to set extended desktop configuration")
+                  .arg(attempt));
         result = s.backend->extend();
-        logDebug(errorLine(QStringLiteral("TVKDesktop - Ext Desktop Driver: "),
-                           QStringLiteral("SetDisplayConfig"), result));
+        gfLog(gLogDebug, errorLine(QStringLiteral("TVKDesktop - Ext Desktop Driver: "),
+                                   QStringLiteral("SetDisplayConfig"), result));
         if (result == 0) {
             regenerate();
             return true;
         }
     }
-    logAt(4,
+    gfLog(gLogError,
           QStringLiteral("TVKDesktop - Ext Desktop Driver: Attached virtual monitor but could not extend."));
     return false;
 }
@@ -452,8 +450,8 @@ bool TVKDesktop::GenerateConfig(TVKDesktopConfig &aConfig)
     std::vector<platform::DisplayPathInfo> infos;
     const int result = s.backend->queryPaths(&infos);
     if (result != 0) {
-        logDebug(errorLine(QStringLiteral("TVKDesktop - GenerateConfig: "),
-                           QStringLiteral("QueryDisplayConfig"), result));
+        gfLog(gLogDebug, errorLine(QStringLiteral("TVKDesktop - GenerateConfig: "),
+                                   QStringLiteral("QueryDisplayConfig"), result));
         return false;
     }
     for (const platform::DisplayPathInfo &info : infos)
@@ -467,8 +465,8 @@ bool TVKDesktop::GenerateConfig(TVKDesktopConfig &aConfig)
     if (probe == 0) {
         aConfig.extendedDesktopSupported = true;
     } else {
-        logDebug(errorLine(QStringLiteral("TVKDesktop - GenerateConfig: "),
-                           QStringLiteral("SetDisplayConfig"), probe));
+        gfLog(gLogDebug, errorLine(QStringLiteral("TVKDesktop - GenerateConfig: "),
+                                   QStringLiteral("SetDisplayConfig"), probe));
         aConfig.extendedDesktopSupported = initialiseDriver();
     }
     computePositions(aConfig);
@@ -584,14 +582,14 @@ bool TVKDesktop::SetResolution(int aPathId, int aWidth, int aHeight)
     std::vector<platform::DisplayPathInfo> infos;
     int result = s.backend->queryPaths(&infos);
     if (result != 0) {
-        logDebug(errorLine(QStringLiteral("TVKDesktop - SetResolution: "),
-                           QStringLiteral("QueryDisplayConfig"), result));
+        gfLog(gLogDebug, errorLine(QStringLiteral("TVKDesktop - SetResolution: "),
+                                   QStringLiteral("QueryDisplayConfig"), result));
         return false;
     }
     result = s.backend->setResolution(aPathId, QSize(aWidth, aHeight));
     if (result != 0) {
-        logDebug(errorLine(QStringLiteral("TVKDesktop - SetResolution: "), QStringLiteral("SetDisplayConfig"),
-                           result));
+        gfLog(gLogDebug, errorLine(QStringLiteral("TVKDesktop - SetResolution: "),
+                                   QStringLiteral("SetDisplayConfig"), result));
         return false;
     }
     s.stored.inTransition = true;
@@ -609,11 +607,11 @@ void TVKDesktop::SaveDesktopState()
     platform::DisplayState saved;
     const int result = s.backend->saveState(&saved);
     if (result != 0) {
-        logDebug(errorLine(QStringLiteral("TVKDesktop - Save destkop state: "),
-                           QStringLiteral("QueryDisplayConfig"), result));
+        gfLog(gLogDebug, errorLine(QStringLiteral("TVKDesktop - Save destkop state: "),
+                                   QStringLiteral("QueryDisplayConfig"), result));
         return;
     }
-    logDebug(QStringLiteral("TVKDesktop: Storing Desktop State..."));
+    gfLog(gLogDebug, QStringLiteral("TVKDesktop: Storing Desktop State..."));
     s.savedState = saved;
     s.hasSavedState = true;
 }
@@ -624,17 +622,19 @@ void TVKDesktop::RestoreDesktopState()
     std::lock_guard<std::recursive_mutex> lock(s.mutex);
     if (!s.hasSavedState || !loadBackend())
         return;
-    logDebug(QStringLiteral("TVKDesktop: Restoring Desktop State..."));
+    gfLog(gLogDebug, QStringLiteral("TVKDesktop: Restoring Desktop State..."));
     int result = s.backend->applyState(s.savedState);
-    logDebug(result == 0 ? QStringLiteral("...success!") : QStringLiteral("...failed!"));
+    gfLog(gLogDebug, result == 0 ? QStringLiteral("...success!") : QStringLiteral("...failed!"));
     if (result != 0)
-        logDebug(errorLine(QStringLiteral("TVKDesktop: "), QStringLiteral("SetDisplayConfig"), result));
+        gfLog(gLogDebug,
+              errorLine(QStringLiteral("TVKDesktop: "), QStringLiteral("SetDisplayConfig"), result));
     if (s.extendedByUs) {
-        logDebug(QStringLiteral("TVKDesktop: Disabling extended desktop..."));
+        gfLog(gLogDebug, QStringLiteral("TVKDesktop: Disabling extended desktop..."));
         result = s.backend->withdrawExtension();
-        logDebug(result == 0 ? QStringLiteral("...success!") : QStringLiteral("...failed!"));
+        gfLog(gLogDebug, result == 0 ? QStringLiteral("...success!") : QStringLiteral("...failed!"));
         if (result != 0)
-            logDebug(errorLine(QStringLiteral("TVKDesktop: "), QStringLiteral("SetDisplayConfig"), result));
+            gfLog(gLogDebug,
+                  errorLine(QStringLiteral("TVKDesktop: "), QStringLiteral("SetDisplayConfig"), result));
     }
 }
 

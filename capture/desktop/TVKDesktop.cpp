@@ -18,11 +18,6 @@ namespace {
 
 const QString kDesktopName = QStringLiteral("Default");
 
-void logError(const QString &text)
-{
-    ICLoggerModel::mpGetInstance()->mpLog(4, text, 0);
-}
-
 } // namespace
 
 TVKDesktop::TVKDesktop(QObject *parent) : QObject(parent), mvConnectsOnDemand(true)
@@ -60,10 +55,10 @@ bool TVKDesktop::mfGrabScreenUsingGDI(const QRect &aRegion, bool aCaptureAlphaBl
     if (width <= 0 || height <= 0)
         return true;
     if (!apImage->mpSetProperties(width, height, QImage::Format_RGB32)) {
-        logError(
-            QStringLiteral("[TVKDesktop::mfGrabScreenUsingGDI] Could not retrieve data of HBITMAP (%1x%2).")
-                .arg(width)
-                .arg(height));
+        gfLog(gLogError,
+              QStringLiteral("[TVKDesktop::mfGrabScreenUsingGDI] Could not retrieve data of HBITMAP (%1x%2).")
+                  .arg(width)
+                  .arg(height));
         return false;
     }
     if (!mfCopyScreen(aRegion, apImage))
@@ -115,7 +110,7 @@ bool TVKDesktop::mfGetCursor(quint32 aCursor, TVKCursor *apCursor)
         mvCursor = platform::createCursorSource();
     platform::CursorBitmaps bitmaps;
     if (!mvCursor || !mvCursor->bitmaps(&bitmaps)) {
-        logError(QStringLiteral("GetIconInfo returned 0 in mfGetCursor."));
+        gfLog(gLogError, QStringLiteral("GetIconInfo returned 0 in mfGetCursor."));
         return false;
     }
     apCursor->mvVisible = true;
@@ -144,7 +139,7 @@ bool TVKDesktop::mfGetCursor(quint32 aCursor, TVKCursor *apCursor)
 bool TVKDesktop::mpGetCursorPosition(int *aX, int *aY, quint32 *aCursor)
 {
     if (!platform::currentCursorPosition(aX, aY, aCursor)) {
-        logError(QStringLiteral("Could not retrieve cursor position."));
+        gfLog(gLogError, QStringLiteral("Could not retrieve cursor position."));
         return false;
     }
     return true;

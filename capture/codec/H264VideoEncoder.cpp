@@ -3,32 +3,7 @@
 #include "ICLoggerModel.h"
 #include "platform/PixelConversion.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
-
-H264VideoEncoderLogger::~H264VideoEncoderLogger() = default;
-
-void H264VideoEncoderLogger::Log(const char *format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    std::vprintf(format, args);
-    va_end(args);
-    std::printf("\n");
-}
-
-void H264VideoEncoderLogger2ICLogger::Log(const char *format, ...)
-{
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    gfLog(0, QString::fromUtf8(text));
-}
-
-VideoEncoder::~VideoEncoder() = default;
 
 H264VideoEncoder::H264VideoEncoder() : mvLogger(new H264VideoEncoderLogger)
 {

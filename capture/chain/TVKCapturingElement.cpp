@@ -9,15 +9,6 @@
 
 #include <QElapsedTimer>
 
-namespace {
-
-void log(int type, const QString &text)
-{
-    ICLoggerModel::mpGetInstance()->mpLog(type, text, 0);
-}
-
-} // namespace
-
 TVKCapturingThread::TVKCapturingThread(int number, TVKCapturingElement *element, int x, int y, int width,
                                        int height, bool captureAlphaBlending, float maxCpuLoad)
     : mvNumber(number), mvElement(element), mvX(x), mvY(y), mvWidth(width), mvHeight(height),
@@ -35,7 +26,7 @@ void TVKCapturingThread::run()
     const QRect region(QPoint(mvX, mvY), QPoint(mvX + mvWidth - 1, mvY + mvHeight - 1));
     while (!mvStop) {
         if (statusTimer.elapsed() > 60000) {
-            log(0, QStringLiteral("Capturing thread %1 is still running.").arg(mvNumber));
+            gfLog(gLogDebug, QStringLiteral("Capturing thread %1 is still running.").arg(mvNumber));
             statusTimer.restart();
         }
         TVKScreenGrabberDataBase *base = mvElement->mpTakeQueuedItem();
@@ -53,7 +44,7 @@ void TVKCapturingThread::run()
         grabTimer.start();
         if (item->mpGetCurrentImage() &&
             !desktop.mpGrabScreen(region, mvCaptureAlphaBlending, item->mpGetCurrentImage()))
-            log(4, QStringLiteral("Could not grab screen data."));
+            gfLog(gLogError, QStringLiteral("Could not grab screen data."));
         const int limit = TVKScreenGrabberElement::mpLoadLimitSleep(mvMaxCpuLoad, grabTimer.elapsed());
         const int sleep = static_cast<int>(qMax<qint64>(0, limit - idle));
         idle = 0;
@@ -120,7 +111,8 @@ void TVKCapturingElement::mpForwardData(TVKScreenGrabberDataBase *base)
 {
     auto *item = static_cast<TVKScreenGrabberData *>(base);
     if (item->mvTimestamp < mvLastTimestamp)
-        log(3, QStringLiteral("Timestamp jump! From %1 to %2.").arg(mvLastTimestamp).arg(item->mvTimestamp));
+        gfLog(gLogWarn,
+              QStringLiteral("Timestamp jump! From %1 to %2.").arg(mvLastTimestamp).arg(item->mvTimestamp));
     if (mvNextElement) {
         mvLastTimestamp = item->mvTimestamp;
         mvNextElement->mpPushData(item);
@@ -142,7 +134,7 @@ void TVKCapturingElement::mfStopThreads()
 void TVKCapturingElement::mfStartThreads()
 {
     mfStopThreads();
-    log(0, QStringLiteral("Initializing %1 capturing threads.").arg(1));
+    gfLog(gLogDebug, QStringLiteral("Initializing %1 capturing threads.").arg(1));
     auto *thread = new TVKCapturingThread(0, this, mvCaptureX, mvCaptureY, mvCaptureWidth, mvCaptureHeight,
                                           mvCaptureAlphaBlending, mvMaxCpuLoad);
     mvThreads.append(thread);
