@@ -5,8 +5,7 @@
 // A byte device whose every operation is that of a Qt socket: Base is TVKIODevice or one of its
 // subclasses, Socket a QAbstractSocket or QLocalSocket (both have flush). The socket is the derived
 // class's and must outlive every call.
-template <typename Base, typename Socket>
-class TVKQIODeviceForwarder : public Base
+template <typename Base, typename Socket> class TVKQIODeviceForwarder : public Base
 {
 public:
     using Base::Base;

@@ -214,7 +214,8 @@ std::optional<QByteArray> networkConnectionWithTransport(gChannelID channel, boo
     const std::optional<QByteArray> where = addressBytes(address);
     if (!where)
         return std::nullopt;
-    return frame(kNetworkConnectionWithTransport, bytes({channel, open ? 1 : 0}) + *where + bytes({datagram ? 1 : 0, option}));
+    return frame(kNetworkConnectionWithTransport,
+                 bytes({channel, open ? 1 : 0}) + *where + bytes({datagram ? 1 : 0, option}));
 }
 
 QString text(const QByteArray &bytes)

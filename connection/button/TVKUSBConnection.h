@@ -70,8 +70,8 @@ public:
     };
     static constexpr int kConnectTimeoutMs = 5000;
 
-    TVKUSBConnection(TVKUSBTunnelOwner *client, CBlockCircularBuffer *input,
-                     CBlockCircularBuffer *output, const QString &descriptor, const QString &peerAddress);
+    TVKUSBConnection(TVKUSBTunnelOwner *client, CBlockCircularBuffer *input, CBlockCircularBuffer *output,
+                     const QString &descriptor, const QString &peerAddress);
     ~TVKUSBConnection() override;
 
     qint64 mpWriteData(const char *data, qint64 length) override;

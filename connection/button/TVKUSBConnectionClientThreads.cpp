@@ -5,8 +5,8 @@
 #include "MultiplexingLayer.h"
 #include "ReportLayer.h"
 #include "TVKUSBReportGenerationThread.h"
-#include "TrafficLoggerEmb.h"
 #include "TVKVisibleMutexLocker.h"
+#include "TrafficLoggerEmb.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

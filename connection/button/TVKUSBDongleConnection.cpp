@@ -398,8 +398,9 @@ bool TVKUSBDongleConnection::mfHandleDeviceInformation(uint8_t type, const QByte
             emit sgPairingLockReceived(b0, text(rest));
         return true;
     case kErrorStatus:
-        gfLog(gLogInfo,
-              QStringLiteral("TVKUSBDongleConnection::mpParseDongleMessages - received error_type %1").arg(b0));
+        gfLog(
+            gLogInfo,
+            QStringLiteral("TVKUSBDongleConnection::mpParseDongleMessages - received error_type %1").arg(b0));
         gfLog(gLogInfo, QStringLiteral("TVKUSBDongleConnection::mpParseDongleMessages - error message %1")
                             .arg(QString::fromLatin1(rest)));
         emit sgGetButtonErrorStatusUpdate(b0);
@@ -468,10 +469,11 @@ bool TVKUSBDongleConnection::mfHandleSecurityAnswer(uint8_t type, const QByteArr
             emit sgGetCertificate(completed);
         return true;
     case kSignHmacSequence:
-        gfLog(gLogDebug, QStringLiteral(
-                             "TVKUSBDongleConnection::mpParseDongleMessages - sign HMAC answer, flag %1, %2 bytes")
-                             .arg(b0)
-                             .arg(size));
+        gfLog(gLogDebug,
+              QStringLiteral(
+                  "TVKUSBDongleConnection::mpParseDongleMessages - sign HMAC answer, flag %1, %2 bytes")
+                  .arg(b0)
+                  .arg(size));
         emit sgGetSignHMACSequenceResponse(b0, rest);
         return true;
     case kDiagnostic:

@@ -41,19 +41,21 @@ bool MultiplexingLayer::addChannelMade(uint8_t id, const char *caller, uint8_t q
 bool MultiplexingLayer::addChannel(uint8_t id, CBlockCircularBuffer *input, CBlockCircularBuffer *output,
                                    uint8_t quota)
 {
-    return addChannelMade(id,
-                          "bool __thiscall MultiplexingLayer::addChannel(unsigned char,class CBlockCircularBuffer "
-                          "*,class CBlockCircularBuffer *,unsigned char)",
-                          quota, [&] { return std::make_unique<ChannelTCP>(id, input, output); });
+    return addChannelMade(
+        id,
+        "bool __thiscall MultiplexingLayer::addChannel(unsigned char,class CBlockCircularBuffer "
+        "*,class CBlockCircularBuffer *,unsigned char)",
+        quota, [&] { return std::make_unique<ChannelTCP>(id, input, output); });
 }
 
 bool MultiplexingLayer::addChannelUDP(uint8_t id, CBlockBufferList *input, CBlockBufferList *output,
                                       uint8_t quota)
 {
-    return addChannelMade(id,
-                          "bool __thiscall MultiplexingLayer::addChannelUDP(unsigned char,class CBlockBufferList "
-                          "*,class CBlockBufferList *,unsigned char)",
-                          quota, [&] { return std::make_unique<ChannelUDP>(id, input, output); });
+    return addChannelMade(
+        id,
+        "bool __thiscall MultiplexingLayer::addChannelUDP(unsigned char,class CBlockBufferList "
+        "*,class CBlockBufferList *,unsigned char)",
+        quota, [&] { return std::make_unique<ChannelUDP>(id, input, output); });
 }
 
 bool MultiplexingLayer::removeChannel(uint8_t id)
