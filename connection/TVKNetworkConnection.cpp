@@ -39,42 +39,7 @@ qint64 TVKNetworkConnection::mpWriteData(const char *data, qint64 length)
 {
     if (!mvConnected)
         return 0;
-    return mvSocket->write(data, length);
-}
-
-qint64 TVKNetworkConnection::mpWriteData(const QByteArray &data)
-{
-    return mvSocket->write(data);
-}
-
-qint64 TVKNetworkConnection::mpBytesAvailable()
-{
-    return mvSocket->bytesAvailable();
-}
-
-QByteArray TVKNetworkConnection::mpRead(qint64 maxLength)
-{
-    return mvSocket->read(maxLength);
-}
-
-qint64 TVKNetworkConnection::mpRead(char *data, qint64 maxLength)
-{
-    return mvSocket->read(data, maxLength);
-}
-
-qint64 TVKNetworkConnection::mpPeek(char *data, qint64 maxLength)
-{
-    return mvSocket->peek(data, maxLength);
-}
-
-QByteArray TVKNetworkConnection::mpReadAll()
-{
-    return mvSocket->readAll();
-}
-
-bool TVKNetworkConnection::mpFlush()
-{
-    return mvSocket->flush();
+    return TVKQIODeviceForwarder::mpWriteData(data, length);
 }
 
 bool TVKNetworkConnection::mpIsConnected()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TVKAbstractConnection.h"
+#include "TVKQIODeviceForwarder.h"
 
 #include <QAbstractSocket>
 #include <QTcpSocket>
@@ -18,23 +19,16 @@ public:
 // A TCP connection to the Base Unit. A non-empty descriptor is written as the first message as soon
 // as TCP is up, before sgConnected; from then on the connection is a plain byte pipe. The connection
 // and its socket belong to the thread that created them; call every operation there.
-class TVKNetworkConnection : public TVKAbstractConnection
+class TVKNetworkConnection : public TVKQIODeviceForwarder<TVKAbstractConnection, QTcpSocket>
 {
     Q_OBJECT
 public:
     TVKNetworkConnection(const QString &host, quint16 port, const QString &descriptor);
     ~TVKNetworkConnection() override;
 
-    // Writes only while connected; 0 otherwise.
+    // Writes only while connected; 0 otherwise. The byte-array write is the socket's own.
     qint64 mpWriteData(const char *data, qint64 length) override;
-    qint64 mpWriteData(const QByteArray &data) override;
-    qint64 mpBytesAvailable() override;
-    qint64 mpBytesToWrite() override { return 0; }
-    QByteArray mpRead(qint64 maxLength) override;
-    qint64 mpRead(char *data, qint64 maxLength) override;
-    qint64 mpPeek(char *data, qint64 maxLength) override;
-    QByteArray mpReadAll() override;
-    bool mpFlush() override;
+    using TVKQIODeviceForwarder::mpWriteData;
 
     bool mpIsConnected() override;
     // Host names are resolved by the socket. The descriptor is sent on the first connect only.
@@ -55,6 +49,9 @@ private slots:
     void mpOnSocketConnectionDataAvailable();
     void mpOnSocketConnectionError(QAbstractSocket::SocketError aSocketError);
     void mpOnMessageStreamError(QString aError);
+
+protected:
+    QTcpSocket *mfSocket() const override { return mvSocket; }
 
 private:
     void mfDisableSendCoalescing();

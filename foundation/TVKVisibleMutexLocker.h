@@ -58,3 +58,17 @@ private:
 };
 
 using TVKVisibleMutexLocker = TVKVisibleLocker<QMutex>;
+
+// Marks the end of a thread's run for whoever learns through QThread::wait that it ended
+// (gfVisibleHandOverAcquire on the same object after the wait). Declare it first in run().
+class TVKVisibleThreadEnd
+{
+public:
+    explicit TVKVisibleThreadEnd(void *thread) : mvThread(thread) {}
+    ~TVKVisibleThreadEnd() { gfVisibleHandOverRelease(mvThread); }
+    TVKVisibleThreadEnd(const TVKVisibleThreadEnd &) = delete;
+    TVKVisibleThreadEnd &operator=(const TVKVisibleThreadEnd &) = delete;
+
+private:
+    void *mvThread;
+};

@@ -14,19 +14,23 @@ MultiplexingLayer::~MultiplexingLayer()
     mvChannels.clear();
 }
 
-bool MultiplexingLayer::refuseExisting(uint8_t id)
+bool MultiplexingLayer::addChannelMade(uint8_t id, const char *caller, uint8_t quota,
+                                       const std::function<std::unique_ptr<ChannelBase>()> &make)
 {
-    auto it = mvChannels.find(id);
-    if (it == mvChannels.end())
+    if (id == 0) {
+        gfTransportLogError("%s - %d is not an authorized channel ID\n", caller, id);
         return false;
-    gfTransportLogError("MultiplexingLayer::addChannel - channel %d already exist\n", id);
-    it->second->reset(true);
-    restartRoundRobin();
-    return true;
-}
-
-bool MultiplexingLayer::insertChannel(uint8_t id, std::unique_ptr<ChannelBase> channel, uint8_t quota)
-{
+    }
+    MutexLocker in(mvMutexIn);
+    MutexLocker out(mvMutexOut);
+    auto it = mvChannels.find(id);
+    if (it != mvChannels.end()) {
+        gfTransportLogError("MultiplexingLayer::addChannel - channel %d already exist\n", id);
+        it->second->reset(true);
+        restartRoundRobin();
+        return false;
+    }
+    std::unique_ptr<ChannelBase> channel = make();
     channel->setQuota(quota);
     mvChannels[id] = std::move(channel);
     mvChannelCount = mvChannels.size();
@@ -37,37 +41,21 @@ bool MultiplexingLayer::insertChannel(uint8_t id, std::unique_ptr<ChannelBase> c
 bool MultiplexingLayer::addChannel(uint8_t id, CBlockCircularBuffer *input, CBlockCircularBuffer *output,
                                    uint8_t quota)
 {
-    if (id == 0) {
-        gfTransportLogError(
-            "%s - %d is not an authorized channel ID\n",
-            "bool __thiscall MultiplexingLayer::addChannel(unsigned char,class CBlockCircularBuffer "
-            "*,class CBlockCircularBuffer *,unsigned char)",
-            id);
-        return false;
-    }
-    MutexLocker in(mvMutexIn);
-    MutexLocker out(mvMutexOut);
-    if (refuseExisting(id))
-        return false;
-    return insertChannel(id, std::make_unique<ChannelTCP>(id, input, output), quota);
+    return addChannelMade(
+        id,
+        "bool __thiscall MultiplexingLayer::addChannel(unsigned char,class CBlockCircularBuffer "
+        "*,class CBlockCircularBuffer *,unsigned char)",
+        quota, [&] { return std::make_unique<ChannelTCP>(id, input, output); });
 }
 
 bool MultiplexingLayer::addChannelUDP(uint8_t id, CBlockBufferList *input, CBlockBufferList *output,
                                       uint8_t quota)
 {
-    if (id == 0) {
-        gfTransportLogError(
-            "%s - %d is not an authorized channel ID\n",
-            "bool __thiscall MultiplexingLayer::addChannelUDP(unsigned char,class CBlockBufferList "
-            "*,class CBlockBufferList *,unsigned char)",
-            id);
-        return false;
-    }
-    MutexLocker in(mvMutexIn);
-    MutexLocker out(mvMutexOut);
-    if (refuseExisting(id))
-        return false;
-    return insertChannel(id, std::make_unique<ChannelUDP>(id, input, output), quota);
+    return addChannelMade(
+        id,
+        "bool __thiscall MultiplexingLayer::addChannelUDP(unsigned char,class CBlockBufferList "
+        "*,class CBlockBufferList *,unsigned char)",
+        quota, [&] { return std::make_unique<ChannelUDP>(id, input, output); });
 }
 
 bool MultiplexingLayer::removeChannel(uint8_t id)

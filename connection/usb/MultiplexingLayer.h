@@ -4,6 +4,7 @@
 #include "ChannelBase.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -63,8 +64,10 @@ public:
     Statistics statistics();
 
 private:
-    bool insertChannel(uint8_t id, std::unique_ptr<ChannelBase> channel, uint8_t quota);
-    bool refuseExisting(uint8_t id);
+    // The body of addChannel and addChannelUDP: refuses id 0 (naming the caller) and an id in use
+    // (which resets that channel), otherwise adds the channel make builds, under both locks.
+    bool addChannelMade(uint8_t id, const char *caller, uint8_t quota,
+                        const std::function<std::unique_ptr<ChannelBase>()> &make);
     void restartRoundRobin();
     bool roundRobin(char *buffer, uint16_t &size, uint32_t now, uint32_t &newBytes, uint32_t &resentBytes);
     void advanceTurn();

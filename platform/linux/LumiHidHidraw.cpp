@@ -3,6 +3,7 @@
 
 #include "platform/hid/LumiHid.h"
 
+#include "HidDeviceList.h"
 #include "HidReportDescriptor.h"
 
 #include <cstdlib>
@@ -85,15 +86,7 @@ lumihid_device_info *lumihid_enumerate(unsigned short vendorId, unsigned short p
 
 void lumihid_free_enumeration(lumihid_device_info *devices)
 {
-    while (devices) {
-        lumihid_device_info *next = devices->next;
-        free(devices->path);
-        free(devices->serial_number);
-        free(devices->manufacturer_string);
-        free(devices->product_string);
-        free(devices);
-        devices = next;
-    }
+    gfFreeHidDeviceList(devices);
 }
 
 lumihid_device *lumihid_open(unsigned short vendorId, unsigned short productId, const wchar_t *serialNumber,

@@ -10,6 +10,7 @@
 #include "EmulatedButton.h"
 #include "ReportPipe.h"
 #include "platform/hid/LumiHid.h"
+#include "platform/linux/HidDeviceList.h"
 #include "platform/linux/HidReportDescriptor.h"
 
 #include <algorithm>
@@ -100,15 +101,7 @@ lumihid_device_info *lumihid_enumerate(unsigned short vendorId, unsigned short p
 
 void lumihid_free_enumeration(lumihid_device_info *devices)
 {
-    while (devices) {
-        lumihid_device_info *next = devices->next;
-        free(devices->path);
-        free(devices->serial_number);
-        free(devices->manufacturer_string);
-        free(devices->product_string);
-        free(devices);
-        devices = next;
-    }
+    gfFreeHidDeviceList(devices);
 }
 
 lumihid_device *lumihid_open(unsigned short vendorId, unsigned short productIdWanted,

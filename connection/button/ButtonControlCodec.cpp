@@ -68,34 +68,34 @@ std::optional<QByteArray> addressBytes(const QString &address)
 int minimumBodySize(uint8_t type)
 {
     switch (type) {
-    case 9:
+    case kNetworkConnectionState:
         return 2;
-    case 12:
+    case kConfigList:
         return 3;
-    case 14:
+    case kParameter:
         return 192;
-    case 45:
+    case kKeyInstall:
         return 2;
-    case 50:
+    case kCaptureAudioSettings:
         return 6;
-    case 10:
-    case 11:
-    case 13:
-    case 18:
-    case 21:
-    case 24:
-    case 37:
-    case 38:
-    case 41:
-    case 43:
-    case 46:
-    case 47:
-    case 48:
-    case 51:
-    case 52:
-    case 53:
-    case 54:
-    case 57:
+    case kButtonUpdateAck:
+    case kSetConfigListAck:
+    case kUnsupportedCommand:
+    case kFileTransferAck:
+    case kSetLed:
+    case kManufacturerInfo:
+    case kRfTest:
+    case kRemoveOldIsoAck:
+    case kPairingLock:
+    case kErrorStatus:
+    case kSignSequence:
+    case kCertificate:
+    case kButtonUpdateFeedback:
+    case kSignHmacSequence:
+    case kDiagnostic:
+    case kSessionVerificationKey:
+    case kAudioGrabbing:
+    case kFix80211RateAck:
         return 1;
     default:
         return 0;
@@ -151,7 +151,7 @@ QByteArray frame(uint8_t type, const QByteArray &body)
 
 QByteArray networkConnectionChange(gChannelID channel, bool open)
 {
-    return frame(8, bytes({channel, open ? 1 : 0}));
+    return frame(kNetworkConnectionChange, bytes({channel, open ? 1 : 0}));
 }
 
 QByteArray configListRequest(const QStringList &keys)
@@ -162,22 +162,22 @@ QByteArray configListRequest(const QStringList &keys)
         put16(body, uint16_t(key.size()));
         body.append(key.toLatin1());
     }
-    return frame(12, body);
+    return frame(kConfigList, body);
 }
 
 QByteArray setParameter(const QString &name, const QString &value)
 {
-    return frame(14, fixedField(name, 64) + fixedField(value, 128));
+    return frame(kParameter, fixedField(name, 64) + fixedField(value, 128));
 }
 
 QByteArray requestParameter(const QString &name)
 {
-    return frame(15, fixedField(name, 64));
+    return frame(kRequestParameter, fixedField(name, 64));
 }
 
 QByteArray setLed(uint8_t led, bool on, bool blinking)
 {
-    return frame(21, bytes({led, on ? 1 : 0, blinking ? 1 : 0}));
+    return frame(kSetLed, bytes({led, on ? 1 : 0, blinking ? 1 : 0}));
 }
 
 QList<QByteArray> ledsForMode(int mode, bool blinking)
@@ -196,7 +196,7 @@ QList<QByteArray> ledsForMode(int mode, bool blinking)
 
 QByteArray audioGrabbing(gChannelID channel, bool on)
 {
-    return frame(54, bytes({channel, on ? 1 : 0}));
+    return frame(kAudioGrabbing, bytes({channel, on ? 1 : 0}));
 }
 
 std::optional<QByteArray> networkConnectionToHost(gChannelID channel, bool open, const QString &address)
@@ -204,7 +204,7 @@ std::optional<QByteArray> networkConnectionToHost(gChannelID channel, bool open,
     const std::optional<QByteArray> where = addressBytes(address);
     if (!where)
         return std::nullopt;
-    return frame(39, bytes({channel, open ? 1 : 0}) + *where);
+    return frame(kNetworkConnectionToHost, bytes({channel, open ? 1 : 0}) + *where);
 }
 
 std::optional<QByteArray> networkConnectionWithTransport(gChannelID channel, bool open,
@@ -214,7 +214,8 @@ std::optional<QByteArray> networkConnectionWithTransport(gChannelID channel, boo
     const std::optional<QByteArray> where = addressBytes(address);
     if (!where)
         return std::nullopt;
-    return frame(44, bytes({channel, open ? 1 : 0}) + *where + bytes({datagram ? 1 : 0, option}));
+    return frame(kNetworkConnectionWithTransport,
+                 bytes({channel, open ? 1 : 0}) + *where + bytes({datagram ? 1 : 0, option}));
 }
 
 QString text(const QByteArray &bytes)

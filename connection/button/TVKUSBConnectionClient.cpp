@@ -484,9 +484,9 @@ void TVKUSBConnectionClient::mpOnDongleInitializationTimeout()
 
 void TVKUSBConnectionClient::mpOnGetUnSupportedCmd(int cmdID)
 {
-    if (cmdID == 39)
+    if (cmdID == ButtonControlCodec::kNetworkConnectionToHost)
         gvRequest39Supported = false;
-    else if (cmdID == 44)
+    else if (cmdID == ButtonControlCodec::kNetworkConnectionWithTransport)
         gvRequest44Supported = false;
     else
         return;

@@ -5,8 +5,8 @@
 #include "MultiplexingLayer.h"
 #include "ReportLayer.h"
 #include "TVKUSBReportGenerationThread.h"
+#include "TVKVisibleMutexLocker.h"
 #include "TrafficLoggerEmb.h"
-#include "TsanAnnotations.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -73,7 +73,7 @@ bool TVKUSBLinkThread::mpStopWithTimeout()
         }
         wait(10);
     }
-    LUMI_TSAN_ACQUIRE(this);
+    gfVisibleHandOverAcquire(this);
     return true;
 }
 
@@ -89,7 +89,7 @@ TVKUSBConnectionClientInputThread::TVKUSBConnectionClientInputThread(ReportLayer
 
 void TVKUSBConnectionClientInputThread::run()
 {
-    const TsanThreadEnd end(this);
+    const TVKVisibleThreadEnd end(this);
     gfLog(0, QStringLiteral("Starting USB connection input thread."));
     if (!mfWaitForUsbLayer())
         return;
@@ -144,7 +144,7 @@ TVKUSBConnectionClientOutputThread::TVKUSBConnectionClientOutputThread(
 
 void TVKUSBConnectionClientOutputThread::run()
 {
-    const TsanThreadEnd end(this);
+    const TVKVisibleThreadEnd end(this);
     gfLog(0, QStringLiteral("Starting USB connection output thread."));
     TVKUSBReportGenerationThread generation(mpReportLayer);
     if (mfWaitForUsbLayer()) {
@@ -153,7 +153,7 @@ void TVKUSBConnectionClientOutputThread::run()
     }
     generation.mpSetStop(true);
     generation.wait();
-    LUMI_TSAN_ACQUIRE(&generation);
+    gfVisibleHandOverAcquire(&generation);
 }
 
 void TVKUSBConnectionClientOutputThread::mfSendLoop(TVKUSBReportGenerationThread *generation)

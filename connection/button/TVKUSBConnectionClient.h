@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ConfigCommand.h"
-#include "TVKConnectionClient.h"
 #include "TVKMutex.h"
+#include "TVKUSBTunnelOwner.h"
 
 #include <QHash>
 #include <QTimer>
@@ -28,7 +28,7 @@ using TVKUsbLayerFactory =
 // The connection client of Button mode: opens a Button, brings the link up, runs the control
 // protocol on channel 1 and hands out connections that the Button tunnels to the Base Unit, one
 // multiplexed channel each (ids from 2).
-class TVKUSBConnectionClient : public TVKConnectionClient
+class TVKUSBConnectionClient : public TVKUSBTunnelOwner
 {
     Q_OBJECT
 public:
@@ -46,10 +46,9 @@ public:
     static bool mpIsRequest39Supported();
     static bool mpIsRequest44Supported();
 
-    bool mpIsUSBLayerOpen();
-    // True once a report thread gave up on the Button; read from any thread.
-    bool mpIsLinkBroken() const { return mvLinkBroken; }
-    QString mpGetProductId();
+    bool mpIsUSBLayerOpen() override;
+    bool mpIsLinkBroken() const override { return mvLinkBroken; }
+    QString mpGetProductId() override;
     // The control connection once sgInitialized was emitted, null before.
     TVKUSBDongleConnection *mpGetDongleConnection();
 
@@ -60,8 +59,8 @@ public:
     TVKAbstractConnection *mpOpenAudioConnection() override;
     void mpLogBufferStatus() override;
 
-    void mpRemoveConnection(QObject *connection);
-    void mpCloseConnection(QObject *connection);
+    void mpRemoveConnection(QObject *connection) override;
+    void mpCloseConnection(QObject *connection) override;
     void mpRequestNetworkConnectionChange(gChannelID channel, bool open);
     void mpRequestNetworkConnectionToHost(gChannelID channel, bool open, const QString &address);
     void mpRequestNetworkConnectionWithTransport(gChannelID channel, bool open, const QString &address,
@@ -73,7 +72,6 @@ signals:
     void sgAuthenticated();
     void sgButtonPressed(gTime nEventTime);
     void sgButtonReleased(gTime nEventTime);
-    void sgDongleConnectionBroken(bool aWasInitialized);
 
 public slots:
     void mpOnDongleConnectionBroken(bool aWasInitialized);

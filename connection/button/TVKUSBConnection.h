@@ -9,7 +9,7 @@
 #include <atomic>
 
 class TVKUSBConnection;
-class TVKUSBConnectionClient;
+class TVKUSBTunnelOwner;
 
 // Moves bytes between a tunnelled connection and its channel buffers. Every pause is short and
 // checks the stop flag, so stopping never waits long.
@@ -70,8 +70,8 @@ public:
     };
     static constexpr int kConnectTimeoutMs = 5000;
 
-    TVKUSBConnection(TVKUSBConnectionClient *client, CBlockCircularBuffer *input,
-                     CBlockCircularBuffer *output, const QString &descriptor, const QString &peerAddress);
+    TVKUSBConnection(TVKUSBTunnelOwner *client, CBlockCircularBuffer *input, CBlockCircularBuffer *output,
+                     const QString &descriptor, const QString &peerAddress);
     ~TVKUSBConnection() override;
 
     qint64 mpWriteData(const char *data, qint64 length) override;
@@ -108,7 +108,7 @@ protected:
     qint64 mfWritePlain(const char *data, qint64 length);
     void mfTakeInput();
 
-    TVKUSBConnectionClient *mpClient;
+    TVKUSBTunnelOwner *mpClient;
     TVKUSBConnectionOutputThread *mpOutputThread;
     TVKUSBConnectionInputThread *mpInputThread;
     TVKMutex *mpOutputLock;

@@ -2,7 +2,7 @@
 
 #include "ICLoggerModel.h"
 
-#include "TsanAnnotations.h"
+#include "TVKVisibleMutexLocker.h"
 #include <atomic>
 #include <cstdio>
 
@@ -80,7 +80,7 @@ bool HIDApiUsbLayer::mfTryOpen(uint16_t productId)
 
 bool HIDApiUsbLayer::mfOpenDevice()
 {
-    TsanVisibleLocker lock(&mvMutex);
+    TVKVisibleMutexLocker lock(&mvMutex);
     if (mvDevice) {
         gfLog(2, QString::asprintf("%s - handle already in use\n",
                                    "bool __thiscall HIDApiUsbLayer::mfOpenDevice(void)"));
@@ -97,7 +97,7 @@ void HIDApiUsbLayer::mfCloseLocked()
 
 bool HIDApiUsbLayer::mpClose()
 {
-    TsanVisibleLocker lock(&mvMutex);
+    TVKVisibleMutexLocker lock(&mvMutex);
     if (!mvDevice)
         return false;
     gfLog(2,
@@ -110,19 +110,19 @@ bool HIDApiUsbLayer::mpClose()
 
 bool HIDApiUsbLayer::mpIsOpen()
 {
-    TsanVisibleLocker lock(&mvMutex);
+    TVKVisibleMutexLocker lock(&mvMutex);
     return mvOpen;
 }
 
 int HIDApiUsbLayer::mpGetErrorState()
 {
-    TsanVisibleLocker lock(&mvMutex);
+    TVKVisibleMutexLocker lock(&mvMutex);
     return mvErrorState;
 }
 
 uint8_t HIDApiUsbLayer::mfReceiveReport(char *buffer, uint16_t &length)
 {
-    TsanVisibleLocker lock(&mvMutex);
+    TVKVisibleMutexLocker lock(&mvMutex);
     if (!mvDevice) {
         gfLog(4, QString::asprintf(
                      "%s - error - handle to usb device is null\n",
@@ -144,14 +144,14 @@ uint8_t HIDApiUsbLayer::mfReceiveReport(char *buffer, uint16_t &length)
 
 void HIDApiUsbLayer::mfSendReport(const char *data, uint16_t length)
 {
-    TsanVisibleLocker lock(&mvMutex);
+    TVKVisibleMutexLocker lock(&mvMutex);
     mvLastSendResult =
         mvDevice && mvFunctions.write(mvDevice, reinterpret_cast<const unsigned char *>(data), length) >= 0;
 }
 
 uint16_t HIDApiUsbLayer::mpGetInputReportLength()
 {
-    TsanVisibleLocker lock(&mvMutex);
+    TVKVisibleMutexLocker lock(&mvMutex);
     if (!mvDevice)
         return 0;
     const int input = mvFunctions.maxInputReportLength(mvDevice);
@@ -160,7 +160,7 @@ uint16_t HIDApiUsbLayer::mpGetInputReportLength()
 
 uint16_t HIDApiUsbLayer::mpGetOutputReportLength()
 {
-    TsanVisibleLocker lock(&mvMutex);
+    TVKVisibleMutexLocker lock(&mvMutex);
     if (!mvDevice)
         return 0;
     const int output = mvFunctions.maxOutputReportLength(mvDevice);
@@ -169,19 +169,19 @@ uint16_t HIDApiUsbLayer::mpGetOutputReportLength()
 
 QString HIDApiUsbLayer::mpGetProductId()
 {
-    TsanVisibleLocker lock(&mvMutex);
+    TVKVisibleMutexLocker lock(&mvMutex);
     return mvProductId;
 }
 
 QString HIDApiUsbLayer::mpGetVendorId()
 {
-    TsanVisibleLocker lock(&mvMutex);
+    TVKVisibleMutexLocker lock(&mvMutex);
     return mvVendorId;
 }
 
 bool HIDApiUsbLayer::mpGetLastSendResult(bool &success)
 {
-    TsanVisibleLocker lock(&mvMutex);
+    TVKVisibleMutexLocker lock(&mvMutex);
     success = mvLastSendResult;
     return true;
 }

@@ -9,7 +9,7 @@
 #include <atomic>
 
 class TVKUDPUSBConnection;
-class TVKUSBConnectionClient;
+class TVKUSBTunnelOwner;
 
 class TVKUDPUSBConnectionOutputThread : public TVKThread
 {
@@ -53,7 +53,7 @@ public:
     // A datagram above this would be split by the list's byte writes.
     static constexpr qint64 kMaxDatagram = 4096;
 
-    TVKUDPUSBConnection(TVKUSBConnectionClient *client, CBlockBufferList *input, CBlockBufferList *output,
+    TVKUDPUSBConnection(TVKUSBTunnelOwner *client, CBlockBufferList *input, CBlockBufferList *output,
                         const QString &descriptor, const QString &peerAddress);
     ~TVKUDPUSBConnection() override;
 
@@ -76,7 +76,7 @@ private slots:
 private:
     void mfTakeInput();
 
-    TVKUSBConnectionClient *mpClient;
+    TVKUSBTunnelOwner *mpClient;
     TVKUDPUSBConnectionOutputThread *mpOutputThread;
     TVKUDPUSBConnectionInputThread *mpInputThread;
     TVKMutex *mpOutputLock;

@@ -2,7 +2,7 @@
 
 #include "ICLoggerModel.h"
 #include "MarkerFile.h"
-#include "TVKUSBConnectionClient.h"
+#include "TVKUSBTunnelOwner.h"
 #include "TimestampSync.h"
 
 #include <QFile>
@@ -56,7 +56,7 @@ ChunkCollector &TVKUSBDongleConnection::diagnosticCollector()
     return collector;
 }
 
-TVKUSBDongleConnection::TVKUSBDongleConnection(TVKUSBConnectionClient *client, CBlockCircularBuffer *input,
+TVKUSBDongleConnection::TVKUSBDongleConnection(TVKUSBTunnelOwner *client, CBlockCircularBuffer *input,
                                                CBlockCircularBuffer *output, const QString &name,
                                                bool secureMode, const QString &rootCertificatePath,
                                                const QString &privateCertificatePath)
@@ -159,13 +159,13 @@ void TVKUSBDongleConnection::mpRequestParameter(const QString &name)
 void TVKUSBDongleConnection::mpOpenAudio(const QString &text)
 {
     gfLog(0, QStringLiteral("Opening audio connection on dongle: %1").arg(text));
-    mfSend(frame(19, text.toLatin1()));
+    mfSend(frame(kOpenAudio, text.toLatin1()));
 }
 
 void TVKUSBDongleConnection::mpCloseAudio()
 {
     gfLog(0, QStringLiteral("Closing audio connection on dongle"));
-    mfSend(frame(20));
+    mfSend(frame(kCloseAudio));
 }
 
 void TVKUSBDongleConnection::mpSendSetLED(quint8 led, bool on, bool blinking)
@@ -188,32 +188,32 @@ void TVKUSBDongleConnection::mpSendTimestampSync()
         if (!sync->mpTryStartSync())
             return;
     }
-    mfSend(frame(32, QByteArray(sync->mpGetNextSyncMessage(), int(TimestampSync::kMessageSize))));
+    mfSend(frame(kTimestampSync, QByteArray(sync->mpGetNextSyncMessage(), int(TimestampSync::kMessageSize))));
 }
 
 void TVKUSBDongleConnection::mpSendCloseMessage()
 {
-    mfSend(frame(36));
+    mfSend(frame(kCloseMessage));
 }
 
 void TVKUSBDongleConnection::mpRequestSignSequence(const QByteArray &bytes)
 {
-    mfSend(frame(46, bytes));
+    mfSend(frame(kSignSequence, bytes));
 }
 
 void TVKUSBDongleConnection::mpRequestCertificate()
 {
-    mfSend(frame(47));
+    mfSend(frame(kCertificate));
 }
 
 void TVKUSBDongleConnection::mpRequestSignHMACSequence(const QByteArray &bytes)
 {
-    mfSend(frame(51, bytes));
+    mfSend(frame(kSignHmacSequence, bytes));
 }
 
 void TVKUSBDongleConnection::mpRequestSessionVerificationKey(const QByteArray &bytes)
 {
-    mfSend(frame(53, bytes));
+    mfSend(frame(kSessionVerificationKey, bytes));
 }
 
 void TVKUSBDongleConnection::mpRequestAudioGrabbing(gChannelID channel, bool on)
@@ -248,196 +248,242 @@ void TVKUSBDongleConnection::mpParseDongleMessages(const QByteArray &plain)
 
 void TVKUSBDongleConnection::mfHandleMessage(uint8_t type, const QByteArray &body)
 {
-    const int size = body.size();
-    const uint8_t b0 = first(body);
-    const QByteArray rest = body.mid(1);
-    switch (type) {
-    case 1:
-    case 2: {
-        const gTime time = size >= 4 ? read32(body, 0) : 0;
-        if (type == 1) {
-            if (size >= 4)
-                gfLog(0, QStringLiteral("!!!!!!!!!!!!!!! emit(sgButtonReleased(%1))").arg(time));
-            emit sgButtonReleased(time);
-        } else {
-            if (size >= 4)
-                gfLog(0, QStringLiteral("!!!!!!!!!!!!!!! emit(sgButtonPressed(%1))").arg(time));
-            emit sgButtonPressed(time);
-        }
-        break;
+    if (mfHandleButtonEvent(type, body) || mfHandleNetworkAnswer(type, body) ||
+        mfHandleCommandAnswer(type, body) || mfHandleDeviceInformation(type, body) ||
+        mfHandleTimeAndAudio(type, body) || mfHandleSecurityAnswer(type, body))
+        return;
+    gfLog(gLogDebug,
+          QStringLiteral("TVKUSBDongleConnection::mpParseDongleMessages - command %1 seen \n").arg(type));
+    emit sgCtrlCmdReceived(type, body);
+}
+
+bool TVKUSBDongleConnection::mfHandleButtonEvent(uint8_t type, const QByteArray &body)
+{
+    if (type != kButtonReleased && type != kButtonPressed)
+        return false;
+    const bool timed = body.size() >= 4;
+    const gTime time = timed ? read32(body, 0) : 0;
+    if (type == kButtonReleased) {
+        if (timed)
+            gfLog(gLogDebug, QStringLiteral("!!!!!!!!!!!!!!! emit(sgButtonReleased(%1))").arg(time));
+        emit sgButtonReleased(time);
+    } else {
+        if (timed)
+            gfLog(gLogDebug, QStringLiteral("!!!!!!!!!!!!!!! emit(sgButtonPressed(%1))").arg(time));
+        emit sgButtonPressed(time);
     }
-    case 9:
-        if (size != 2) {
-            gfLog(0, QStringLiteral("breaking1 - cmdSize: %1\n").arg(size));
-            break;
+    return true;
+}
+
+bool TVKUSBDongleConnection::mfHandleNetworkAnswer(uint8_t type, const QByteArray &body)
+{
+    const uint8_t b0 = first(body);
+    switch (type) {
+    case kNetworkConnectionState:
+        if (body.size() != 2) {
+            gfLog(gLogDebug, QStringLiteral("breaking1 - cmdSize: %1\n").arg(body.size()));
+            return true;
         }
-        gfLog(0, QStringLiteral("Received network connection change from dongle:  <<%1 -> %2>>")
-                     .arg(uint8_t(body[0]))
-                     .arg(uint8_t(body[1])));
+        gfLog(gLogDebug, QStringLiteral("Received network connection change from dongle:  <<%1 -> %2>>")
+                             .arg(uint8_t(body[0]))
+                             .arg(uint8_t(body[1])));
         if (body[1] != 0)
             emit sgNetworkOn(gChannelID(body[0]));
         else
             emit sgNetworkOff(gChannelID(body[0]));
-        break;
-    case 10:
-        emit sgCtrlCmdReturnDoButtonUpdateCmdReceived(firstByteSet(body));
-        break;
-    case 11:
-        emit sgCtrlCmdReturnSetConfigListReceived(firstByteSet(body));
-        break;
-    case 12: {
-        const ConfigList list = decodeConfigList(body);
-        emit sgCtrlCmdReturnGetConfigListReceived(list.entries, list.ack);
-        break;
-    }
-    case 13:
-        gfLog(0,
+        return true;
+    case kUnsupportedCommand:
+        gfLog(gLogDebug,
               QStringLiteral("TVKUSBDongleConnection::mpParseDongleMessages - command %1 is not supported by "
                              "current Button")
                   .arg(b0));
         emit sgGetUnSupportedCmd(b0);
-        if (b0 == 42)
+        if (b0 == kBaseIp)
             emit sgGetBaseIPReceived(QStringLiteral("0.0.0.0"));
-        break;
-    case 14: {
+        return true;
+    case kBaseIp:
+        emit sgGetBaseIPReceived(QString::fromLatin1(body));
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TVKUSBDongleConnection::mfHandleCommandAnswer(uint8_t type, const QByteArray &body)
+{
+    const int size = body.size();
+    switch (type) {
+    case kButtonUpdateAck:
+        emit sgCtrlCmdReturnDoButtonUpdateCmdReceived(firstByteSet(body));
+        return true;
+    case kSetConfigListAck:
+        emit sgCtrlCmdReturnSetConfigListReceived(firstByteSet(body));
+        return true;
+    case kConfigList: {
+        const ConfigList list = decodeConfigList(body);
+        emit sgCtrlCmdReturnGetConfigListReceived(list.entries, list.ack);
+        return true;
+    }
+    case kParameter: {
         const std::optional<ConfigCommand> parameter = decodeParameter(body);
         if (!parameter) {
-            gfLog(0, QStringLiteral("breaking2 - cmdSize:%1\n").arg(size));
-            break;
+            gfLog(gLogDebug, QStringLiteral("breaking2 - cmdSize:%1\n").arg(size));
+            return true;
         }
         emit sgParameterValueRetreived(parameter->name, parameter->value);
-        break;
+        return true;
     }
-    case 17:
+    case kCommandOutput:
         emit sgCtrlCmdReturnExecCmdReceived(QString::fromLatin1(body), size == 0);
-        break;
-    case 18:
+        return true;
+    case kFileTransferAck:
         emit sgGetFileTsftACK(firstByteSet(body));
-        break;
-    case 21:
+        return true;
+    case kSetLed:
         emit sgCtrlCmdReturnSetLEDReceived(firstByteSet(body));
-        break;
-    case 24: {
+        return true;
+    case kPairingAck:
+        emit sgCtrlCmdSetPairingACKReceived();
+        return true;
+    case kRfTest:
+        emit sgGetRFTestCmdResponse(first(body), body.mid(1));
+        return true;
+    case kRemoveOldIsoAck:
+        emit sgCtrlCmdReturnRemoveOldISOCmd(firstByteSet(body));
+        return true;
+    case kRfBandwidthTest:
+        emit sgCtrlRFBWTestCmdResponse(QString::fromLatin1(body), size == 0);
+        return true;
+    case kButtonUpdateFeedback:
+        emit sgGetButtonUpdateFeedback(first(body));
+        return true;
+    case kTestScriptOutput:
+        emit sgGetRunTestScriptsResponse(QString::fromLatin1(body), size == 0);
+        return true;
+    case kFix80211RateAck:
+        emit sgSetFix802dot11RateCmdResponse(firstByteSet(body));
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TVKUSBDongleConnection::mfHandleDeviceInformation(uint8_t type, const QByteArray &body)
+{
+    const uint8_t b0 = first(body);
+    const QByteArray rest = body.mid(1);
+    switch (type) {
+    case kManufacturerInfo: {
         static const char *const names[] = {"GetSerial",     "GetMACAddress",     "GetVersionNumber",
                                             nullptr,         "CheckDongleISO",    "GetISOVersionNumber",
                                             "GetButtonUUID", "GetUnknwonMfctInfo"};
-        if (b0 > 7 || !names[b0])
-            break;
-        emit sgGetMfctInfoReceived(QString::fromLatin1(names[b0]), b0 == 7 ? QString() : text(rest));
-        break;
+        if (b0 <= 7 && names[b0])
+            emit sgGetMfctInfoReceived(QString::fromLatin1(names[b0]), b0 == 7 ? QString() : text(rest));
+        return true;
     }
-    case 25:
-        emit sgCtrlCmdSetPairingACKReceived();
-        break;
-    case 26:
+    case kSerialNumber:
         emit sgGetMfctInfoReceived(QStringLiteral("GetSerial"), text(body));
-        break;
-    case 27:
+        return true;
+    case kSetSerialAck:
         emit sgSetMfctInfoReceived(QStringLiteral("SetSerial"));
-        break;
-    case 28:
+        return true;
+    case kMacAddress:
         emit sgGetMfctInfoReceived(QStringLiteral("GetMACAddress"), text(body));
-        break;
-    case 29:
+        return true;
+    case kVersionNumber:
         emit sgGetMfctInfoReceived(QStringLiteral("GetVersionNumber"), text(body));
-        break;
-    case 32: {
+        return true;
+    case kPairingLock:
+        if (b0 == 0 || b0 == 1)
+            emit sgPairingLockReceived(b0, text(rest));
+        return true;
+    case kErrorStatus:
+        gfLog(
+            gLogInfo,
+            QStringLiteral("TVKUSBDongleConnection::mpParseDongleMessages - received error_type %1").arg(b0));
+        gfLog(gLogInfo, QStringLiteral("TVKUSBDongleConnection::mpParseDongleMessages - error message %1")
+                            .arg(QString::fromLatin1(rest)));
+        emit sgGetButtonErrorStatusUpdate(b0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TVKUSBDongleConnection::mfHandleTimeAndAudio(uint8_t type, const QByteArray &body)
+{
+    switch (type) {
+    case kTimestampSync: {
         TimestampSync *sync = TimestampSync::mpGetInstance();
-        sync->mpProcessSyncMessage(body.constData(), uint32_t(size));
+        sync->mpProcessSyncMessage(body.constData(), uint32_t(body.size()));
         if (mvResyncPending) {
-            gfLog(0, QStringLiteral("############ TIMESTAMP RESYNCED ############"));
+            gfLog(gLogDebug, QStringLiteral("############ TIMESTAMP RESYNCED ############"));
             mvResyncPending = false;
             sync->mpSetClockValid(true);
         }
-        break;
+        return true;
     }
-    case 33:
-        gfLog(0, QStringLiteral("############ AUDIO STOPPED ############"));
+    case kAudioStopped:
+        gfLog(gLogDebug, QStringLiteral("############ AUDIO STOPPED ############"));
         TimestampSync::mpGetInstance()->mpSetClockValid(false);
-        break;
-    case 34:
-        gfLog(0, QStringLiteral("############ AUDIO STARTED ############"));
+        return true;
+    case kAudioStarted:
+        gfLog(gLogDebug, QStringLiteral("############ AUDIO STARTED ############"));
         mvResyncPending = true;
         mpSendTimestampSync();
-        break;
-    case 37:
-        emit sgGetRFTestCmdResponse(b0, rest);
-        break;
-    case 38:
-        emit sgCtrlCmdReturnRemoveOldISOCmd(firstByteSet(body));
-        break;
-    case 40:
-        emit sgCtrlRFBWTestCmdResponse(QString::fromLatin1(body), size == 0);
-        break;
-    case 41:
-        if (b0 == 0 || b0 == 1)
-            emit sgPairingLockReceived(b0, text(rest));
-        break;
-    case 42:
-        emit sgGetBaseIPReceived(QString::fromLatin1(body));
-        break;
-    case 43:
-        gfLog(
-            2,
-            QStringLiteral("TVKUSBDongleConnection::mpParseDongleMessages - received error_type %1").arg(b0));
-        gfLog(2, QStringLiteral("TVKUSBDongleConnection::mpParseDongleMessages - error message %1")
-                     .arg(QString::fromLatin1(rest)));
-        emit sgGetButtonErrorStatusUpdate(b0);
-        break;
-    case 45:
+        return true;
+    case kCaptureAudioSettings:
+        emit sgGetCaptureAudioSettingsResponse(first(body), read32(body, 1), uint8_t(body[5]));
+        return true;
+    case kAudioGrabbing:
+        emit sgGetAudioGrabbingResponse(first(body));
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TVKUSBDongleConnection::mfHandleSecurityAnswer(uint8_t type, const QByteArray &body)
+{
+    const int size = body.size();
+    const uint8_t b0 = first(body);
+    const QByteArray rest = body.mid(1);
+    QByteArray completed;
+    switch (type) {
+    case kKeyInstall:
         emit sgGetKeyInstallResponse(b0 == 4 && body[1] != 0);
-        break;
-    case 46:
+        return true;
+    case kSignSequence:
         if (b0 != 0)
-            gfLog(4, QStringLiteral(
-                         "[TVKUSBDongleConnection::mpParseDongleMessages] quoltctrl_SignSequence error %1")
-                         .arg(b0));
+            gfLog(gLogError,
+                  QStringLiteral(
+                      "[TVKUSBDongleConnection::mpParseDongleMessages] quoltctrl_SignSequence error %1")
+                      .arg(b0));
         emit sgGetSignSequenceResponse(b0, rest);
-        break;
-    case 47: {
-        gfLog(0,
+        return true;
+    case kCertificate:
+        gfLog(gLogDebug,
               QStringLiteral("TVKUSBDongleConnection::mpParseDongleMessages - certificate chunk of %1 bytes")
                   .arg(size));
-        QByteArray completed;
         if (certificateCollector().take(b0, rest, &completed))
             emit sgGetCertificate(completed);
-        break;
-    }
-    case 48:
-        emit sgGetButtonUpdateFeedback(b0);
-        break;
-    case 49:
-        emit sgGetRunTestScriptsResponse(QString::fromLatin1(body), size == 0);
-        break;
-    case 50:
-        emit sgGetCaptureAudioSettingsResponse(b0, read32(body, 1), uint8_t(body[5]));
-        break;
-    case 51:
-        gfLog(0, QStringLiteral(
-                     "TVKUSBDongleConnection::mpParseDongleMessages - sign HMAC answer, flag %1, %2 bytes")
-                     .arg(b0)
-                     .arg(size));
+        return true;
+    case kSignHmacSequence:
+        gfLog(gLogDebug,
+              QStringLiteral(
+                  "TVKUSBDongleConnection::mpParseDongleMessages - sign HMAC answer, flag %1, %2 bytes")
+                  .arg(b0)
+                  .arg(size));
         emit sgGetSignHMACSequenceResponse(b0, rest);
-        break;
-    case 52: {
-        QByteArray completed;
+        return true;
+    case kDiagnostic:
         if (diagnosticCollector().take(b0, rest, &completed))
             emit sgGetButtonDiagnostic(completed);
-        break;
-    }
-    case 53:
+        return true;
+    case kSessionVerificationKey:
         emit sgGetSessionVerificationKey(b0, rest);
-        break;
-    case 54:
-        emit sgGetAudioGrabbingResponse(b0);
-        break;
-    case 57:
-        emit sgSetFix802dot11RateCmdResponse(firstByteSet(body));
-        break;
+        return true;
     default:
-        gfLog(0,
-              QStringLiteral("TVKUSBDongleConnection::mpParseDongleMessages - command %1 seen \n").arg(type));
-        emit sgCtrlCmdReceived(type, body);
-        break;
+        return false;
     }
 }

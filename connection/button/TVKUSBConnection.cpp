@@ -2,7 +2,7 @@
 
 #include "ICLoggerModel.h"
 #include "TVKMessageStream.h"
-#include "TVKUSBConnectionClient.h"
+#include "TVKUSBTunnelOwner.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -32,7 +32,7 @@ void TVKUSBConnectionInputThread::run()
     gfLog(0, QStringLiteral("TVKUSBConnectionInputThread::run - thread stopping"));
 }
 
-TVKUSBConnection::TVKUSBConnection(TVKUSBConnectionClient *client, CBlockCircularBuffer *input,
+TVKUSBConnection::TVKUSBConnection(TVKUSBTunnelOwner *client, CBlockCircularBuffer *input,
                                    CBlockCircularBuffer *output, const QString &descriptor,
                                    const QString &peerAddress)
     : mpClient(client), mpOutputThread(new TVKUSBConnectionOutputThread(this)),
@@ -45,7 +45,7 @@ TVKUSBConnection::TVKUSBConnection(TVKUSBConnectionClient *client, CBlockCircula
     mpConnectTimer->setInterval(kConnectTimeoutMs);
     connect(mpConnectTimer, &QTimer::timeout, this, &TVKUSBConnection::mpOnConnectionTimeout);
     if (mpClient)
-        connect(mpClient, &TVKUSBConnectionClient::sgDongleConnectionBroken, this,
+        connect(mpClient, &TVKUSBTunnelOwner::sgDongleConnectionBroken, this,
                 &TVKUSBConnection::mpOnConnectionBroken);
 }
 
@@ -53,7 +53,7 @@ TVKUSBConnection::~TVKUSBConnection()
 {
     gfLog(0, QStringLiteral("[TVKUSBConnection::~TVKUSBConnection] Begin..."));
     if (mpClient)
-        disconnect(mpClient, &TVKUSBConnectionClient::sgDongleConnectionBroken, this,
+        disconnect(mpClient, &TVKUSBTunnelOwner::sgDongleConnectionBroken, this,
                    &TVKUSBConnection::mpOnConnectionBroken);
     gfLog(0, QStringLiteral("[TVKUSBConnection::~TVKUSBConnection] Stopping output thread."));
     mpOutputThread->mpStopAndWait();

@@ -1,7 +1,7 @@
 #include "TVKUDPUSBConnection.h"
 
 #include "ICLoggerModel.h"
-#include "TVKUSBConnectionClient.h"
+#include "TVKUSBTunnelOwner.h"
 
 #include <algorithm>
 #include <cstring>
@@ -26,7 +26,7 @@ void TVKUDPUSBConnectionInputThread::run()
     }
 }
 
-TVKUDPUSBConnection::TVKUDPUSBConnection(TVKUSBConnectionClient *client, CBlockBufferList *input,
+TVKUDPUSBConnection::TVKUDPUSBConnection(TVKUSBTunnelOwner *client, CBlockBufferList *input,
                                          CBlockBufferList *output, const QString &descriptor,
                                          const QString &peerAddress)
     : mpClient(client), mpOutputThread(new TVKUDPUSBConnectionOutputThread(this)),
@@ -38,7 +38,7 @@ TVKUDPUSBConnection::TVKUDPUSBConnection(TVKUSBConnectionClient *client, CBlockB
     mpConnectTimer->setInterval(5000);
     connect(mpConnectTimer, &QTimer::timeout, this, &TVKUDPUSBConnection::mpOnConnectionTimeout);
     if (mpClient)
-        connect(mpClient, &TVKUSBConnectionClient::sgDongleConnectionBroken, this,
+        connect(mpClient, &TVKUSBTunnelOwner::sgDongleConnectionBroken, this,
                 &TVKUDPUSBConnection::mpOnConnectionBroken);
 }
 
@@ -47,7 +47,7 @@ TVKUDPUSBConnection::~TVKUDPUSBConnection()
     gfLog(0, QStringLiteral("[TVKUDPUSBConnection::~TVKUDPUSBConnection]"));
     mvClosing = true;
     if (mpClient)
-        disconnect(mpClient, &TVKUSBConnectionClient::sgDongleConnectionBroken, this,
+        disconnect(mpClient, &TVKUSBTunnelOwner::sgDongleConnectionBroken, this,
                    &TVKUDPUSBConnection::mpOnConnectionBroken);
     gfLog(0,
           QStringLiteral("[TVKUDPUSBConnection::~TVKUDPUSBConnection] Stopping and deleting output thread."));

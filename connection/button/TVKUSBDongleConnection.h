@@ -24,7 +24,7 @@ class TVKUSBDongleConnection : public TVKUSBConnection
 public:
     static constexpr const char *kAuthFlagMarker = "/.usbauth";
 
-    TVKUSBDongleConnection(TVKUSBConnectionClient *client, CBlockCircularBuffer *input,
+    TVKUSBDongleConnection(TVKUSBTunnelOwner *client, CBlockCircularBuffer *input,
                            CBlockCircularBuffer *output, const QString &name, bool secureMode,
                            const QString &rootCertificatePath, const QString &privateCertificatePath);
     ~TVKUSBDongleConnection() override;
@@ -111,6 +111,13 @@ private slots:
     void mpOnDongleConnectionReadyRead();
 
 private:
+    // One handler per message group; each answers false for a type outside its group.
+    bool mfHandleButtonEvent(uint8_t type, const QByteArray &body);
+    bool mfHandleNetworkAnswer(uint8_t type, const QByteArray &body);
+    bool mfHandleCommandAnswer(uint8_t type, const QByteArray &body);
+    bool mfHandleDeviceInformation(uint8_t type, const QByteArray &body);
+    bool mfHandleTimeAndAudio(uint8_t type, const QByteArray &body);
+    bool mfHandleSecurityAnswer(uint8_t type, const QByteArray &body);
     bool mfIsEstablished() const { return mvSecureLink && mvSecureLink->mpIsEstablished(); }
 
     QByteArray mvPlainReceived;

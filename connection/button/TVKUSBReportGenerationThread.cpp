@@ -1,7 +1,7 @@
 #include "TVKUSBReportGenerationThread.h"
 
 #include "ReportLayer.h"
-#include "TsanAnnotations.h"
+#include "TVKVisibleMutexLocker.h"
 
 TVKUSBReportGenerationThread::TVKUSBReportGenerationThread(ReportLayer *reportLayer)
     : TVKThread(QStringLiteral("TVKUSBReportGenerationThread")), mpReportLayer(reportLayer)
@@ -18,24 +18,24 @@ TVKUSBReportGenerationThread::~TVKUSBReportGenerationThread()
 
 void TVKUSBReportGenerationThread::run()
 {
-    const TsanThreadEnd end(this);
+    const TVKVisibleThreadEnd end(this);
     while (!mvStop) {
         if (!mvFreeSemaphore.tryAcquire(1, 10))
             continue;
         TVKUSBReportSlot *slot = nullptr;
         {
-            TsanVisibleLocker lock(&mvFreeMutex);
+            TVKVisibleMutexLocker lock(&mvFreeMutex);
             slot = mvFree.takeFirst();
         }
-        LUMI_TSAN_ACQUIRE(slot);
+        gfVisibleHandOverAcquire(slot);
         uint32_t fresh = 0, resent = 0;
         // Sent even when it carries nothing: an idle link still exchanges reports.
         mpReportLayer->composeDataReport(slot->data, fresh, resent, -1);
         slot->newBytes = int(fresh);
         slot->resentBytes = int(resent);
-        LUMI_TSAN_RELEASE(slot);
+        gfVisibleHandOverRelease(slot);
         {
-            TsanVisibleLocker lock(&mvReadyMutex);
+            TVKVisibleMutexLocker lock(&mvReadyMutex);
             mvReady.append(slot);
         }
         mvReadySemaphore.release(1);
@@ -48,17 +48,17 @@ TVKUSBReportSlot *TVKUSBReportGenerationThread::mpTakeReadyReport(const std::ato
         if (mvStop || (stopFlag && *stopFlag))
             return nullptr;
     }
-    TsanVisibleLocker lock(&mvReadyMutex);
+    TVKVisibleMutexLocker lock(&mvReadyMutex);
     TVKUSBReportSlot *slot = mvReady.takeFirst();
-    LUMI_TSAN_ACQUIRE(slot);
+    gfVisibleHandOverAcquire(slot);
     return slot;
 }
 
 void TVKUSBReportGenerationThread::mpReturnReport(TVKUSBReportSlot *slot)
 {
-    LUMI_TSAN_RELEASE(slot);
+    gfVisibleHandOverRelease(slot);
     {
-        TsanVisibleLocker lock(&mvFreeMutex);
+        TVKVisibleMutexLocker lock(&mvFreeMutex);
         mvFree.append(slot);
     }
     mvFreeSemaphore.release(1);
