@@ -1,0 +1,3 @@
+#include "GroupUserInterfaceElement.h"
+
+GroupUserInterfaceElement::GroupUserInterfaceElement(QObject *parent) : UserInterfaceElement(parent) {}
