@@ -1,3 +1,5 @@
 #include "GroupUserInterfaceElement.h"
 
-GroupUserInterfaceElement::GroupUserInterfaceElement(QObject *parent) : UserInterfaceElement(parent) {}
+GroupUserInterfaceElement::GroupUserInterfaceElement(QObject *parent) : UserInterfaceElement(parent)
+{
+}

@@ -6,7 +6,8 @@
 
 #include <cmath>
 
-MainWindowUserInterfaceElement::MainWindowUserInterfaceElement(QObject *parent, int windowWidth, int windowHeight)
+MainWindowUserInterfaceElement::MainWindowUserInterfaceElement(QObject *parent, int windowWidth,
+                                                               int windowHeight)
     : GroupUserInterfaceElement(parent), mvWindowWidth(windowWidth), mvWindowHeight(windowHeight)
 {
     mvWindow = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);

@@ -26,7 +26,8 @@ PixmapUserInterfaceElement::PixmapUserInterfaceElement(QObject *parent)
     gfConfigureElementTimeLine(mvFadeTimeLine, 1000, 30);
     connect(&mvFadeTimeLine, &QTimeLine::valueChanged, this,
             &PixmapUserInterfaceElement::mpOnFadeTimeLineValueChanged);
-    connect(&mvFadeTimeLine, &QTimeLine::finished, this, &PixmapUserInterfaceElement::mpOnFadeTimeLineFinished);
+    connect(&mvFadeTimeLine, &QTimeLine::finished, this,
+            &PixmapUserInterfaceElement::mpOnFadeTimeLineFinished);
 }
 
 void PixmapUserInterfaceElement::mpSetPixmap(const QPixmap &pixmap, int fadeDurationMs, int curveShape)

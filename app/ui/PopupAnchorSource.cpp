@@ -4,7 +4,9 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 
-TrayIconAnchorSource::TrayIconAnchorSource(QSystemTrayIcon *trayIcon) : mvTrayIcon(trayIcon) {}
+TrayIconAnchorSource::TrayIconAnchorSource(QSystemTrayIcon *trayIcon) : mvTrayIcon(trayIcon)
+{
+}
 
 bool TrayIconAnchorSource::isIconVisible() const
 {

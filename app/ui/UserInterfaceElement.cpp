@@ -46,18 +46,22 @@ QRect gfInterpolateRect(const QRect &start, const QRect &target, qreal p)
 }
 
 UserInterfaceElement::UserInterfaceElement(QObject *parent)
-    : QObject(parent), mvGeometryTimeLine(1000, this), mvOpacityTimeLine(250, this), mvScaleTimeLine(250, this)
+    : QObject(parent), mvGeometryTimeLine(1000, this), mvOpacityTimeLine(250, this),
+      mvScaleTimeLine(250, this)
 {
     gfConfigureElementTimeLine(mvGeometryTimeLine, 1000, 0);
     gfConfigureElementTimeLine(mvOpacityTimeLine, 250, 30);
     gfConfigureElementTimeLine(mvScaleTimeLine, 250, 30);
     connect(&mvGeometryTimeLine, &QTimeLine::valueChanged, this,
             &UserInterfaceElement::mpOnGeometryTimeLineValueChanged);
-    connect(&mvGeometryTimeLine, &QTimeLine::finished, this, &UserInterfaceElement::mpOnGeometryTimeLineFinished);
+    connect(&mvGeometryTimeLine, &QTimeLine::finished, this,
+            &UserInterfaceElement::mpOnGeometryTimeLineFinished);
     connect(&mvOpacityTimeLine, &QTimeLine::valueChanged, this,
             &UserInterfaceElement::mpOnOpacityTimeLineValueChanged);
-    connect(&mvOpacityTimeLine, &QTimeLine::finished, this, &UserInterfaceElement::mpOnOpacityTimeLineFinished);
-    connect(&mvScaleTimeLine, &QTimeLine::valueChanged, this, &UserInterfaceElement::mpOnScaleTimeLineValueChanged);
+    connect(&mvOpacityTimeLine, &QTimeLine::finished, this,
+            &UserInterfaceElement::mpOnOpacityTimeLineFinished);
+    connect(&mvScaleTimeLine, &QTimeLine::valueChanged, this,
+            &UserInterfaceElement::mpOnScaleTimeLineValueChanged);
     connect(&mvScaleTimeLine, &QTimeLine::finished, this, &UserInterfaceElement::mpOnScaleTimeLineFinished);
 }
 
@@ -144,7 +148,9 @@ UserInterfaceElement *UserInterfaceElement::mpElementAt(int, int)
     return nullptr;
 }
 
-void UserInterfaceElement::mpPaint(QPainter *) {}
+void UserInterfaceElement::mpPaint(QPainter *)
+{
+}
 
 void UserInterfaceElement::mpOnGeometryTimeLineValueChanged(qreal value)
 {

@@ -43,8 +43,8 @@ QRegion gfOpaqueRegion(const QImage &image)
 UserMessage::UserMessage(UserMessageManager *manager, const QString &id)
     : QObject(manager), mvManager(manager),
       mvTopElement(new MainWindowUserInterfaceElement(nullptr, cWindowSize, cWindowSize)),
-      mvMessageElement(new PixmapUserInterfaceElement(nullptr)), mvCloseElement(new PixmapUserInterfaceElement(nullptr)),
-      mvDisplayTimer(this), mvId(id)
+      mvMessageElement(new PixmapUserInterfaceElement(nullptr)),
+      mvCloseElement(new PixmapUserInterfaceElement(nullptr)), mvDisplayTimer(this), mvId(id)
 {
     mvTopElement->mpSetName(QStringLiteral("topelement"));
     mvMessageElement->mpSetName(QStringLiteral("messageelement"));
@@ -61,7 +61,8 @@ UserMessage::UserMessage(UserMessageManager *manager, const QString &id)
             &UserMessage::mpOnMouseButtonPressed);
     connect(mvTopElement, &MainWindowUserInterfaceElement::sgMouseButtonReleased, this,
             &UserMessage::mpOnMouseButtonReleased);
-    connect(mvTopElement, &MainWindowUserInterfaceElement::sgMouseMoved, this, &UserMessage::mpOnMouseButtonMoved);
+    connect(mvTopElement, &MainWindowUserInterfaceElement::sgMouseMoved, this,
+            &UserMessage::mpOnMouseButtonMoved);
 
     mvTopElement->mpSetOpacity(0.0f, 0, cEaseOut);
     mvTopElement->mpSetPosition(5, 5, 0, cEaseOut);

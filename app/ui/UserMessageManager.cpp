@@ -44,7 +44,8 @@ UserMessage *UserMessageManager::mfTakeReusableMessage(const QString &text, cons
     auto *message = new UserMessage(this, id);
     connect(message, &UserMessage::sgUserRequestedMessageClose, this,
             &UserMessageManager::mpOnUserRequestedMessageClose);
-    connect(message, &UserMessage::sgReadyToBeRemoved, this, &UserMessageManager::mpOnMessageReadyToBeRemoved);
+    connect(message, &UserMessage::sgReadyToBeRemoved, this,
+            &UserMessageManager::mpOnMessageReadyToBeRemoved);
     connect(message, &UserMessage::sgDisappearing, this, &UserMessageManager::mpOnMessageDisappearing);
     return message;
 }
@@ -173,8 +174,12 @@ void UserMessageManager::mfUpdateAnchor()
         y = available.bottom() - 50;
         mode = 1;
     } else {
-        x = std::clamp(icon.left() + (icon.right() - icon.left() + 1) / 2, available.left() + 100,
-                       std::max(available.left() + 100, available.right() - 100));
+        // Keeps a 200 pixel wide popup on the screen.
+        x = icon.left() + (icon.right() - icon.left() + 1) / 2;
+        if (x > available.right() - 100)
+            x = available.right() - 100;
+        else if (x < available.left() + 100)
+            x = available.left() + 100;
         // Against the middle of the available area, so a screen that does not start at y = 0 counts
         // its own top and bottom.
         if (centre.y() > available.top() + (available.bottom() - available.top() + 1) / 2) {

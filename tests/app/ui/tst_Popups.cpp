@@ -16,6 +16,10 @@
 
 namespace {
 
+// A display timer of 10000 ms is a coarse timer that may fire up to 5 % early: restarted, it has more
+// than 9200 ms left; 1500 ms after a start, less.
+const int cRestartedAbove = 9200;
+
 // Collects the URLs the popups ask the desktop to open.
 class UrlCatcher : public QObject
 {
@@ -86,7 +90,8 @@ class TestPopups : public QObject
     bool settleAndPaint(UserMessage *message)
     {
         QWidget *window = windowOf(message);
-        if (!QTest::qWaitFor([&] { return window->pos() == message->mpGetTopElement()->mpGetPosition(); }, 5000))
+        if (!QTest::qWaitFor([&] { return window->pos() == message->mpGetTopElement()->mpGetPosition(); },
+                             5000))
             return false;
         if (!QTest::qWaitFor([&] { return message->mpGetTopElement()->mpGetOpacity() > 0.2f; }, 5000))
             return false;
@@ -114,13 +119,13 @@ private slots:
         manager->mpShowMessage(QStringLiteral("Beta"), QStringLiteral("b"), 10000);
         UserMessage *alpha = byId(QStringLiteral("a"));
         UserMessage *beta = byId(QStringLiteral("b"));
-        QTest::qWait(500);
-        QVERIFY(alpha->mpGetRemainingTime() < 9700);
+        QTest::qWait(1500);
+        QVERIFY(alpha->mpGetRemainingTime() < cRestartedAbove);
 
         manager->mpShowMessage(QStringLiteral("Alpha"), QStringLiteral("c"), 10000);
         QCOMPARE(manager->mpGetMessages(), (QList<UserMessage *>{beta, alpha}));
         QCOMPARE(alpha->mpGetId(), QStringLiteral("a"));
-        QVERIFY(alpha->mpGetRemainingTime() > 9700);
+        QVERIFY(alpha->mpGetRemainingTime() > cRestartedAbove);
         QCOMPARE(targetOf(beta).bottom(), manager->mpGetAnchor().y() - 1);
         QCOMPARE(targetOf(alpha).bottom() + 2, targetOf(beta).top());
 
@@ -249,16 +254,17 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::addColumn<bool>("valid");
         const QRect full(0, 0, 1280, 1024);
-        QTest::newRow("taskbar at the bottom") << QRect(0, 0, 1280, 984) << QRect(1100, 990, 24, 24)
-                                               << QPoint(1112, 980) << 1 << true;
-        QTest::newRow("taskbar at the top") << QRect(0, 40, 1280, 984) << QRect(600, 8, 24, 24) << QPoint(612, 41)
-                                            << 2 << true;
+        QTest::newRow("taskbar at the bottom")
+            << QRect(0, 0, 1280, 984) << QRect(1100, 990, 24, 24) << QPoint(1112, 980) << 1 << true;
+        QTest::newRow("taskbar at the top")
+            << QRect(0, 40, 1280, 984) << QRect(600, 8, 24, 24) << QPoint(612, 41) << 2 << true;
         QTest::newRow("missing geometry") << full << QRect() << QPoint(1079, 973) << 1 << false;
-        QTest::newRow("near the left edge") << full << QRect(10, 1000, 24, 24) << QPoint(100, 990) << 1 << true;
-        QTest::newRow("near the right edge") << full << QRect(1260, 1000, 16, 16) << QPoint(1179, 990) << 1
-                                             << true;
-        QTest::newRow("screen below another") << QRect(0, 800, 1280, 800) << QRect(600, 800, 24, 24)
-                                              << QPoint(612, 833) << 2 << true;
+        QTest::newRow("near the left edge")
+            << full << QRect(10, 1000, 24, 24) << QPoint(100, 990) << 1 << true;
+        QTest::newRow("near the right edge")
+            << full << QRect(1260, 1000, 16, 16) << QPoint(1179, 990) << 1 << true;
+        QTest::newRow("screen below another")
+            << QRect(0, 800, 1280, 800) << QRect(600, 800, 24, 24) << QPoint(612, 833) << 2 << true;
         QTest::newRow("icon far above") << full << QRect(600, -150, 24, 24) << QPoint(612, 0) << 2 << false;
     }
 
@@ -325,7 +331,8 @@ private slots:
         QTest::addColumn<bool>("progress");
         QTest::newRow("short") << QStringLiteral("Hello") << false;
         QTest::newRow("short with bar") << QStringLiteral("Hello") << true;
-        QTest::newRow("wrapped") << QStringLiteral("The room display could not be reached over the network just now")
+        QTest::newRow("wrapped") << QStringLiteral(
+                                        "The room display could not be reached over the network just now")
                                  << false;
         QTest::newRow("one long word") << QString(40, QLatin1Char('W')) << true;
     }
@@ -348,7 +355,8 @@ private slots:
 
     void barFillsToItsValue()
     {
-        manager->mpShowMessage(QStringLiteral("Connecting to the room display"), QStringLiteral("status"), 10000);
+        manager->mpShowMessage(QStringLiteral("Connecting to the room display"), QStringLiteral("status"),
+                               10000);
         manager->mpSetMessageProgress(QStringLiteral("status"), 40.0f);
         UserMessage *message = byId(QStringLiteral("status"));
         const UserMessage::Bubble bubble = message->mfDrawBubble();
@@ -447,10 +455,10 @@ private slots:
         manager->mpShowMessage(QStringLiteral("Alpha"), QStringLiteral("a"), 10000);
         UserMessage *message = byId(QStringLiteral("a"));
         QVERIFY(settleAndPaint(message));
-        QTest::qWait(400);
-        QVERIFY(message->mpGetRemainingTime() < 9700);
+        QTest::qWait(1500);
+        QVERIFY(message->mpGetRemainingTime() < cRestartedAbove);
         sendMouse(message, static_cast<QEvent::Type>(type), targetOf(message).center());
-        QVERIFY(message->mpGetRemainingTime() > 9700);
+        QVERIFY(message->mpGetRemainingTime() > cRestartedAbove);
     }
 };
 
