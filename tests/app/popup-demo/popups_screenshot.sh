@@ -8,6 +8,9 @@ set -euo pipefail
 demo=$1
 checker=$2
 root=3a6ea5
+for tool in xsetroot ffmpeg xdotool /usr/bin/python3; do
+    command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/install-deps.sh" >&2; exit 1; }
+done
 
 rm -f shot1.png shot2.png shot3.png demo.out
 fifo=$(mktemp -u)
