@@ -34,6 +34,10 @@ packages=(
     libx264-dev ffmpeg libjpeg-turbo-progs
     # a font for the text of generated test and benchmark pictures
     fonts-dejavu-core
+    # the popups' Helvetica resolves to a metric-compatible face, so text widths stay stable
+    fonts-liberation
+    # real clicks on the popups in their screenshot check
+    xdotool
     # the Button's HID interface (hidraw)
     libhidapi-dev
 )

@@ -1,0 +1,5 @@
+#include "GroupUserInterfaceElement.h"
+
+GroupUserInterfaceElement::GroupUserInterfaceElement(QObject *parent) : UserInterfaceElement(parent)
+{
+}
