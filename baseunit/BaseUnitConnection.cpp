@@ -119,12 +119,13 @@ void BaseUnitConnection::mfUseControlConnection(TVKUSBDongleConnection *aControl
     mpTimeSyncTimer->setInterval(int(sync->mpGetSyncInterval()));
     QMetaObject::invokeMethod(this, &BaseUnitConnection::mpSendTimestampSyncToDongle, Qt::QueuedConnection);
     aControl->mpSetName(QStringLiteral("dongleconnection"));
+    // Unique: a Button that initialises again keeps its control connection.
     connect(aControl, &TVKUSBDongleConnection::sgGetMfctInfoReceived, this,
-            &BaseUnitConnection::mpOnGetMfctInfoReceived);
+            &BaseUnitConnection::mpOnGetMfctInfoReceived, Qt::UniqueConnection);
     connect(aControl, &TVKUSBDongleConnection::sgParameterValueRetreived, this,
-            &BaseUnitConnection::mpOnParameterValueRetreived);
+            &BaseUnitConnection::mpOnParameterValueRetreived, Qt::UniqueConnection);
     connect(aControl, &TVKUSBDongleConnection::sgGetButtonErrorStatusUpdate, this,
-            &BaseUnitConnection::mpOnGetButtonErrorStatusUpdate);
+            &BaseUnitConnection::mpOnGetButtonErrorStatusUpdate, Qt::UniqueConnection);
     emit sgCloseUserMessage(QStringLiteral("buttoninuse"));
 }
 

@@ -145,6 +145,20 @@ private slots:
                                            "mpBackupComposition()", "mpOnDesktopConfigChanged()"}));
     }
 
+    void linkBoundCalls()
+    {
+        ConnectionRig rig({false, true, true, false});
+        rig.connection->mpDisconnect(); // no driver: nothing to do
+        FakeProtocol *fake = rig.start();
+        fake->calls.clear();
+        rig.connection->mpShowMessageOnDisplay(QStringLiteral("title"), QStringLiteral("text"));
+        QCOMPARE(fake->calls, QStringList());
+        fake->connected = true;
+        rig.connection->mpShowMessageOnDisplay(QStringLiteral("title"), QStringLiteral("text"));
+        rig.connection->mpDisconnect();
+        QCOMPARE(fake->calls, (QStringList{"mpShowMessageOnDisplay(title,text)", "mpDisconnect()"}));
+    }
+
     void updateStateDrivesCaptureAndLeds_data()
     {
         QTest::addColumn<QString>("link"); // none, down, up
@@ -388,8 +402,21 @@ private slots:
             types << message.first;
         QCOMPARE(types.mid(0, 4), (QList<int>{15, 26, 29, 28}));
         QVERIFY(rig.sent.at(0).second.startsWith("ssid"));
-        QCOMPARE(rig.fake()->callsNamed({"mpSetTimestampProvider"}),
-                 QStringList()); // no Button client, no clock
+        // No Button client, so no clock.
+        QCOMPARE(rig.fake()->callsNamed({"mpSetTimestampProvider"}), QStringList());
+
+        // Taken again (the Button initialised again): answers still arrive once.
+        rig.connection->mfUseControlConnection(&rig.probe);
+        QSignalSpy ssid(rig.connection.get(), &Conn::sgSSIDChanged);
+        emit rig.probe.sgParameterValueRetreived(QStringLiteral("ssid"), QStringLiteral("room"));
+        QCOMPARE(ssid.size(), 1);
+
+        rig.settle();
+        rig.sent.clear();
+        rig.connection->mpSendCloseMessageToDongle();
+        rig.settle();
+        QCOMPARE(rig.sent.size(), 1);
+        QCOMPARE(rig.sent.at(0).first, 36);
     }
 
     void buttonIdentityReachesTheDriverOnceComplete()
