@@ -91,6 +91,12 @@ void EmulatedButton::setManufacturerInfo(uint8_t type, const std::string &text)
     mManufacturer[type] = text;
 }
 
+void EmulatedButton::setParameter(const std::string &name, const std::string &value)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mParameters[name] = value;
+}
+
 void EmulatedButton::refuse(uint8_t requestType)
 {
     std::lock_guard<std::mutex> lock(mMutex);
@@ -249,12 +255,14 @@ void EmulatedButton::handle(uint8_t type, const std::string &body)
     bool refused = false;
     std::map<std::string, std::string> config;
     std::string manufacturer;
+    std::map<std::string, std::string> parameters;
     {
         std::lock_guard<std::mutex> lock(mMutex);
         for (uint8_t t : mRefused)
             refused = refused || t == type;
         config = mConfig;
         manufacturer = mManufacturer.count(type) ? mManufacturer[type] : std::string();
+        parameters = mParameters;
     }
     if (refused) {
         sendMessage(13, std::string(1, char(type)));
@@ -289,6 +297,16 @@ void EmulatedButton::handle(uint8_t type, const std::string &body)
             ++count;
         }
         sendMessage(12, std::string{char(1), char(count >> 8), char(count)} + entries);
+        break;
+    }
+    case 15: {
+        // Name and value in zero-padded fields of 64 and 128 bytes.
+        const std::string name = body.substr(0, std::min<size_t>(64, body.find('\0')));
+        const std::string value = parameters.count(name) ? parameters[name] : std::string();
+        std::string answer(192, '\0');
+        answer.replace(0, std::min<size_t>(64, name.size()), name, 0, 64);
+        answer.replace(64, std::min<size_t>(128, value.size()), value, 0, 128);
+        sendMessage(14, answer);
         break;
     }
     case 21:

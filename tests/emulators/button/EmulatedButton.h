@@ -6,8 +6,8 @@
 //
 // Control message: type (1 byte) | body length (4 bytes, big-endian) | body. The client first
 // announces itself on channel 1 with a 2-byte length and a name; the control stream follows.
-// Requests served: 8, 39, 44 (network on/off), 12 (configuration list), 26/28/29 (manufacturer
-// data), 21 (LED), 32 (time sync). Any request type can be scripted to be refused (answer 13).
+// Requests served: 8, 39, 44 (network on/off), 12 (configuration list), 15 (parameter, answered
+// as type 14), 26/28/29 (manufacturer data), 21 (LED), 32 (time sync). Any request type can be scripted to be refused (answer 13).
 // With a secure face, everything after the announcement travels in secure frames both ways: the
 // Button answers the authentication request and sends control messages only inside a session.
 
@@ -51,6 +51,8 @@ public:
 
     void setConfig(const std::string &key, const std::string &value);
     void setManufacturerInfo(uint8_t type, const std::string &text);
+    // The value request 15 answers for the parameter; unknown parameters answer an empty value.
+    void setParameter(const std::string &name, const std::string &value);
     void refuse(uint8_t requestType);
     void press(uint32_t time);
     void release(uint32_t time);
@@ -96,6 +98,7 @@ private:
     std::mutex mMutex;
     std::map<std::string, std::string> mConfig;
     std::map<uint8_t, std::string> mManufacturer;
+    std::map<std::string, std::string> mParameters;
     std::vector<uint8_t> mRefused;
     std::vector<Request> mRequests;
     std::string mControlIn;

@@ -1,0 +1,205 @@
+#pragma once
+
+#include "ConfigCommand.h"
+#include "TVKCapturingEngineType.h"
+#include "TVKCodec.h"
+#include "TVKDesktopConfig.h"
+
+#include <QObject>
+#include <QSize>
+#include <QString>
+
+class Protocol;
+class QTimer;
+class TimestampProvider;
+class TVKConnectionClient;
+class TVKUSBConnectionClient;
+class TVKUSBDongleConnection;
+
+// One attempt to reach one Base Unit. Lives in the connection thread, where every slot runs; other
+// threads reach it only through queued calls. It owns the connection client, the Button client
+// and the one protocol driver; it keeps the on-display state, turns Button presses into add and
+// remove requests, drives capture and the Button's LEDs, keeps the Button's clock synchronised and
+// relays what the driver reports.
+class BaseUnitConnection : public QObject
+{
+    Q_OBJECT
+public:
+    enum OnDisplayState : qint32
+    {
+        NOTONDISPLAY = 0,
+        ONDISPLAY = 1,
+        ADDINGTODISPLAY = 2,
+        REMOVINGFROMDISPLAY = 3
+    };
+    Q_ENUM(OnDisplayState)
+
+    // The Base Unit port of each type in Button mode: classic 9876, Prismlet 3268, unified 6542.
+    enum ProtocolType : qint32
+    {
+        ProtocolNone = 0,
+        ProtocolClassic = 1,
+        ProtocolPrismlet = 2,
+        ProtocolUnified = 3
+    };
+    Q_ENUM(ProtocolType)
+
+    static constexpr int kLongClickMs = 1500;
+    static constexpr gTime kQuickRepressMs = 900;
+    static constexpr int kPressPollMs = 5;
+
+    // Registers the types that cross threads in this object's signals and slots under their
+    // qualified names ("BaseUnitConnection::OnDisplayState", ...). Safe to call repeatedly.
+    static void mpRegisterMetaTypes();
+    static QString mfOnDisplayStateName(OnDisplayState aState);
+
+    BaseUnitConnection(bool aAutoShow, const QString &aUserName, unsigned int aMaximumFrameRate,
+                       unsigned int aMaximumCPULoad, bool aAudioEnabled, QObject *parent = nullptr);
+    ~BaseUnitConnection() override;
+
+    // Start-up steps, called by the creation operations of each connection mode.
+    // Takes the Button client (owned), wires its presses, releases, initialisation and link loss,
+    // and creates the clock handed to the driver.
+    void mfAdoptButtonClient(TVKUSBConnectionClient *aClient);
+    // Takes the client the driver opens its connections through (owned): the Button client itself
+    // or a network client.
+    void mfAdoptConnectionClient(TVKConnectionClient *aClient);
+    // Takes the Button's control connection (not owned) once the Button is initialised: restarts
+    // the time synchronisation, names the connection and wires the Button's information answers.
+    void mfUseControlConnection(TVKUSBDongleConnection *aControl);
+    // Creates the driver of the type through ProtocolFactory, reports the type, asks the Button for
+    // its network name and identity, and starts the driver. False when there is no driver for the
+    // type (the attempt ends with sgDisconnected) or a driver runs already.
+    bool mfStartDriver(ProtocolType aType);
+    // Sets the Base Unit address text handed to the next driver.
+    void mfSetBaseUnitAddress(const QString &aAddress) { mvBaseUnitAddress = aAddress; }
+
+    OnDisplayState mpGetOnDisplayState() const { return mvOnDisplayState; }
+    ProtocolType mpGetProtocolType() const { return mvProtocolType; }
+    TVKUSBDongleConnection *mpGetControlConnection() const { return mpControlConnection; }
+
+public slots:
+    void mpDisconnect();
+    void mpAddToDisplay(bool aMeOnly);
+    void mpRemoveFromDisplay();
+    void mpSetUserName(QString aUserName);
+    void mpSetMaximumFrameRate(unsigned int aFrameRate);
+    void mpSetMaximumCPULoad(unsigned int aPercent);
+    void mpSetMaximumResolution(QSize aResolution);
+    void mpSetVideoJPEGQuality(unsigned int aQuality);
+    void mpSetCodecType(TVKCodecType aCodecType);
+    void mpSetCapturingEngineType(TVKCapturingEngineType aEngineType);
+    void mpSetSystemIsLocked(bool aIsLocked);
+    bool mfGetSystemIsLocked() const { return mvSystemLocked; }
+    void mpSetCurrentDesktopIsOriginalDesktop(bool aIsOriginal);
+    void mpSetFrameRateControlEnabled(bool aEnabled);
+    void mpShowMessageOnDisplay(QString aTitle, QString aMessage);
+    void mpSetAVSyncTestEnabled(bool aEnabled);
+    void mpSetSenderSideScalingEnabled(bool aEnabled);
+    void mpSetEncoderSettings(TVKEncoderSettings aSettings);
+    void mpBackupComposition();
+    void mpOnDesktopConfigChanged();
+    void mpBitrateChangeRequest(float aTarget);
+    void mpSendCloseMessageToDongle();
+
+signals:
+    void sgConnected();
+    void sgDisconnected();
+    void sgAuthenticationFailed();
+    void sgDisplayStateChanged(BaseUnitConnection::OnDisplayState aState);
+    void sgProtocolTypeChanged(BaseUnitConnection::ProtocolType aType);
+    void sgMeetingRoomNameChanged(QString aMeetingRoomName);
+    void sgSSIDChanged(QString aSSID);
+    void sgUserMessage(QString aMessage, QString aID, int aDuration);
+    void sgCloseUserMessage(QString aID);
+    void sgDongleConnectionEstablished();
+    void sgDongleConnectionBroken(bool aWasInitialized);
+    void sgSerialNumberOfButtonReceived(QString aSerialNumber);
+    void sgConnectionIDAvailable(QString aConnectionID);
+    void sgNativeResolutionChanged(QSize aNativeResolution);
+    void sgCapturedScreenLost(TVKExtendedDesktopMode aNewCaptureTarget);
+    void sgBaseUnitVersionNumberChanged(QString aVersionNumber);
+    void sgBaseUnitProductNameChanged(QString aProductName);
+    void sgButtonVersionNumberChanged(QString aVersionNumber);
+    void sgVersionOfClientSoftwareOnBaseUnitChanged(QString aVersionNumber);
+    void sgVersionOfButtonFirmwareOnBaseUnitChanged(QString aVersionNumber);
+    void sgVersionOfButtonPairingDeviceChanged(QString aVersionNumber);
+    void sgButtonErrorStatusUpdate(int aStatus);
+
+private slots:
+    void mpOnConnectionClientInitialized();
+    void mpOnConnectionClientInitializationFailed();
+    void mpOnDongleConnectionBroken(bool aWasInitialized);
+    void mpOnGetMfctInfoReceived(QString aParam, QString aValue);
+    void mpOnParameterValueRetreived(QString aParam, QString aValue);
+    void mpOnGetButtonErrorStatusUpdate(gu8 aStatus);
+    void mpSendTimestampSyncToDongle();
+    void mpOnBaseUnitConnected();
+    void mpOnBaseUnitDisconnected();
+    void mpOnAuthenticationFailed();
+    void mpOnProtocolGivingUpOnConnection();
+    void mpOnProjectorStatusChanged(QString aStatus);
+    void mpUpdateState();
+    // Button presses (BaseUnitConnectionPresses.cpp).
+    void mpOnDongleButtonPressed(gTime nEventTime);
+    void mpOnDongleButtonReleased(gTime nEventTime);
+    void mpOnDongleButtonPressTimeout();
+    void mpIsOnDisplay();
+    void mpIsNotOnDisplay();
+
+private:
+    // Stores a setting; when it changed and a driver exists, hands it on with push.
+    template <class T, class Push> void mfStoreSetting(T &aStored, const T &aValue, Push aPush);
+    void mfStartProtocol();
+    void mfWireProtocol();
+    void mfSetLEDs(int aColour, bool aBlinking);
+    bool mfDriverConnected();
+    void mfOnDongleButton(bool aPressed, gTime aEventTime);
+    void mfOnSingleClick();
+    void mfSetOnDisplayState(OnDisplayState aState);
+    // Forgets a press in progress: the hold timer stops and no click or long click follows.
+    void mfCancelPress();
+
+    QString mvUserName;
+    TVKUSBConnectionClient *mpButtonClient = nullptr;      // owned
+    TVKConnectionClient *mpConnectionClient = nullptr;     // owned; may be the Button client
+    TVKUSBDongleConnection *mpControlConnection = nullptr; // owned by the Button client
+    QString mvBaseUnitAddress;
+    bool mvSystemLocked = false;
+    bool mvCurrentDesktopIsOriginal = true;
+    bool mvAutoShow;
+    bool mvAudioEnabled;
+    unsigned int mvMaximumCPULoad;
+    unsigned int mvMaximumFrameRate;
+    QSize mvMaximumResolution{1920, 1080};
+    bool mvSenderSideScaling = false;
+    unsigned int mvJPEGQuality = 50;
+    bool mvFrameRateControl = true;
+    bool mvAVSyncTest = false;
+    TVKCodecType mvCodecType = TVKCodecTypeH264;
+    TVKCapturingEngineType mvCapturingEngineType = TVKCapturingEngineType(0);
+    TVKEncoderSettings mvEncoderSettings;
+    OnDisplayState mvOnDisplayState = NOTONDISPLAY;
+    ProtocolType mvProtocolType = ProtocolNone;
+    Protocol *mpProtocol = nullptr; // owned
+
+    QString mvSerialNumber = QStringLiteral("unknown");
+    QString mvMacAddress = QStringLiteral("unknown");
+    QString mvFirmwareVersion = QStringLiteral("unknown");
+    bool mvSerialReceived = false;
+    bool mvMacReceived = false;
+    bool mvVersionReceived = false;
+    QString mvSSID;
+
+    QTimer *mpTimeSyncTimer;
+    TimestampProvider *mpClock = nullptr; // owned
+
+    // Press data.
+    QTimer *mpPressTimer;
+    bool mvPressed = false;
+    gTime mvLastPressTime = 0;
+    quint32 mvHoldProgress = 0;
+    quint32 mvHoldStart = 0; // the process-wide millisecond clock at the press
+    bool mvQuickRepress = false;
+    bool mvLongClickDone = false;
+};
