@@ -365,7 +365,8 @@ ProtocolBase::Received ProtocolBase::ReceiveMessage(bool dispatcher, bool runnin
         if (static_cast<size_t>(peeked) < n) {
             PB_LOG(VX_LOG_DETAIL, "NetworkThread no enough data to match prefix %d", peeked);
             receiveLock.unlock();
-            std::this_thread::sleep_for(30ms);
+            if (dispatcher)
+                std::this_thread::sleep_for(30ms);
             return Received::Nothing;
         }
         custom = !m_custPrefix.empty() && head == m_custPrefix;
@@ -374,7 +375,7 @@ ProtocolBase::Received ProtocolBase::ReceiveMessage(bool dispatcher, bool runnin
             char dropped;
             errno = 0;
             const int read = channel->Recv(&dropped, 1);
-            return read <= 0 ? Fail(read) : Received::Nothing;
+            return read <= 0 ? Fail(read) : Received::Dropped;
         }
         if (!ReadExactly(&head[0], n))
             return Fail(m_readFailure);
@@ -445,6 +446,8 @@ int ProtocolBase::ReceiveOne()
         return -1;
     if (received == Received::Nothing)
         return 0;
+    if (received == Received::Dropped)
+        return 1;
     if (m_handlers[code]) {
         const int result = m_handlers[code](body);
         HandleRetVal(code, result);

@@ -52,7 +52,8 @@ public:
 
     // One message read on the calling thread, a receiver command handled at once (as the
     // dispatcher would). For a connection that is not open: tests and the fuzz target drive the
-    // parsers and handlers this way. 1 a message was handled, 0 nothing complete yet, -1 the
+    // parsers and handlers this way. 1 a message was handled (or a stray byte dropped), 0 nothing
+    // complete yet, -1 the
     // channel failed or the input was refused (the error is recorded).
     int ReceiveOne();
 
@@ -94,7 +95,7 @@ protected:
     const std::string &CommandPrefix() const { return m_prefix; }
 
 private:
-    enum class Received { Nothing, Handled, Failed };
+    enum class Received { Nothing, Dropped, Handled, Failed };
     Received ReceiveMessage(bool dispatcher, bool running, uint8_t *code, std::string *body);
     Received Fail(int result);
     int RunParser(uint8_t code, std::string &body);

@@ -287,9 +287,11 @@ void VXErrorHandler::SetError(int code, const std::wstring &arg1, const std::wst
     m_current.arg1 = arg1;
     m_current.arg2 = arg2;
     m_current.line = line;
+    // The file goes with the line for every outcome, so a location never pairs one site's file
+    // with another's line.
+    m_current.file = VXWiden(BaseName(file));
     if (code >= 0)
         return;
-    m_current.file = VXWiden(BaseName(file));
     if (m_logger->IsActive(VX_LOG_ERROR))
         m_logger->Print(VX_LOG_ERROR, "ErrorCode=%d -> %s", code, VXNarrow(GetErrorString()).c_str());
 }
