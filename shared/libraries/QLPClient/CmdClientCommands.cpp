@@ -326,6 +326,9 @@ int CmdClient::OnCustCommand()
         }
         CC_LOG(VX_LOG_DETAIL, "OnCustCommand recv few bytes %d", peeked);
         last = peeked;
+        // Only a running connection waits for the rest; a stopping one (or one read inline) ends here.
+        if (!IsRunning())
+            break;
         if (ready > 0)
             std::this_thread::sleep_for(30ms);
     }
