@@ -6,7 +6,8 @@
 namespace platform {
 
 // One IPv4 address of a network adapter, both in host byte order.
-struct Ipv4Address {
+struct Ipv4Address
+{
     uint32_t address = 0;
     uint32_t mask = 0;
 };

@@ -49,7 +49,10 @@ inline int answered(QlpMemoryChannel &channel, const std::function<int()> &reque
 }
 
 // The bytes sent since the given count.
-inline std::string sentSince(QlpMemoryChannel &channel, size_t before) { return channel.sent().substr(before); }
+inline std::string sentSince(QlpMemoryChannel &channel, size_t before)
+{
+    return channel.sent().substr(before);
+}
 
 // A command connection that counts its disconnections and the threads they ran on.
 class CountingCmdClient : public CmdClient
@@ -76,7 +79,8 @@ protected:
 };
 
 // A client over an opened in-memory channel, with the library's log captured.
-struct MemoryConnection {
+struct MemoryConnection
+{
     QlpMemoryChannel channel;
     QlpLogCapture log;
     CountingCmdClient client;
@@ -93,8 +97,8 @@ struct MemoryConnection {
     // Gives the client a receiver of the version through the announcement request.
     int announce(const std::string &announcement)
     {
-        return answered(channel, [this] { return client.ConnectToDeviceThruIP(&received); },
-                        command(0x91, announcement));
+        return answered(
+            channel, [this] { return client.ConnectToDeviceThruIP(&received); }, command(0x91, announcement));
     }
     DevAnnounce received;
 };

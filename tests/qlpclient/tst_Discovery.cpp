@@ -15,7 +15,8 @@ using namespace qlptest;
 
 namespace {
 
-struct Discovery {
+struct Discovery
+{
     QlpLogCapture log;
     CmdClient client;
     platform::FakeNetworkAdapters loopbackOnly;
@@ -30,7 +31,8 @@ struct Discovery {
 };
 
 // Holds a UDP port without address reuse, so nobody else can bind it.
-struct BlockedPort {
+struct BlockedPort
+{
     int fd;
     explicit BlockedPort(uint16_t port) : fd(::socket(AF_INET, SOCK_DGRAM, 0))
     {
@@ -82,7 +84,8 @@ private slots:
     void aSenderOutsideEverySubnetIsNotReturned()
     {
         const uint16_t port = freeUdpPort();
-        PrismletDiscoveryResponder receiver(port, PrismletReceiver::announcement(298, 5000, "Room 4.12"), "127.0.0.2");
+        PrismletDiscoveryResponder receiver(port, PrismletReceiver::announcement(298, 5000, "Room 4.12"),
+                                            "127.0.0.2");
         QVERIFY(receiver.start());
         const platform::FakeNetworkAdapters hostOnly({{0x7F000001u, 0xFFFFFFFFu}}, 0x7FFFFFFFu);
         Discovery d(&hostOnly);
@@ -109,13 +112,18 @@ private slots:
         BlockedPort b(uint16_t(first + 1));
         Discovery d;
         QCOMPARE(d.client.DeviceDiscover(d.found, nullptr, false, first, uint16_t(first + 1), 1), -6528104);
-        const QString expected = QStringLiteral("Can't init any UDP broadcast socket between this port range: [%1, %2]")
-                                     .arg(first)
-                                     .arg(first + 1);
-        QCOMPARE(QString::fromStdWString(d.client.GetErrorString()).section(" [DeviceDiscover", 0, 0), expected);
+        const QString expected =
+            QStringLiteral("Can't init any UDP broadcast socket between this port range: [%1, %2]")
+                .arg(first)
+                .arg(first + 1);
+        QCOMPARE(QString::fromStdWString(d.client.GetErrorString()).section(" [DeviceDiscover", 0, 0),
+                 expected);
     }
 };
 
-QObject *makeDiscoveryTest() { return new TestQlpDiscovery; }
+QObject *makeDiscoveryTest()
+{
+    return new TestQlpDiscovery;
+}
 
 #include "tst_Discovery.moc"

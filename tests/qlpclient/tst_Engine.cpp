@@ -73,7 +73,8 @@ protected:
     }
 };
 
-struct Engine {
+struct Engine
+{
     QlpMemoryChannel channel;
     QlpLogCapture log;
     EngineProbe engine;
@@ -109,7 +110,8 @@ private slots:
         Engine e;
         const std::string message = command(0x30, "c");
         e.channel.feed(message.substr(0, 5));
-        QVERIFY(waitUntil([&] { return e.log.contains("NetworkThread no enough data to match prefix 5"); }, 5000));
+        QVERIFY(waitUntil([&] { return e.log.contains("NetworkThread no enough data to match prefix 5"); },
+                          5000));
         e.channel.feed(message.substr(5));
         QVERIFY(waitUntil([&] { return e.handledCount() == 1; }, 5000));
         QVERIFY(e.engine.IsConnected());
@@ -132,8 +134,9 @@ private slots:
     void answersLandWithTheRequest()
     {
         Engine e;
-        QCOMPARE(answered(e.channel, [&] { return e.engine.RequestCommand(0x20, 0x21, L"Probe", "ab", true, 5); },
-                          command(0x21, "1234")),
+        QCOMPARE(answered(
+                     e.channel, [&] { return e.engine.RequestCommand(0x20, 0x21, L"Probe", "ab", true, 5); },
+                     command(0x21, "1234")),
                  0);
         QCOMPARE(e.engine.answer, std::string("1234"));
         QCOMPARE(e.channel.sent(), command(0x20, "ab"));
@@ -145,7 +148,8 @@ private slots:
         const int64_t start = nowMs();
         QCOMPARE(e.engine.RequestCommand(0x20, 0x21, L"Probe", "", true, 0), 0);
         QVERIFY(nowMs() - start < 1000);
-        QVERIFY(e.log.contains("Probe command will not wait for response due to timeout is set to 0 second."));
+        QVERIFY(
+            e.log.contains("Probe command will not wait for response due to timeout is set to 0 second."));
         // Its late answer has no handler: skipped, and the connection reads on.
         e.channel.feed(command(0x21, "1234") + command(0x30, "n"));
         QVERIFY(waitUntil([&] { return e.handledCount() == 1; }, 5000));
@@ -164,8 +168,8 @@ private slots:
     void closingDuringAWaitCancelsIt()
     {
         Engine e;
-        std::future<int> result =
-            std::async(std::launch::async, [&] { return e.engine.RequestCommand(0x20, 0x21, L"Probe", "", true, 10); });
+        std::future<int> result = std::async(
+            std::launch::async, [&] { return e.engine.RequestCommand(0x20, 0x21, L"Probe", "", true, 10); });
         QVERIFY(e.channel.waitForSent(1, 5000));
         const int64_t start = nowMs();
         e.engine.CloseConnect();
@@ -201,7 +205,8 @@ private slots:
         Engine e;
         e.engine.CloseConnect();
         QCOMPARE(e.engine.ReConnect(), -6527004);
-        QVERIFY(QString::fromStdWString(e.engine.GetErrorString()).startsWith("Failed to init object: Invalid m_Socket"));
+        QVERIFY(QString::fromStdWString(e.engine.GetErrorString())
+                    .startsWith("Failed to init object: Invalid m_Socket"));
         QlpMemoryChannel refusing;
         refusing.setOpenResult(-1);
         e.engine.SetIOChannel(&refusing);
@@ -210,6 +215,9 @@ private slots:
     }
 };
 
-QObject *makeEngineTest() { return new TestQlpEngine; }
+QObject *makeEngineTest()
+{
+    return new TestQlpEngine;
+}
 
 #include "tst_Engine.moc"

@@ -7,7 +7,10 @@
 
 namespace {
 
-QString text(VXErrorHandler &handler) { return QString::fromStdWString(handler.GetErrorString()); }
+QString text(VXErrorHandler &handler)
+{
+    return QString::fromStdWString(handler.GetErrorString());
+}
 
 } // namespace
 
@@ -33,15 +36,25 @@ private slots:
         QTest::addColumn<QString>("arg1");
         QTest::addColumn<QString>("arg2");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("both arguments") << -6528101 << "GetDeviceCap" << "10"
-                                        << "GetDeviceCap command failed to receive response packet within 10 seconds.";
-        QTest::newRow("cancel") << -6528101 << "Cancel" << "?"
+        QTest::newRow("both arguments")
+            << -6528101 << "GetDeviceCap"
+            << "10"
+            << "GetDeviceCap command failed to receive response packet within 10 seconds.";
+        QTest::newRow("cancel") << -6528101 << "Cancel"
+                                << "?"
                                 << "Cancel command failed to receive response packet within ? seconds.";
-        QTest::newRow("port range") << -6528104 << "[5000, 5002]" << ""
-                                    << "Can't init any UDP broadcast socket between this port range: [5000, 5002]";
-        QTest::newRow("no argument") << -6528002 << "" << "" << "The connection has been gracefully closed.";
-        QTest::newRow("quoted") << -6528322 << "/tmp/x.log" << "" << "Failed to create log file \"/tmp/x.log\"";
-        QTest::newRow("version") << -6527005 << "SendTouchEvent" << ""
+        QTest::newRow("port range")
+            << -6528104 << "[5000, 5002]"
+            << ""
+            << "Can't init any UDP broadcast socket between this port range: [5000, 5002]";
+        QTest::newRow("no argument") << -6528002 << ""
+                                     << ""
+                                     << "The connection has been gracefully closed.";
+        QTest::newRow("quoted") << -6528322 << "/tmp/x.log"
+                                << ""
+                                << "Failed to create log file \"/tmp/x.log\"";
+        QTest::newRow("version") << -6527005 << "SendTouchEvent"
+                                 << ""
                                  << "Receiver version is too old to support this operation: SendTouchEvent";
     }
 
@@ -97,8 +110,10 @@ private slots:
         handler.SetError(-6528002, L"", L"", 5, "ProtocolBase.cpp");
         handler.SetError(0, L"", L"", 6, "ProtocolBase.cpp");
         QCOMPARE(capture.lines().size(), size_t(1));
-        QCOMPARE(QString::fromStdString(capture.lines()[0]),
-                 QStringLiteral("ErrorCode=-6528002 -> The connection has been gracefully closed. [ProtocolBase.cpp:5]"));
+        QCOMPARE(
+            QString::fromStdString(capture.lines()[0]),
+            QStringLiteral(
+                "ErrorCode=-6528002 -> The connection has been gracefully closed. [ProtocolBase.cpp:5]"));
         handler.SetLogger(nullptr);
         QCOMPARE(handler.GetLogger()->IsActive(VX_LOG_ERROR), false);
     }
@@ -106,8 +121,10 @@ private slots:
     void printAtNamesTheSourceLine()
     {
         QlpLogCapture capture;
-        VXLogSink::PrintAt(&capture.sink, "/a/b/CmdClient.cpp", 12, VX_LOG_OPERATION, "Login %s %s", "alice", "xxxx");
-        QCOMPARE(QString::fromStdString(capture.lines().at(0)), QStringLiteral("Login alice xxxx [CmdClient.cpp:12]"));
+        VXLogSink::PrintAt(&capture.sink, "/a/b/CmdClient.cpp", 12, VX_LOG_OPERATION, "Login %s %s", "alice",
+                           "xxxx");
+        QCOMPARE(QString::fromStdString(capture.lines().at(0)),
+                 QStringLiteral("Login alice xxxx [CmdClient.cpp:12]"));
     }
 
     void derivedObjectsDieThroughTheBase()
@@ -120,6 +137,9 @@ private slots:
     }
 };
 
-QObject *makeErrorsTest() { return new TestQlpErrors; }
+QObject *makeErrorsTest()
+{
+    return new TestQlpErrors;
+}
 
 #include "tst_Errors.moc"

@@ -63,8 +63,8 @@ private slots:
         MemoryConnection c;
         c.client.startAnswer = -1;
         // Refused start, no-reply forward, relay, sidebar; the stop after them is the only ack.
-        c.channel.feed(command(0x86, "\x05") + forwardCommand(2, true, "{}") + command(0xF0, std::string(7, '\0')) +
-                       command(0xC3, "\x01") + command(0x88, "\x80"));
+        c.channel.feed(command(0x86, "\x05") + forwardCommand(2, true, "{}") +
+                       command(0xF0, std::string(7, '\0')) + command(0xC3, "\x01") + command(0x88, "\x80"));
         QVERIFY(c.channel.waitForSent(10, 5000));
         QCOMPARE(c.channel.sent(), command(0x89, "\x01"));
     }
@@ -101,7 +101,8 @@ private slots:
         const int64_t waited = nowMs() - silent;
         QVERIFY2(waited >= 2000, qPrintable(QString::number(waited)));
         QCOMPARE(c.client.GetErrorCode(), -6528102);
-        QVERIFY(QString::fromStdWString(c.client.GetErrorString()).startsWith("Device ROLL aliveness message timeout."));
+        QVERIFY(QString::fromStdWString(c.client.GetErrorString())
+                    .startsWith("Device ROLL aliveness message timeout."));
         QVERIFY(!c.client.IsConnected());
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         QCOMPARE(c.client.disconnects.load(), 1);
@@ -120,7 +121,8 @@ private slots:
     {
         MemoryConnection c(false);
         QCOMPARE(c.channel.Open(), 0);
-        c.channel.feed("zz" + command(0x86, "\x03") + "qlpaliveROLL" + command(0x42, "") + command(0x88, "\x80"));
+        c.channel.feed("zz" + command(0x86, "\x03") + "qlpaliveROLL" + command(0x42, "") +
+                       command(0x88, "\x80"));
         c.channel.endInput();
         int steps = 0;
         while (c.client.ReceiveOne() > 0)
@@ -131,6 +133,9 @@ private slots:
     }
 };
 
-QObject *makeReceiverCommandsTest() { return new TestQlpReceiverCommands; }
+QObject *makeReceiverCommandsTest()
+{
+    return new TestQlpReceiverCommands;
+}
 
 #include "tst_ReceiverCommands.moc"

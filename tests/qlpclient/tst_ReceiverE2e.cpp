@@ -113,6 +113,9 @@ private slots:
     }
 };
 
-QObject *makeReceiverE2eTest() { return new TestQlpReceiverE2e; }
+QObject *makeReceiverE2eTest()
+{
+    return new TestQlpReceiverE2e;
+}
 
 #include "tst_ReceiverE2e.moc"

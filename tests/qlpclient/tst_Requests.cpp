@@ -12,7 +12,10 @@ using namespace qlptest;
 
 namespace {
 
-std::string announcementOf(uint16_t version) { return PrismletReceiver::announcement(version, 5000, "Room 4.12"); }
+std::string announcementOf(uint16_t version)
+{
+    return PrismletReceiver::announcement(version, 5000, "Room 4.12");
+}
 
 std::string capabilityRecord(uint8_t codecs, uint8_t entries)
 {
@@ -46,23 +49,28 @@ private slots:
     {
         MemoryConnection c;
         CmdClient &client = c.client;
-        QCOMPARE(answered(c.channel, [&] { return client.Login("alice", "3172"); }, golden::kLoginAnswer), 1);
+        QCOMPARE(answered(
+                     c.channel, [&] { return client.Login("alice", "3172"); }, golden::kLoginAnswer),
+                 1);
         QCOMPARE(c.channel.sent(), golden::kLogin);
 
         size_t before = c.channel.sent().size();
-        QCOMPARE(answered(c.channel, [&] { return client.LoginEx("alice", "3172", 1, 2, 3, 4); },
-                          golden::kLoginExAnswer),
+        QCOMPARE(answered(
+                     c.channel, [&] { return client.LoginEx("alice", "3172", 1, 2, 3, 4); },
+                     golden::kLoginExAnswer),
                  1);
         QCOMPARE(sentSince(c.channel, before), golden::kLoginEx);
 
         before = c.channel.sent().size();
         uint16_t width = 1280, height = 800;
         uint8_t bpp = 16, colorSpace = 2;
-        QCOMPARE(answered(c.channel,
-                          [&] {
-                              return client.SetFrameBuffer(&width, &height, &bpp, &colorSpace, true, 7, 1920, 1080, 0);
-                          },
-                          golden::kSetFrameBufferAnswer),
+        QCOMPARE(answered(
+                     c.channel,
+                     [&] {
+                         return client.SetFrameBuffer(&width, &height, &bpp, &colorSpace, true, 7, 1920, 1080,
+                                                      0);
+                     },
+                     golden::kSetFrameBufferAnswer),
                  0);
         QCOMPARE(sentSince(c.channel, before), golden::kSetFrameBuffer);
         QCOMPARE(int(width), 1024);
@@ -71,23 +79,26 @@ private slots:
 
         before = c.channel.sent().size();
         std::string reply;
-        QCOMPARE(answered(c.channel, [&] { return client.ForwardMessage(7, 5, "hello", &reply, false); },
-                          golden::kForwardMessageAnswer),
+        QCOMPARE(answered(
+                     c.channel, [&] { return client.ForwardMessage(7, 5, "hello", &reply, false); },
+                     golden::kForwardMessageAnswer),
                  0);
         QCOMPARE(sentSince(c.channel, before), golden::kForwardMessage);
         QCOMPARE(reply, std::string("ok"));
 
         before = c.channel.sent().size();
-        QCOMPARE(answered(c.channel, [&] { return client.PlayVideo(1, 3, "/media/clip.mp4"); },
-                          golden::kPlayVideoAnswer),
+        QCOMPARE(answered(
+                     c.channel, [&] { return client.PlayVideo(1, 3, "/media/clip.mp4"); },
+                     golden::kPlayVideoAnswer),
                  0);
         QCOMPARE(sentSince(c.channel, before), golden::kPlayVideo);
         QCOMPARE(client.GetPlayState(), 0);
 
         client.SetPlayState(3);
         before = c.channel.sent().size();
-        QCOMPARE(answered(c.channel, [&] { return client.SeekVideo(2, 1000000, "/media/clip.mp4"); },
-                          golden::kSeekVideoAnswer),
+        QCOMPARE(answered(
+                     c.channel, [&] { return client.SeekVideo(2, 1000000, "/media/clip.mp4"); },
+                     golden::kSeekVideoAnswer),
                  0);
         QCOMPARE(sentSince(c.channel, before), golden::kSeekVideo);
     }
@@ -107,7 +118,9 @@ private slots:
         QCOMPARE(CmdClient::LoginCodeFor(plain, "0000"), std::string("0000"));
 
         const size_t before = c.channel.sent().size();
-        QCOMPARE(answered(c.channel, [&] { return c.client.Login("alice", code.c_str()); }, golden::kLoginAnswer), 1);
+        QCOMPARE(answered(
+                     c.channel, [&] { return c.client.Login("alice", code.c_str()); }, golden::kLoginAnswer),
+                 1);
         QCOMPARE(sentSince(c.channel, before).substr(9 + 52, 4), std::string("9051"));
         QVERIFY(c.log.contains("Login alice xxxx"));
         QCOMPARE(c.log.count("9051"), 0);
@@ -155,7 +168,10 @@ private slots:
         QCOMPARE(c.client.CheckNCC(), 1);
         QVERIFY(c.channel.sent().empty());
 
-        QCOMPARE(answered(c.channel, [&] { return c.client.SetPreBufTime(500, false, true); }, command(0x8F, "\x01")), 1);
+        QCOMPARE(
+            answered(
+                c.channel, [&] { return c.client.SetPreBufTime(500, false, true); }, command(0x8F, "\x01")),
+            1);
         const size_t before = c.channel.sent().size();
         QCOMPARE(c.client.SetPreBufTime(500, false, true), 0);
         QCOMPARE(c.channel.sent().size(), before);
@@ -185,24 +201,26 @@ private slots:
             QCOMPARE(mouse, refused);
             QCOMPARE(input, refused);
             QCOMPARE(c.client.SetPenAttribute(reinterpret_cast<const uint8_t *>("\x10\x20\x30"), 3), refused);
-            QVERIFY(QString::fromStdWString(c.client.GetErrorString())
-                        .startsWith("Receiver version is too old to support this operation: SetPenAttribute"));
+            QVERIFY(
+                QString::fromStdWString(c.client.GetErrorString())
+                    .startsWith("Receiver version is too old to support this operation: SetPenAttribute"));
             QCOMPARE(c.channel.sent().size(), before);
             return;
         }
         QVERIFY(touch > 0 && mouse > 0 && input > 0);
         const std::string prefix("qlpcmd\0\0", 8);
-        QCOMPARE(sentSince(c.channel, before),
-                 prefix + std::string("\xF3\x01\x01\x02\x03\x04\x02\x00", 8) + prefix +
-                     std::string("\xF2\x05\xFF\x02\x00", 5) + prefix +
-                     std::string("\xF6\x00\x01\x00\x1E\x01\x02\x03\x04", 9));
+        QCOMPARE(sentSince(c.channel, before), prefix + std::string("\xF3\x01\x01\x02\x03\x04\x02\x00", 8) +
+                                                   prefix + std::string("\xF2\x05\xFF\x02\x00", 5) + prefix +
+                                                   std::string("\xF6\x00\x01\x00\x1E\x01\x02\x03\x04", 9));
     }
 
     void receiverCountsFillWholeArrays()
     {
         MemoryConnection c;
         DeviceCapParam cap;
-        QCOMPARE(answered(c.channel, [&] { return c.client.GetDeviceCap(&cap); }, command(0x81, capabilityRecord(255, 255))),
+        QCOMPARE(answered(
+                     c.channel, [&] { return c.client.GetDeviceCap(&cap); },
+                     command(0x81, capabilityRecord(255, 255))),
                  0);
         QCOMPARE(int(cap.codecCount), 255);
         QCOMPARE(int(cap.entryCount), 255);
@@ -216,8 +234,9 @@ private slots:
     {
         MemoryConnection c;
         std::string reply;
-        QCOMPARE(answered(c.channel, [&] { return c.client.ForwardMessage(1, 0, nullptr, &reply, false); },
-                          forwardReply(1 << 20)),
+        QCOMPARE(answered(
+                     c.channel, [&] { return c.client.ForwardMessage(1, 0, nullptr, &reply, false); },
+                     forwardReply(1 << 20)),
                  0);
         QCOMPARE(reply.size(), size_t(1) << 20);
         QVERIFY(c.client.IsConnected());
@@ -227,8 +246,9 @@ private slots:
     {
         MemoryConnection c;
         std::string reply;
-        QCOMPARE(answered(c.channel, [&] { return c.client.ForwardMessage(1, 0, nullptr, &reply, false); },
-                          forwardReply((1 << 20) + 1)),
+        QCOMPARE(answered(
+                     c.channel, [&] { return c.client.ForwardMessage(1, 0, nullptr, &reply, false); },
+                     forwardReply((1 << 20) + 1)),
                  -6527003);
         QVERIFY(reply.empty());
         QVERIFY(QString::fromStdWString(c.client.GetErrorString())
@@ -240,16 +260,25 @@ private slots:
     void startAndStopFollowTheAnswers()
     {
         MemoryConnection c;
-        QCOMPARE(answered(c.channel, [&] { return c.client.StartPlayImage(0x80); }, command(0x87, std::string(1, '\0'))),
+        QCOMPARE(answered(
+                     c.channel, [&] { return c.client.StartPlayImage(0x80); },
+                     command(0x87, std::string(1, '\0'))),
                  0);
         QCOMPARE(c.client.GetPlayState(), 0);
-        QCOMPARE(answered(c.channel, [&] { return c.client.StartPlayAckImage(0x80); }, command(0x8D, "\x82")), 0x82);
+        QCOMPARE(answered(
+                     c.channel, [&] { return c.client.StartPlayAckImage(0x80); }, command(0x8D, "\x82")),
+                 0x82);
         QCOMPARE(c.client.GetPlayState(), 1);
-        QCOMPARE(answered(c.channel, [&] { return c.client.StopPlayImage(0x80, false); }, command(0x89, "\x01")), 1);
+        QCOMPARE(answered(
+                     c.channel, [&] { return c.client.StopPlayImage(0x80, false); }, command(0x89, "\x01")),
+                 1);
         QCOMPARE(c.client.GetPlayState(), 0);
     }
 };
 
-QObject *makeRequestsTest() { return new TestQlpRequests; }
+QObject *makeRequestsTest()
+{
+    return new TestQlpRequests;
+}
 
 #include "tst_Requests.moc"

@@ -23,9 +23,15 @@ void putText(std::string &body, size_t offset, const char *text, size_t size)
     body.replace(offset, length, text, length);
 }
 
-std::string zeros(size_t n) { return std::string(n, '\0'); }
+std::string zeros(size_t n)
+{
+    return std::string(n, '\0');
+}
 
-uint8_t *bytesOf(std::string &body) { return reinterpret_cast<uint8_t *>(&body[0]); }
+uint8_t *bytesOf(std::string &body)
+{
+    return reinterpret_cast<uint8_t *>(&body[0]);
+}
 
 // The length-prefixed path of the video requests: uint16 length in the receiver's order, then the path.
 std::string lengthPrefixedPath(const std::string &path)
@@ -169,8 +175,8 @@ int CmdClient::Login(const char *name, const char *code)
 
 int CmdClient::LoginEx(const char *name, const char *code, uint8_t os, uint8_t app, uint8_t poin, uint8_t sb)
 {
-    CC_LOG(VX_LOG_OPERATION, "LoginEx %s %s os:%d app:%d poin:%d sb:%d", name ? name : "", "xxxx", os, app, poin,
-           sb);
+    CC_LOG(VX_LOG_OPERATION, "LoginEx %s %s os:%d app:%d poin:%d sb:%d", name ? name : "", "xxxx", os, app,
+           poin, sb);
     std::lock_guard<std::recursive_mutex> lock(m_cmdLock);
     std::string body = zeros(128);
     putText(body, 0, name, 48);
@@ -189,8 +195,8 @@ int CmdClient::StartPlayImage(uint8_t layout)
     CC_LOG(VX_LOG_OPERATION, "StartPlayImage 0x%02X", layout);
     std::lock_guard<std::recursive_mutex> lock(m_cmdLock);
     const int previous = m_playState.exchange(1);
-    const int result = ByteRequest(0x86, 0x87, L"StartPlayImage", std::string(1, char(layout)), kDefaultTimeout,
-                                   "StartPlayImage RET 0x%02X");
+    const int result = ByteRequest(0x86, 0x87, L"StartPlayImage", std::string(1, char(layout)),
+                                   kDefaultTimeout, "StartPlayImage RET 0x%02X");
     if (result <= 0)
         m_playState = previous;
     return result;
@@ -201,8 +207,8 @@ int CmdClient::StartPlayAckImage(uint8_t layout)
     CC_LOG(VX_LOG_OPERATION, "StartPlayAckImage 0x%02X", layout);
     std::lock_guard<std::recursive_mutex> lock(m_cmdLock);
     const int previous = m_playState.exchange(1);
-    const int result = ByteRequest(0x8C, 0x8D, L"StartPlayAckImage", std::string(1, char(layout)), kDefaultTimeout,
-                                   "StartPlayAckImage RET 0x%02X");
+    const int result = ByteRequest(0x8C, 0x8D, L"StartPlayAckImage", std::string(1, char(layout)),
+                                   kDefaultTimeout, "StartPlayAckImage RET 0x%02X");
     if (result <= 0)
         m_playState = previous;
     return result;
@@ -251,14 +257,18 @@ void CmdClient::SetIgnoreNCC(bool ignore)
     m_ignoreNCC = ignore;
 }
 
-bool CmdClient::GetIgnoreNCC() { return m_ignoreNCC; }
+bool CmdClient::GetIgnoreNCC()
+{
+    return m_ignoreNCC;
+}
 
 int CmdClient::ConnectToDeviceThruIP(DevAnnounce *announce)
 {
     CC_LOG(VX_LOG_OPERATION, "ConnectToDeviceThruIP");
     std::lock_guard<std::recursive_mutex> lock(m_cmdLock);
     DevAnnounce received;
-    const int result = Request(0x90, 0x91, L"ConnectToDeviceThruIP", std::string(), received.bytes, kDefaultTimeout);
+    const int result =
+        Request(0x90, 0x91, L"ConnectToDeviceThruIP", std::string(), received.bytes, kDefaultTimeout);
     if (result < 0)
         return result;
     received.FixUp();
@@ -275,7 +285,8 @@ int CmdClient::PausePlayImage(uint8_t code)
     CC_LOG(VX_LOG_OPERATION, "PausePlayImage 0x%02X", code);
     std::lock_guard<std::recursive_mutex> lock(m_cmdLock);
     const int previous = m_playState.exchange(2);
-    const int result = ByteRequest(0x94, 0x95, L"PausePlayImage", std::string(1, char(code)), kDefaultTimeout);
+    const int result =
+        ByteRequest(0x94, 0x95, L"PausePlayImage", std::string(1, char(code)), kDefaultTimeout);
     if (result <= 0)
         m_playState = previous;
     return result;
@@ -283,7 +294,8 @@ int CmdClient::PausePlayImage(uint8_t code)
 
 int CmdClient::ChangeValue(const uint8_t name[32], const uint8_t value[32], int timeout)
 {
-    CC_LOG(VX_LOG_OPERATION, "ChangeValue %s %s", qlp::hexText(name, 32).c_str(), qlp::hexText(value, 32).c_str());
+    CC_LOG(VX_LOG_OPERATION, "ChangeValue %s %s", qlp::hexText(name, 32).c_str(),
+           qlp::hexText(value, 32).c_str());
     std::lock_guard<std::recursive_mutex> lock(m_cmdLock);
     std::string body(reinterpret_cast<const char *>(name), 32);
     body.append(reinterpret_cast<const char *>(value), 32);
@@ -294,7 +306,8 @@ int CmdClient::GetValue(const uint8_t name[32], uint8_t value[32], int timeout)
 {
     CC_LOG(VX_LOG_OPERATION, "GetValue %s", qlp::hexText(name, 32).c_str());
     std::lock_guard<std::recursive_mutex> lock(m_cmdLock);
-    return Request(0x98, 0x99, L"GetValue", std::string(reinterpret_cast<const char *>(name), 32), value, timeout);
+    return Request(0x98, 0x99, L"GetValue", std::string(reinterpret_cast<const char *>(name), 32), value,
+                   timeout);
 }
 
 int CmdClient::ForwardMessage(uint32_t id, uint32_t size, const void *data, std::string *reply, bool noReply)
@@ -340,8 +353,8 @@ int CmdClient::TestPort(uint16_t port)
     return answer[0];
 }
 
-int CmdClient::MediaPlay(uint8_t request, uint8_t answer, const wchar_t *name, const std::string &body, int timeout,
-                         const std::string &path, int rounds)
+int CmdClient::MediaPlay(uint8_t request, uint8_t answer, const wchar_t *name, const std::string &body,
+                         int timeout, const std::string &path, int rounds)
 {
     const int previous = m_playState.exchange(3);
     const int result = ByteRequest(request, answer, name, body, timeout);
@@ -418,8 +431,8 @@ int CmdClient::PauseVideo(uint8_t code, const std::string &path)
         VX_SET_ERROR(this, 1, L"", L"");
         return 1;
     }
-    const int result =
-        ByteRequest(0xA4, 0xA5, L"PauseVideo", std::string(1, char(code)) + lengthPrefixedPath(path), kDefaultTimeout);
+    const int result = ByteRequest(0xA4, 0xA5, L"PauseVideo",
+                                   std::string(1, char(code)) + lengthPrefixedPath(path), kDefaultTimeout);
     if (result > 0)
         m_playState = state == 3 ? 4 : 3;
     return result;
@@ -451,7 +464,10 @@ int CmdClient::MuteUnmuteVolume()
     return m_mute ? 0 : 1;
 }
 
-int CmdClient::GetMuteState() { return m_mute ? 0 : 1; }
+int CmdClient::GetMuteState()
+{
+    return m_mute ? 0 : 1;
+}
 
 int CmdClient::SeekVideo(uint8_t code, int32_t offset, const std::string &path)
 {
@@ -507,11 +523,12 @@ int CmdClient::GetSenderCount()
     return static_cast<int>(qlp::getU32BE(answer));
 }
 
-int CmdClient::SetFrameBuffer(uint16_t *width, uint16_t *height, uint8_t *bpp, uint8_t *colorSpace, bool scale,
-                              uint8_t codec, uint16_t clientWidth, uint16_t clientHeight, uint8_t rotation)
+int CmdClient::SetFrameBuffer(uint16_t *width, uint16_t *height, uint8_t *bpp, uint8_t *colorSpace,
+                              bool scale, uint8_t codec, uint16_t clientWidth, uint16_t clientHeight,
+                              uint8_t rotation)
 {
-    CC_LOG(VX_LOG_OPERATION, "SetFrameBuffer %hu %hu %d %d %d %d %hu %hu %d", *width, *height, *bpp, *colorSpace,
-           int(scale), codec, clientWidth, clientHeight, rotation);
+    CC_LOG(VX_LOG_OPERATION, "SetFrameBuffer %hu %hu %d %d %d %d %hu %hu %d", *width, *height, *bpp,
+           *colorSpace, int(scale), codec, clientWidth, clientHeight, rotation);
     std::lock_guard<std::recursive_mutex> lock(m_cmdLock);
     std::string body = zeros(21);
     uint8_t *p = bytesOf(body);
@@ -628,42 +645,126 @@ int CmdClient::GetKey(uint8_t key[4])
 
 // ---- capabilities
 
-uint16_t CmdClient::GetPreBufTime() { return m_version > 282 ? m_preBufTime.load() : 0; }
-int CmdClient::GetPlayState() { return m_playState; }
-void CmdClient::SetPlayState(int state) { m_playState = state; }
-void CmdClient::SetAliveTimeout(int seconds) { m_aliveTimeout = seconds; }
+uint16_t CmdClient::GetPreBufTime()
+{
+    return m_version > 282 ? m_preBufTime.load() : 0;
+}
+int CmdClient::GetPlayState()
+{
+    return m_playState;
+}
+void CmdClient::SetPlayState(int state)
+{
+    m_playState = state;
+}
+void CmdClient::SetAliveTimeout(int seconds)
+{
+    m_aliveTimeout = seconds;
+}
 
-bool CmdClient::VersionAtLeast279Bit(uint8_t bits, int bit) { return m_version >= 279 && (bits >> bit) & 1; }
+bool CmdClient::VersionAtLeast279Bit(uint8_t bits, int bit)
+{
+    return m_version >= 279 && (bits >> bit) & 1;
+}
 
-bool CmdClient::IsStartPlayAckImageSupported() { return m_version > 272; }
-bool CmdClient::IsAbove273() { return m_version > 273; }
-bool CmdClient::IsAbove274() { return m_version > 274; }
-bool CmdClient::TestFbfBit0() { return (m_version >= 277 && m_version <= 278) || VersionAtLeast279Bit(m_fbf, 0); }
-bool CmdClient::TestFbfBit1() { return (m_version >= 277 && m_version <= 278) || VersionAtLeast279Bit(m_fbf, 1); }
-bool CmdClient::TestFbfBit2() { return m_version == 278 || VersionAtLeast279Bit(m_fbf, 2); }
-bool CmdClient::IsFrameBufferSetupSupported() { return VersionAtLeast279Bit(m_fbf, 3); }
-bool CmdClient::TestFbfBit4() { return VersionAtLeast279Bit(m_fbf, 4); }
-bool CmdClient::TestFbfBit5() { return VersionAtLeast279Bit(m_fbf, 5); }
-bool CmdClient::TestFbfBit6() { return VersionAtLeast279Bit(m_fbf, 6); }
-bool CmdClient::TestFbfBit7() { return VersionAtLeast279Bit(m_fbf, 7); }
-bool CmdClient::TestFbf2Bit2() { return VersionAtLeast279Bit(m_fbf2, 2); }
-bool CmdClient::TestFbf2Bit3() { return VersionAtLeast279Bit(m_fbf2, 3); }
-bool CmdClient::IsAcceptedBppValid() { return m_version > 280; }
+bool CmdClient::IsStartPlayAckImageSupported()
+{
+    return m_version > 272;
+}
+bool CmdClient::IsAbove273()
+{
+    return m_version > 273;
+}
+bool CmdClient::IsAbove274()
+{
+    return m_version > 274;
+}
+bool CmdClient::TestFbfBit0()
+{
+    return (m_version >= 277 && m_version <= 278) || VersionAtLeast279Bit(m_fbf, 0);
+}
+bool CmdClient::TestFbfBit1()
+{
+    return (m_version >= 277 && m_version <= 278) || VersionAtLeast279Bit(m_fbf, 1);
+}
+bool CmdClient::TestFbfBit2()
+{
+    return m_version == 278 || VersionAtLeast279Bit(m_fbf, 2);
+}
+bool CmdClient::IsFrameBufferSetupSupported()
+{
+    return VersionAtLeast279Bit(m_fbf, 3);
+}
+bool CmdClient::TestFbfBit4()
+{
+    return VersionAtLeast279Bit(m_fbf, 4);
+}
+bool CmdClient::TestFbfBit5()
+{
+    return VersionAtLeast279Bit(m_fbf, 5);
+}
+bool CmdClient::TestFbfBit6()
+{
+    return VersionAtLeast279Bit(m_fbf, 6);
+}
+bool CmdClient::TestFbfBit7()
+{
+    return VersionAtLeast279Bit(m_fbf, 7);
+}
+bool CmdClient::TestFbf2Bit2()
+{
+    return VersionAtLeast279Bit(m_fbf2, 2);
+}
+bool CmdClient::TestFbf2Bit3()
+{
+    return VersionAtLeast279Bit(m_fbf2, 3);
+}
+bool CmdClient::IsAcceptedBppValid()
+{
+    return m_version > 280;
+}
 bool CmdClient::TestFrameBufferSetupWithoutFbf2Bit1()
 {
     if (m_version < 281)
         return IsFrameBufferSetupSupported();
     return IsFrameBufferSetupSupported() && !((m_fbf2 >> 1) & 1);
 }
-bool CmdClient::IsAbove281() { return m_version > 281; }
-bool CmdClient::IsPreBufSupported() { return m_version > 282; }
-bool CmdClient::IsSenderIdExpected() { return m_version > 283; }
-bool CmdClient::IsAbove284() { return m_version > 284; }
-bool CmdClient::IsAbove285() { return m_version > 285; }
-bool CmdClient::IsAbove286() { return m_version > 286; }
-bool CmdClient::IsAtLeast288() { return m_version >= 288; }
-bool CmdClient::IsAbove288() { return m_version > 288; }
-bool CmdClient::IsAtLeast290() { return m_version >= 290; }
+bool CmdClient::IsAbove281()
+{
+    return m_version > 281;
+}
+bool CmdClient::IsPreBufSupported()
+{
+    return m_version > 282;
+}
+bool CmdClient::IsSenderIdExpected()
+{
+    return m_version > 283;
+}
+bool CmdClient::IsAbove284()
+{
+    return m_version > 284;
+}
+bool CmdClient::IsAbove285()
+{
+    return m_version > 285;
+}
+bool CmdClient::IsAbove286()
+{
+    return m_version > 286;
+}
+bool CmdClient::IsAtLeast288()
+{
+    return m_version >= 288;
+}
+bool CmdClient::IsAbove288()
+{
+    return m_version > 288;
+}
+bool CmdClient::IsAtLeast290()
+{
+    return m_version >= 290;
+}
 int CmdClient::GetPreBufRounds()
 {
     const uint16_t time = m_preBufTime;
@@ -671,34 +772,72 @@ int CmdClient::GetPreBufRounds()
         return 0;
     return m_version > 288 ? time / 70 : time / 10;
 }
-bool CmdClient::IsLoginExSupported() { return m_version > 290; }
-bool CmdClient::TestFbf2Bit4() { return VersionAtLeast279Bit(m_fbf2, 4); }
-bool CmdClient::IsPauseForRestartSupported() { return m_version > 291; }
-bool CmdClient::IsRestartInAnyLayoutSupported() { return m_version > 292; }
-bool CmdClient::TestFbf2Bit5() { return VersionAtLeast279Bit(m_fbf2, 5); }
-bool CmdClient::TestFbf2Bit6() { return VersionAtLeast279Bit(m_fbf2, 6); }
-bool CmdClient::TestFbf2Bit7() { return VersionAtLeast279Bit(m_fbf2, 7); }
-bool CmdClient::IsAbove293() { return m_version > 293; }
-bool CmdClient::IsAbove294() { return m_version > 294; }
-bool CmdClient::IsInputEventSupported() { return m_version > 297; }
-bool CmdClient::IsAbove295() { return m_version > 295; }
-bool CmdClient::TestFbf3Bit0() { return m_version > 297 && (m_fbf3 & 1); }
+bool CmdClient::IsLoginExSupported()
+{
+    return m_version > 290;
+}
+bool CmdClient::TestFbf2Bit4()
+{
+    return VersionAtLeast279Bit(m_fbf2, 4);
+}
+bool CmdClient::IsPauseForRestartSupported()
+{
+    return m_version > 291;
+}
+bool CmdClient::IsRestartInAnyLayoutSupported()
+{
+    return m_version > 292;
+}
+bool CmdClient::TestFbf2Bit5()
+{
+    return VersionAtLeast279Bit(m_fbf2, 5);
+}
+bool CmdClient::TestFbf2Bit6()
+{
+    return VersionAtLeast279Bit(m_fbf2, 6);
+}
+bool CmdClient::TestFbf2Bit7()
+{
+    return VersionAtLeast279Bit(m_fbf2, 7);
+}
+bool CmdClient::IsAbove293()
+{
+    return m_version > 293;
+}
+bool CmdClient::IsAbove294()
+{
+    return m_version > 294;
+}
+bool CmdClient::IsInputEventSupported()
+{
+    return m_version > 297;
+}
+bool CmdClient::IsAbove295()
+{
+    return m_version > 295;
+}
+bool CmdClient::TestFbf3Bit0()
+{
+    return m_version > 297 && (m_fbf3 & 1);
+}
 
 // ---- answers
 
 void CmdClient::RegisterAnswerParsers()
 {
     // Answers of one byte and fixed sizes land in the buffer the waiting request named.
-    struct Fixed {
+    struct Fixed
+    {
         uint8_t code;
         size_t size;
         size_t kept;
     };
     static const Fixed fixed[] = {
-        {0x85, 1, 1},   {0x93, 1, 1}, {0x87, 1, 1}, {0x8D, 1, 1}, {0x89, 1, 1}, {0x8B, 1, 1}, {0x95, 1, 1},
-        {0x97, 1, 1},   {0x9D, 1, 1}, {0xB7, 1, 1}, {0xA1, 1, 1}, {0xAF, 1, 1}, {0xA3, 1, 1}, {0xA5, 1, 1},
-        {0xA9, 1, 1},   {0xAB, 1, 1}, {0xB1, 1, 1}, {0x8F, 1, 1}, {0xBF, 1, 1}, {0x83, 2, 2}, {0x9F, 2, 2},
-        {0x99, 32, 32}, {0xB3, 4, 4}, {0xAD, 4, 4}, {0xBD, 4, 4}, {0xB9, 20, 4}, {0xBB, 21, 21}, {0x91, 128, 128},
+        {0x85, 1, 1}, {0x93, 1, 1},  {0x87, 1, 1},   {0x8D, 1, 1},     {0x89, 1, 1}, {0x8B, 1, 1},
+        {0x95, 1, 1}, {0x97, 1, 1},  {0x9D, 1, 1},   {0xB7, 1, 1},     {0xA1, 1, 1}, {0xAF, 1, 1},
+        {0xA3, 1, 1}, {0xA5, 1, 1},  {0xA9, 1, 1},   {0xAB, 1, 1},     {0xB1, 1, 1}, {0x8F, 1, 1},
+        {0xBF, 1, 1}, {0x83, 2, 2},  {0x9F, 2, 2},   {0x99, 32, 32},   {0xB3, 4, 4}, {0xAD, 4, 4},
+        {0xBD, 4, 4}, {0xB9, 20, 4}, {0xBB, 21, 21}, {0x91, 128, 128},
     };
     for (const Fixed &entry : fixed) {
         SetParser(entry.code, [this, entry](std::string &) {
@@ -723,10 +862,11 @@ void CmdClient::RegisterAnswerParsers()
         if (!cap->Read([this](void *buffer, size_t n) { return n == 0 || ReadExactly(buffer, n); }, &count))
             return -1;
         CC_LOG(VX_LOG_DETAIL,
-               "RecvDeviceCapParam w:%d h:%d bpp:%d abpp:%d iw:%d ih:%d iabpp:%d fbf:0x%02X fbf2:0x%02X fbf3:0x%02X "
+               "RecvDeviceCapParam w:%d h:%d bpp:%d abpp:%d iw:%d ih:%d iabpp:%d fbf:0x%02X fbf2:0x%02X "
+               "fbf3:0x%02X "
                "max_vol:%d cur_vol:%d fps:%d",
-               cap->w, cap->h, cap->bpp, cap->abpp, cap->iw, cap->ih, cap->iabpp, cap->fbf, cap->fbf2, cap->fbf3,
-               cap->maxVol, cap->curVol, cap->fps);
+               cap->w, cap->h, cap->bpp, cap->abpp, cap->iw, cap->ih, cap->iabpp, cap->fbf, cap->fbf2,
+               cap->fbf3, cap->maxVol, cap->curVol, cap->fps);
         return static_cast<int>(count);
     });
     SetParser(0xC1, [this](std::string &) {

@@ -31,8 +31,8 @@ public:
 
     // Discovery: sends "QLPS" on every port of the range to every broadcast target and collects the
     // announcements of receivers in a local subnet, for `seconds` or until *stop is set.
-    virtual int DeviceDiscover(std::list<DevAnnounce> &results, const std::atomic<bool> *stop, bool stopAtFirst,
-                               uint16_t firstPort, uint16_t lastPort, int seconds);
+    virtual int DeviceDiscover(std::list<DevAnnounce> &results, const std::atomic<bool> *stop,
+                               bool stopAtFirst, uint16_t firstPort, uint16_t lastPort, int seconds);
     // The adapters discovery asks for its targets; the system's by default. Not owned.
     void SetNetworkAdapters(const platform::NetworkAdapters *adapters) { m_adapters = adapters; }
 
@@ -40,7 +40,8 @@ public:
     virtual int GetDeviceCap(DeviceCapParam *cap);
     virtual int GetDeviceStatus(uint8_t status[2]);
     virtual int Login(const char *name, const char *code);
-    virtual int LoginEx(const char *name, const char *code, uint8_t os, uint8_t app, uint8_t poin, uint8_t sb);
+    virtual int LoginEx(const char *name, const char *code, uint8_t os, uint8_t app, uint8_t poin,
+                        uint8_t sb);
     virtual int StartPlayImage(uint8_t layout);
     virtual int StartPlayAckImage(uint8_t layout);
     virtual int StopPlayImage(uint8_t code, bool force);
@@ -51,7 +52,8 @@ public:
     virtual int PausePlayImage(uint8_t code);
     virtual int ChangeValue(const uint8_t name[32], const uint8_t value[32], int timeout);
     virtual int GetValue(const uint8_t name[32], uint8_t value[32], int timeout);
-    virtual int ForwardMessage(uint32_t id, uint32_t size, const void *data, std::string *reply, bool noReply);
+    virtual int ForwardMessage(uint32_t id, uint32_t size, const void *data, std::string *reply,
+                               bool noReply);
     virtual int HideScreen(uint8_t code);
     virtual int ClearScreen(uint8_t code, int timeout);
     virtual int TestPort(uint16_t port);
@@ -67,8 +69,9 @@ public:
     virtual int GetVideoPos();
     virtual int GetVideoDuration();
     virtual int GetSenderCount();
-    virtual int SetFrameBuffer(uint16_t *width, uint16_t *height, uint8_t *bpp, uint8_t *colorSpace, bool scale,
-                               uint8_t codec, uint16_t clientWidth, uint16_t clientHeight, uint8_t rotation);
+    virtual int SetFrameBuffer(uint16_t *width, uint16_t *height, uint8_t *bpp, uint8_t *colorSpace,
+                               bool scale, uint8_t codec, uint16_t clientWidth, uint16_t clientHeight,
+                               uint8_t rotation);
     virtual int SupervisorLogin(const char *code);
     virtual int SetPreBufTime(uint16_t ms, bool force, bool flag);
     virtual int SendTouchEvent(uint8_t id, uint16_t x, uint16_t y, uint8_t state);
@@ -87,7 +90,7 @@ public:
     virtual bool IsAbove274();
     virtual bool TestFbfBit0(); // v 277-278, or v >= 279 with fbf bit 0
     virtual bool TestFbfBit1();
-    virtual bool TestFbfBit2(); // v 278, or v >= 279 with fbf bit 2
+    virtual bool TestFbfBit2();                 // v 278, or v >= 279 with fbf bit 2
     virtual bool IsFrameBufferSetupSupported(); // v >= 279 with fbf bit 3
     virtual bool TestFbfBit4();
     virtual bool TestFbfBit5();
@@ -98,7 +101,7 @@ public:
     virtual bool IsAcceptedBppValid(); // v > 280
     virtual bool TestFrameBufferSetupWithoutFbf2Bit1();
     virtual bool IsAbove281();
-    virtual bool IsPreBufSupported(); // v > 282
+    virtual bool IsPreBufSupported();  // v > 282
     virtual bool IsSenderIdExpected(); // v > 283
     virtual bool IsAbove284();
     virtual bool IsAbove285();
@@ -109,7 +112,7 @@ public:
     virtual int GetPreBufRounds();
     virtual bool IsLoginExSupported(); // v > 290
     virtual bool TestFbf2Bit4();
-    virtual bool IsPauseForRestartSupported(); // v > 291
+    virtual bool IsPauseForRestartSupported();    // v > 291
     virtual bool IsRestartInAnyLayoutSupported(); // v > 292
     virtual bool TestFbf2Bit5();
     virtual bool TestFbf2Bit6();
@@ -159,13 +162,13 @@ protected:
     std::recursive_mutex m_cmdLock;
 
 private:
-    int Request(uint8_t request, uint8_t answer, const wchar_t *name, const std::string &body, void *answerBuffer,
-                int timeout);
-    int ByteRequest(uint8_t request, uint8_t answer, const wchar_t *name, const std::string &body, int timeout,
-                    const char *resultLine = nullptr);
+    int Request(uint8_t request, uint8_t answer, const wchar_t *name, const std::string &body,
+                void *answerBuffer, int timeout);
+    int ByteRequest(uint8_t request, uint8_t answer, const wchar_t *name, const std::string &body,
+                    int timeout, const char *resultLine = nullptr);
     int VersionRefused(const wchar_t *operation);
-    int StateMediaRequest(int newState, uint8_t request, uint8_t answer, const wchar_t *name, const std::string &body,
-                          int timeout);
+    int StateMediaRequest(int newState, uint8_t request, uint8_t answer, const wchar_t *name,
+                          const std::string &body, int timeout);
     int MediaPlay(uint8_t request, uint8_t answer, const wchar_t *name, const std::string &body, int timeout,
                   const std::string &path, int rounds);
     bool VersionAtLeast279Bit(uint8_t bits, int bit);

@@ -14,7 +14,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const uint8_t *bytesOf(const std::string &body) { return reinterpret_cast<const uint8_t *>(body.data()); }
+const uint8_t *bytesOf(const std::string &body)
+{
+    return reinterpret_cast<const uint8_t *>(body.data());
+}
 
 } // namespace
 
@@ -74,11 +77,26 @@ int CmdClient::Parse1Byte(std::string &body)
     return 1;
 }
 
-int CmdClient::Parse15Bytes(std::string &body) { return ParseFixed(body, 15, "Recv15ByteData"); }
-int CmdClient::ParseChangeValue(std::string &body) { return ParseFixed(body, 64, "RecvChangeValueData"); }
-int CmdClient::Parse7Bytes(std::string &body) { return ParseFixed(body, 7, nullptr); }
-int CmdClient::Parse19Bytes(std::string &body) { return ParseFixed(body, 19, nullptr); }
-int CmdClient::ParseStopVideo(std::string &body) { return ParseFixed(body, 3 + 260, "RecvStopVideoData"); }
+int CmdClient::Parse15Bytes(std::string &body)
+{
+    return ParseFixed(body, 15, "Recv15ByteData");
+}
+int CmdClient::ParseChangeValue(std::string &body)
+{
+    return ParseFixed(body, 64, "RecvChangeValueData");
+}
+int CmdClient::Parse7Bytes(std::string &body)
+{
+    return ParseFixed(body, 7, nullptr);
+}
+int CmdClient::Parse19Bytes(std::string &body)
+{
+    return ParseFixed(body, 19, nullptr);
+}
+int CmdClient::ParseStopVideo(std::string &body)
+{
+    return ParseFixed(body, 3 + 260, "RecvStopVideoData");
+}
 
 int CmdClient::ParseForwardMessage(std::string &body)
 {
@@ -110,15 +128,42 @@ int CmdClient::ParseStringInput(std::string &body)
 
 // ---- handlers (dispatcher thread)
 
-int CmdClient::HandleRefresh(const std::string &) { return OnRefreshScreen(); }
-int CmdClient::HandleStart(const std::string &body) { return OnStartPlayImage(bytesOf(body)[0]); }
-int CmdClient::HandleStop(const std::string &body) { return OnStopPlayImage(bytesOf(body)[0]); }
-int CmdClient::HandlePause(const std::string &body) { return OnPausePlayImage(bytesOf(body)[0]); }
-int CmdClient::HandleDeviceNotice(const std::string &body) { return OnDeviceNotice(bytesOf(body)[0]); }
-int CmdClient::HandleSidebar(const std::string &body) { return OnSidebar(bytesOf(body)[0]); }
-int CmdClient::HandleRelay(const std::string &body) { return OnRelayCommand(body); }
-int CmdClient::HandleKeyboard(const std::string &body) { return OnKeyboardCommand(body); }
-int CmdClient::HandleMouse(const std::string &body) { return OnMouseCommand(body); }
+int CmdClient::HandleRefresh(const std::string &)
+{
+    return OnRefreshScreen();
+}
+int CmdClient::HandleStart(const std::string &body)
+{
+    return OnStartPlayImage(bytesOf(body)[0]);
+}
+int CmdClient::HandleStop(const std::string &body)
+{
+    return OnStopPlayImage(bytesOf(body)[0]);
+}
+int CmdClient::HandlePause(const std::string &body)
+{
+    return OnPausePlayImage(bytesOf(body)[0]);
+}
+int CmdClient::HandleDeviceNotice(const std::string &body)
+{
+    return OnDeviceNotice(bytesOf(body)[0]);
+}
+int CmdClient::HandleSidebar(const std::string &body)
+{
+    return OnSidebar(bytesOf(body)[0]);
+}
+int CmdClient::HandleRelay(const std::string &body)
+{
+    return OnRelayCommand(body);
+}
+int CmdClient::HandleKeyboard(const std::string &body)
+{
+    return OnKeyboardCommand(body);
+}
+int CmdClient::HandleMouse(const std::string &body)
+{
+    return OnMouseCommand(body);
+}
 
 int CmdClient::HandleChangeValue(const std::string &body)
 {
@@ -141,7 +186,8 @@ int CmdClient::HandleForwardMessage(const std::string &body)
     const uint32_t id = qlp::getU32BE(p);
     const uint32_t size = qlp::getU32BE(p + 4);
     const uint8_t noReply = p[8];
-    CC_LOG(VX_LOG_OPERATION, "OnForwardMessageImpl id:%d size:%d dontrep:0x%02X", int(id), int(size), noReply);
+    CC_LOG(VX_LOG_OPERATION, "OnForwardMessageImpl id:%d size:%d dontrep:0x%02X", int(id), int(size),
+           noReply);
     std::string reply;
     OnForwardMessage(id, size, body.substr(32), reply);
     if (!noReply) {
@@ -158,7 +204,10 @@ int CmdClient::HandleTouch(const std::string &body)
     return OnTouchEvent(p[0], qlp::getU16BE(p + 1), qlp::getU16BE(p + 3), p[5]);
 }
 
-int CmdClient::HandleStringInput(const std::string &body) { return OnStringInput(body.substr(16)); }
+int CmdClient::HandleStringInput(const std::string &body)
+{
+    return OnStringInput(body.substr(16));
+}
 
 void CmdClient::HandleRetVal(uint8_t code, int result)
 {
@@ -206,7 +255,8 @@ int CmdClient::OnPausePlayImage(uint8_t code)
 
 int CmdClient::OnChangeValue(const uint8_t name[32], const uint8_t value[32])
 {
-    CC_LOG(VX_LOG_OPERATION, "OnChangeValue %s %s", qlp::hexText(name, 32).c_str(), qlp::hexText(value, 32).c_str());
+    CC_LOG(VX_LOG_OPERATION, "OnChangeValue %s %s", qlp::hexText(name, 32).c_str(),
+           qlp::hexText(value, 32).c_str());
     return 1;
 }
 
@@ -222,8 +272,8 @@ int CmdClient::OnDeviceNotice(uint8_t notice)
 
 int CmdClient::OnStopVideo(uint8_t code, const std::string &path, const uint8_t extra[4])
 {
-    CC_LOG(VX_LOG_OPERATION, "OnStopVideo 0x%02X %s 0x%02X 0x%02X 0x%02X 0x%02X", code, path.c_str(), extra[0],
-           extra[1], extra[2], extra[3]);
+    CC_LOG(VX_LOG_OPERATION, "OnStopVideo 0x%02X %s 0x%02X 0x%02X 0x%02X 0x%02X", code, path.c_str(),
+           extra[0], extra[1], extra[2], extra[3]);
     {
         std::lock_guard<std::recursive_mutex> lock(m_cmdLock);
         if (m_playState == 3 || m_playState == 4)
@@ -275,7 +325,8 @@ int CmdClient::OnStringInput(const std::string &)
 
 int CmdClient::OnForwardMessage(uint32_t id, uint32_t size, const std::string &, std::string &reply)
 {
-    CC_LOG(VX_LOG_OPERATION, "OnForwardMessage id:%d size:%d reply:%d", int(id), int(size), int(reply.size()));
+    CC_LOG(VX_LOG_OPERATION, "OnForwardMessage id:%d size:%d reply:%d", int(id), int(size),
+           int(reply.size()));
     return 0;
 }
 
@@ -290,11 +341,16 @@ void CmdClient::OnAckError(uint8_t code, int result, int error)
     CC_LOG(VX_LOG_ERROR, "OnAckError 0x%02X %d %d", code, result, error);
 }
 
-void CmdClient::OnAliveTick() {}
+void CmdClient::OnAliveTick()
+{
+}
 
 // ---- alive exchange
 
-void CmdClient::OnDataReceived() { m_lastRecv = NowMs(); }
+void CmdClient::OnDataReceived()
+{
+    m_lastRecv = NowMs();
+}
 
 int CmdClient::OnCustCommand()
 {

@@ -11,7 +11,10 @@ uint16_t DevAnnounce::Field(size_t offset) const
     return value;
 }
 
-uint16_t DevAnnounce::Version() const { return qlp::getU16BE(bytes + 88); }
+uint16_t DevAnnounce::Version() const
+{
+    return qlp::getU16BE(bytes + 88);
+}
 
 std::string DevAnnounce::Name() const
 {

@@ -6,7 +6,8 @@
 #include <string>
 
 // The receiver's 128-byte announcement (answer 0x91 and the discovery answer).
-struct DevAnnounce {
+struct DevAnnounce
+{
     uint8_t bytes[128] = {};
 
     // Fields after the fix-up: the four uint16 at 8, 10, 12 and 14 in host order.
@@ -27,7 +28,8 @@ struct DevAnnounce {
 using QLPReadExactly = std::function<bool(void *buffer, size_t n)>;
 
 // The receiver's device-capability record (answer 0x81).
-struct DeviceCapParam {
+struct DeviceCapParam
+{
     uint8_t head[41] = {}; // bytes 0-40 as received, uint16 fields turned to host order
     uint16_t w = 0, h = 0;
     uint8_t bpp = 0;

@@ -19,13 +19,15 @@
 
 namespace {
 
-struct BoundSocket {
+struct BoundSocket
+{
     int fd;
     uint16_t port;
 };
 
 // Closes every socket it holds when it goes.
-struct SocketSet {
+struct SocketSet
+{
     std::vector<BoundSocket> sockets;
     ~SocketSet()
     {
@@ -51,8 +53,8 @@ int64_t nowMs()
 
 } // namespace
 
-int CmdClient::DeviceDiscover(std::list<DevAnnounce> &results, const std::atomic<bool> *stop, bool stopAtFirst,
-                              uint16_t firstPort, uint16_t lastPort, int seconds)
+int CmdClient::DeviceDiscover(std::list<DevAnnounce> &results, const std::atomic<bool> *stop,
+                              bool stopAtFirst, uint16_t firstPort, uint16_t lastPort, int seconds)
 {
     CC_LOG(VX_LOG_OPERATION, "DeviceDiscover %d %hu %hu %d", int(stopAtFirst), firstPort, lastPort, seconds);
     SocketSet set;
@@ -72,14 +74,16 @@ int CmdClient::DeviceDiscover(std::list<DevAnnounce> &results, const std::atomic
         local.sin_addr.s_addr = htonl(INADDR_ANY);
         local.sin_port = htons(static_cast<uint16_t>(port));
         if (::bind(fd, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0) {
-            CC_LOG(VX_LOG_WARN, "DeviceDiscover bind port# %hu failed %d", static_cast<uint16_t>(port), errno);
+            CC_LOG(VX_LOG_WARN, "DeviceDiscover bind port# %hu failed %d", static_cast<uint16_t>(port),
+                   errno);
             ::close(fd);
             continue;
         }
         set.sockets.push_back({fd, static_cast<uint16_t>(port)});
     }
     if (set.sockets.empty()) {
-        const std::wstring range = L"[" + std::to_wstring(firstPort) + L", " + std::to_wstring(lastPort) + L"]";
+        const std::wstring range =
+            L"[" + std::to_wstring(firstPort) + L", " + std::to_wstring(lastPort) + L"]";
         VX_SET_ERROR(this, -6528104, range, L"");
         return -6528104;
     }
@@ -116,7 +120,8 @@ int CmdClient::DeviceDiscover(std::list<DevAnnounce> &results, const std::atomic
                 const ssize_t sent = ::sendto(from.fd, qlp::kDiscoveryQuery, sizeof qlp::kDiscoveryQuery, 0,
                                               reinterpret_cast<const sockaddr *>(&to), sizeof to);
                 if (sent != sizeof qlp::kDiscoveryQuery)
-                    CC_LOG(VX_LOG_WARN, "DeviceDiscover sendto failed %d %hu %d", int(sent), from.port, errno);
+                    CC_LOG(VX_LOG_WARN, "DeviceDiscover sendto failed %d %hu %d", int(sent), from.port,
+                           errno);
             }
             lastQuery = nowMs();
         }
@@ -146,9 +151,9 @@ int CmdClient::DeviceDiscover(std::list<DevAnnounce> &results, const std::atomic
             if (got == 4 && std::memcmp(datagram, qlp::kDiscoveryQuery, 4) == 0)
                 continue;
             if (got != sizeof datagram || std::memcmp(datagram, qlp::kAnnounceMagic, 4) != 0) {
-                CC_LOG(VX_LOG_WARN, "DeviceDiscover header mismatch %d 0x%02x 0x%02x 0x%02x 0x%02x %hu", int(got),
-                       got > 0 ? datagram[0] : 0, got > 1 ? datagram[1] : 0, got > 2 ? datagram[2] : 0,
-                       got > 3 ? datagram[3] : 0, port);
+                CC_LOG(VX_LOG_WARN, "DeviceDiscover header mismatch %d 0x%02x 0x%02x 0x%02x 0x%02x %hu",
+                       int(got), got > 0 ? datagram[0] : 0, got > 1 ? datagram[1] : 0,
+                       got > 2 ? datagram[2] : 0, got > 3 ? datagram[3] : 0, port);
                 continue;
             }
             const uint32_t address = ntohl(sender.sin_addr.s_addr);

@@ -11,9 +11,14 @@ using Clock = std::chrono::steady_clock;
 
 #define PB_LOG(level, ...) VX_LOG(this, level, __VA_ARGS__)
 
-ProtocolBase::ProtocolBase() : m_parsers(256), m_handlers(256) {}
+ProtocolBase::ProtocolBase() : m_parsers(256), m_handlers(256)
+{
+}
 
-ProtocolBase::~ProtocolBase() { StopThreads(); }
+ProtocolBase::~ProtocolBase()
+{
+    StopThreads();
+}
 
 void ProtocolBase::StopThreads()
 {
@@ -69,13 +74,25 @@ void ProtocolBase::SetSndRcvTimeout(int seconds)
     m_sndRcvTimeout = seconds;
 }
 
-void ProtocolBase::SetIOChannel(IOChannel *channel) { m_channel = channel; }
+void ProtocolBase::SetIOChannel(IOChannel *channel)
+{
+    m_channel = channel;
+}
 
-void ProtocolBase::SetParser(uint8_t code, Parser parser) { m_parsers[code] = std::move(parser); }
+void ProtocolBase::SetParser(uint8_t code, Parser parser)
+{
+    m_parsers[code] = std::move(parser);
+}
 
-void ProtocolBase::SetHandler(uint8_t code, Handler handler) { m_handlers[code] = std::move(handler); }
+void ProtocolBase::SetHandler(uint8_t code, Handler handler)
+{
+    m_handlers[code] = std::move(handler);
+}
 
-bool ProtocolBase::IsPending() { return m_pending; }
+bool ProtocolBase::IsPending()
+{
+    return m_pending;
+}
 
 bool ProtocolBase::IsConnected()
 {
@@ -220,8 +237,8 @@ int ProtocolBase::CloseConnect()
     return 0;
 }
 
-int ProtocolBase::RequestCommand(uint8_t request, uint8_t answer, const std::wstring &name, const std::string &body,
-                                 bool peek, int timeout)
+int ProtocolBase::RequestCommand(uint8_t request, uint8_t answer, const std::wstring &name,
+                                 const std::string &body, bool peek, int timeout)
 {
     const std::string narrowName = VXNarrow(name);
     PB_LOG(VX_LOG_OPERATION, "==> RequestCommand Req:0x%02X Ans:0x%02X %s size:%d peek:%d timeout:%d pend:%d",
@@ -285,15 +302,28 @@ int ProtocolBase::SendData(const void *data, int length)
     return SendDirect(-1, std::string(static_cast<const char *>(data), static_cast<size_t>(length)));
 }
 
-void ProtocolBase::OnDisconnected() { CloseConnect(); }
+void ProtocolBase::OnDisconnected()
+{
+    CloseConnect();
+}
 
-void ProtocolBase::HandleRetVal(uint8_t, int) {}
+void ProtocolBase::HandleRetVal(uint8_t, int)
+{
+}
 
-int ProtocolBase::OnCustCommand() { return 1; }
+int ProtocolBase::OnCustCommand()
+{
+    return 1;
+}
 
-void ProtocolBase::OnDataReceived() {}
+void ProtocolBase::OnDataReceived()
+{
+}
 
-bool ProtocolBase::IsPeerAlive() { return true; }
+bool ProtocolBase::IsPeerAlive()
+{
+    return true;
+}
 
 bool ProtocolBase::ReadExactly(void *buffer, size_t n)
 {

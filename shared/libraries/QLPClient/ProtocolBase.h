@@ -41,8 +41,8 @@ public:
     virtual int ReConnect();
     // Sends request + body and waits up to timeout seconds for the answer code (0: no wait).
     // 0 when the answer arrived or no wait was asked, a negative code otherwise.
-    virtual int RequestCommand(uint8_t request, uint8_t answer, const std::wstring &name, const std::string &body,
-                               bool peek, int timeout);
+    virtual int RequestCommand(uint8_t request, uint8_t answer, const std::wstring &name,
+                               const std::string &body, bool peek, int timeout);
     virtual int AckCommand(uint8_t code, const std::wstring &name, const std::string &body);
     // Prefix + data, no code byte.
     virtual int SendData(const void *data, int length);
@@ -95,7 +95,13 @@ protected:
     const std::string &CommandPrefix() const { return m_prefix; }
 
 private:
-    enum class Received { Nothing, Dropped, Handled, Failed };
+    enum class Received
+    {
+        Nothing,
+        Dropped,
+        Handled,
+        Failed
+    };
     Received ReceiveMessage(bool dispatcher, bool running, uint8_t *code, std::string *body);
     Received Fail(int result);
     int RunParser(uint8_t code, std::string &body);

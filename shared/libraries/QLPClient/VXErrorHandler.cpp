@@ -6,7 +6,8 @@
 
 namespace {
 
-struct TableEntry {
+struct TableEntry
+{
     int code;
     const wchar_t *text;
 };
@@ -21,8 +22,9 @@ const TableEntry kErrorTable[] = {
     {-6528002, L"The connection has been gracefully closed."},
     {-6528004, L"It's invliad to specify empty port number vector (vecPort) to OpenConnect()."},
     {-6528005, L"Previous network thread is still busy at closing itself, please wait a moment then retry."},
-    {-6528006, L"It's OK to build connection, but server handshake was failed. This problem is probably caused "
-               L"by anti-virus or firewall software."},
+    {-6528006,
+     L"It's OK to build connection, but server handshake was failed. This problem is probably caused "
+     L"by anti-virus or firewall software."},
     {-6528101, L"%s command failed to receive response packet within %s seconds."},
     {-6528102, L"Device ROLL aliveness message timeout."},
     {-6528103, L"Device returned fail on getting video position."},
@@ -47,7 +49,8 @@ const TableEntry kErrorTable[] = {
     {-6528313, L"Can't open video file: %s"},
     {-6528314, L"Unsupported video file format."},
     {-6528315, L"Internal error - Failed to convert video offset: %s"},
-    {-6528316, L"The projector is in the conference mode. Only the conference admin can assign someone to project."},
+    {-6528316,
+     L"The projector is in the conference mode. Only the conference admin can assign someone to project."},
     {-6528317, L"There is already a %s logged in."},
     {-6528318, L"Device returned fail on hiding screen."},
     {-6528319, L"Internal error - BackupAccel() failed."},
@@ -187,20 +190,22 @@ void VXLogSink::PrintAt(VXLogSink *sink, const char *file, int line, int level, 
 {
     if (!sink || !sink->IsActive(level))
         return;
-    // The location goes into the format, so the caller's arguments pass through unchanged.
+    // The location goes into the format (its '%' doubled), so the caller's arguments pass through unchanged.
     std::string located = format;
-    located += " [" + VXErrorHandler::BaseName(file) + ":" + std::to_string(line) + "]";
-    std::string escaped;
-    for (char c : located.substr(std::strlen(format)))
-        escaped += c == '%' ? std::string("%%") : std::string(1, c);
-    located = std::string(format) + escaped;
+    for (char c : " [" + VXErrorHandler::BaseName(file) + ":" + std::to_string(line) + "]") {
+        located += c;
+        if (c == '%')
+            located += '%';
+    }
     va_list args;
     va_start(args, format);
     sink->Forward(level, located.c_str(), args);
     va_end(args);
 }
 
-VXErrorHandler::VXErrorHandler() : m_logger(&m_embeddedSink) {}
+VXErrorHandler::VXErrorHandler() : m_logger(&m_embeddedSink)
+{
+}
 
 VXErrorHandler::~VXErrorHandler() = default;
 

@@ -6,7 +6,8 @@
 #include <string>
 
 // Log levels of the mirroring library.
-enum VXLogLevel : int {
+enum VXLogLevel : int
+{
     VX_LOG_ERROR = 300,
     VX_LOG_WARN = 500,
     VX_LOG_OPERATION = 600,
@@ -79,7 +80,8 @@ public:
     static std::string BaseName(const char *path);
 
 private:
-    struct Record {
+    struct Record
+    {
         int code = 0;
         std::wstring message, arg1, arg2;
         int line = 0;
@@ -94,8 +96,10 @@ private:
     VXLogSink *m_logger;
 };
 
-#define VX_SET_ERROR(handler, code, arg1, arg2) (handler)->SetError((code), (arg1), (arg2), __LINE__, __FILE__)
-#define VX_LOG(handler, level, ...) VXLogSink::PrintAt((handler)->GetLogger(), __FILE__, __LINE__, (level), __VA_ARGS__)
+#define VX_SET_ERROR(handler, code, arg1, arg2)                                                              \
+    (handler)->SetError((code), (arg1), (arg2), __LINE__, __FILE__)
+#define VX_LOG(handler, level, ...)                                                                          \
+    VXLogSink::PrintAt((handler)->GetLogger(), __FILE__, __LINE__, (level), __VA_ARGS__)
 
 // Wide and narrow text (UTF-8) of the library's names and arguments.
 std::string VXNarrow(const std::wstring &text);

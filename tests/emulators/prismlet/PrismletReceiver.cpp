@@ -27,33 +27,71 @@ void put16(std::string &s, size_t at, uint16_t v)
     s[at + 1] = char(v & 0xFF);
 }
 
-uint32_t get32(const uint8_t *p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (p[2] << 8) | p[3]; }
+uint32_t get32(const uint8_t *p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (p[2] << 8) | p[3];
+}
 
 // Fixed body sizes of the client's messages the emulator understands; -1 for sizes read from the body.
 int fixedBodySize(uint8_t code)
 {
     switch (code) {
-    case 0x80: case 0x82: case 0x8A: case 0x90: case 0xAC: case 0xB2: case 0xBC:
+    case 0x80:
+    case 0x82:
+    case 0x8A:
+    case 0x90:
+    case 0xAC:
+    case 0xB2:
+    case 0xBC:
         return 0;
-    case 0x86: case 0x88: case 0x8C: case 0x94: case 0x9C: case 0xA8: case 0xB6:
-    case 0x87: case 0x89: case 0x8D: case 0x95: case 0x97: case 0x9B: case 0xA3: case 0xC4:
+    case 0x86:
+    case 0x88:
+    case 0x8C:
+    case 0x94:
+    case 0x9C:
+    case 0xA8:
+    case 0xB6:
+    case 0x87:
+    case 0x89:
+    case 0x8D:
+    case 0x95:
+    case 0x97:
+    case 0x9B:
+    case 0xA3:
+    case 0xC4:
         return 1;
-    case 0x84: return 60;
-    case 0x92: return 128;
-    case 0x96: return 64;
-    case 0x98: return 32;
-    case 0x9E: return 3;
-    case 0xA0: return 260;
-    case 0xAE: return 292;
-    case 0xB0: return 20;
-    case 0xB8: return 16;
-    case 0xBA: return 21;
-    case 0xBE: return 32;
-    case 0x8E: return 18;
-    case 0x71: return 15;
-    case 0xF2: return 4;
-    case 0xF3: return 7;
-    case 0xF6: return 8;
+    case 0x84:
+        return 60;
+    case 0x92:
+        return 128;
+    case 0x96:
+        return 64;
+    case 0x98:
+        return 32;
+    case 0x9E:
+        return 3;
+    case 0xA0:
+        return 260;
+    case 0xAE:
+        return 292;
+    case 0xB0:
+        return 20;
+    case 0xB8:
+        return 16;
+    case 0xBA:
+        return 21;
+    case 0xBE:
+        return 32;
+    case 0x8E:
+        return 18;
+    case 0x71:
+        return 15;
+    case 0xF2:
+        return 4;
+    case 0xF3:
+        return 7;
+    case 0xF6:
+        return 8;
     default:
         return -1;
     }
@@ -116,7 +154,10 @@ std::string PrismletReceiver::announcement(uint16_t version, uint16_t dataPort, 
     return a;
 }
 
-std::string PrismletReceiver::announcement() const { return announcement(m_version, 5000, "Room 4.12"); }
+std::string PrismletReceiver::announcement() const
+{
+    return announcement(m_version, 5000, "Room 4.12");
+}
 
 bool PrismletReceiver::sendTo(int fd, const std::string &bytes)
 {
@@ -302,10 +343,14 @@ void PrismletReceiver::answer(int fd, uint8_t code, const std::string &body)
     case 0x90:
         reply = announcement();
         break;
-    case 0x84: case 0x92: case 0x88: case 0x8E:
+    case 0x84:
+    case 0x92:
+    case 0x88:
+    case 0x8E:
         reply = std::string(1, '\1');
         break;
-    case 0x86: case 0x8C:
+    case 0x86:
+    case 0x8C:
         reply = std::string(1, char(m_startAnswer.load()));
         break;
     case 0x80: {
@@ -399,8 +444,8 @@ void PrismletDiscoveryResponder::serve()
         char datagram[64];
         sockaddr_in sender = {};
         socklen_t length = sizeof sender;
-        const ssize_t got =
-            ::recvfrom(m_listenFd, datagram, sizeof datagram, 0, reinterpret_cast<sockaddr *>(&sender), &length);
+        const ssize_t got = ::recvfrom(m_listenFd, datagram, sizeof datagram, 0,
+                                       reinterpret_cast<sockaddr *>(&sender), &length);
         if (got != 4 || std::memcmp(datagram, "QLPS", 4) != 0)
             continue;
         ++m_queries;

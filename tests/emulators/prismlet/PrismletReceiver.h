@@ -16,7 +16,8 @@ class PrismletReceiver
 {
 public:
     // One message from the client: its code (0 for the alive message) and body, and when it came.
-    struct Message {
+    struct Message
+    {
         uint8_t code = 0;
         std::string body;
         int64_t timeMs = 0;
@@ -90,7 +91,8 @@ private:
 class PrismletDiscoveryResponder
 {
 public:
-    PrismletDiscoveryResponder(uint16_t port, std::string announcement, const std::string &answerFrom = "127.0.0.1");
+    PrismletDiscoveryResponder(uint16_t port, std::string announcement,
+                               const std::string &answerFrom = "127.0.0.1");
     ~PrismletDiscoveryResponder();
 
     bool start();

@@ -50,7 +50,8 @@ std::string QlpMemoryChannel::sent() const
 bool QlpMemoryChannel::waitForSent(size_t bytes, int timeoutMs) const
 {
     std::unique_lock<std::mutex> lock(m_lock);
-    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_sent.size() >= bytes; });
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                              [&] { return m_sent.size() >= bytes; });
 }
 
 size_t QlpMemoryChannel::unread() const
@@ -89,7 +90,9 @@ void QlpMemoryChannel::Close()
     m_changed.notify_all();
 }
 
-void QlpMemoryChannel::SetHandshake(const char *, const char *) {}
+void QlpMemoryChannel::SetHandshake(const char *, const char *)
+{
+}
 
 bool QlpMemoryChannel::IsConnected()
 {
@@ -134,6 +137,12 @@ int QlpMemoryChannel::take(void *buffer, int n, bool consume)
     return static_cast<int>(count);
 }
 
-int QlpMemoryChannel::Recv(void *buffer, int n) { return take(buffer, n, true); }
+int QlpMemoryChannel::Recv(void *buffer, int n)
+{
+    return take(buffer, n, true);
+}
 
-int QlpMemoryChannel::Peek(void *buffer, int n) { return take(buffer, n, false); }
+int QlpMemoryChannel::Peek(void *buffer, int n)
+{
+    return take(buffer, n, false);
+}

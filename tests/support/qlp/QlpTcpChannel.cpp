@@ -8,7 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-QlpTcpChannel::QlpTcpChannel(std::string host, uint16_t port) : m_host(std::move(host)), m_port(port) {}
+QlpTcpChannel::QlpTcpChannel(std::string host, uint16_t port) : m_host(std::move(host)), m_port(port)
+{
+}
 
 QlpTcpChannel::~QlpTcpChannel()
 {
