@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -78,7 +79,9 @@ protected:
     }
 };
 
-// A client over an opened in-memory channel, with the library's log captured.
+// A client over an opened in-memory channel, with the library's log captured. Tests keep it on the
+// heap: ThreadSanitizer cannot see a stack mutex end (its destructor does nothing), and would pair
+// the locks of one test's fixture with those of the next one at the same address.
 struct MemoryConnection
 {
     QlpMemoryChannel channel;

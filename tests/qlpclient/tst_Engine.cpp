@@ -96,7 +96,8 @@ class TestQlpEngine : public QObject
 private slots:
     void strayBytesBeforeThePrefixAreDropped()
     {
-        Engine e;
+        const auto owned = std::make_unique<Engine>();
+        Engine &e = *owned;
         e.channel.setMaxChunk(1); // every body read comes short
         e.channel.feed("XY" + command(0x30, "a") + "q" + command(0x30, "b"));
         QVERIFY(waitUntil([&] { return e.handledCount() == 2; }, 5000));
@@ -107,7 +108,8 @@ private slots:
 
     void aShortPrefixIsPeekedAgain()
     {
-        Engine e;
+        const auto owned = std::make_unique<Engine>();
+        Engine &e = *owned;
         const std::string message = command(0x30, "c");
         e.channel.feed(message.substr(0, 5));
         QVERIFY(waitUntil([&] { return e.log.contains("NetworkThread no enough data to match prefix 5"); },
@@ -119,7 +121,8 @@ private slots:
 
     void anExpectedAnswerNeverReachesTheDispatcher()
     {
-        Engine e;
+        const auto owned = std::make_unique<Engine>();
+        Engine &e = *owned;
         const int result = answered(
             e.channel, [&] { return e.engine.RequestCommand(0x2F, 0x30, L"Probe", "", true, 5); },
             command(0x30, "z"));
@@ -133,7 +136,8 @@ private slots:
 
     void answersLandWithTheRequest()
     {
-        Engine e;
+        const auto owned = std::make_unique<Engine>();
+        Engine &e = *owned;
         QCOMPARE(answered(
                      e.channel, [&] { return e.engine.RequestCommand(0x20, 0x21, L"Probe", "ab", true, 5); },
                      command(0x21, "1234")),
@@ -144,7 +148,8 @@ private slots:
 
     void timeoutZeroReturnsAtOnce()
     {
-        Engine e;
+        const auto owned = std::make_unique<Engine>();
+        Engine &e = *owned;
         const int64_t start = nowMs();
         QCOMPARE(e.engine.RequestCommand(0x20, 0x21, L"Probe", "", true, 0), 0);
         QVERIFY(nowMs() - start < 1000);
@@ -158,7 +163,8 @@ private slots:
 
     void anUnansweredRequestNamesItselfAndItsWait()
     {
-        Engine e;
+        const auto owned = std::make_unique<Engine>();
+        Engine &e = *owned;
         QCOMPARE(e.engine.RequestCommand(0x20, 0x21, L"Probe", "", true, 1), -6528101);
         QCOMPARE(QString::fromStdWString(e.engine.GetErrorString()).section(" [", 0, 0),
                  QStringLiteral("Probe command failed to receive response packet within 1 seconds."));
@@ -167,7 +173,8 @@ private slots:
 
     void closingDuringAWaitCancelsIt()
     {
-        Engine e;
+        const auto owned = std::make_unique<Engine>();
+        Engine &e = *owned;
         std::future<int> result = std::async(
             std::launch::async, [&] { return e.engine.RequestCommand(0x20, 0x21, L"Probe", "", true, 10); });
         QVERIFY(e.channel.waitForSent(1, 5000));
@@ -182,14 +189,16 @@ private slots:
 
     void aFailedSendIsTheSystemError()
     {
-        Engine e;
+        const auto owned = std::make_unique<Engine>();
+        Engine &e = *owned;
         e.channel.setSendError(EPIPE);
         QCOMPARE(e.engine.RequestCommand(0x20, 0x21, L"Probe", "", true, 5), -EPIPE);
     }
 
     void aReceiveErrorDisconnectsOnceOnTheRunner()
     {
-        Engine e;
+        const auto owned = std::make_unique<Engine>();
+        Engine &e = *owned;
         e.channel.feed(command(0x30, "a"));
         e.channel.endInput();
         QVERIFY(waitUntil([&] { return e.engine.disconnects.load() == 1; }, 5000));
@@ -202,7 +211,8 @@ private slots:
 
     void reconnectNeedsAnOpenChannel()
     {
-        Engine e;
+        const auto owned = std::make_unique<Engine>();
+        Engine &e = *owned;
         e.engine.CloseConnect();
         QCOMPARE(e.engine.ReConnect(), -6527004);
         QVERIFY(QString::fromStdWString(e.engine.GetErrorString())

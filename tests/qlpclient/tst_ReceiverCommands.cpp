@@ -52,7 +52,8 @@ private slots:
     {
         QFETCH(QByteArray, received);
         QFETCH(QByteArray, ack);
-        MemoryConnection c;
+        const auto owned = std::make_unique<MemoryConnection>();
+        MemoryConnection &c = *owned;
         c.channel.feed(received.toStdString());
         QVERIFY(c.channel.waitForSent(size_t(ack.size()), 5000));
         QCOMPARE(QByteArray::fromStdString(c.channel.sent()), ack);
@@ -60,7 +61,8 @@ private slots:
 
     void commandsWithoutAnswerSendNothing()
     {
-        MemoryConnection c;
+        const auto owned = std::make_unique<MemoryConnection>();
+        MemoryConnection &c = *owned;
         c.client.startAnswer = -1;
         // Refused start, no-reply forward, relay, sidebar; the stop after them is the only ack.
         c.channel.feed(command(0x86, "\x05") + forwardCommand(2, true, "{}") +
@@ -71,7 +73,8 @@ private slots:
 
     void oversizedForwardEndsTheConnection()
     {
-        MemoryConnection c;
+        const auto owned = std::make_unique<MemoryConnection>();
+        MemoryConnection &c = *owned;
         c.channel.feed(forwardCommand((1 << 20) + 1, false, "x"));
         QVERIFY(waitUntil([&] { return c.client.disconnects.load() == 1; }, 5000));
         QCOMPARE(c.client.GetErrorCode(), -6527003);
@@ -81,7 +84,8 @@ private slots:
 
     void rollKeepsTheConnectionSilenceEndsIt()
     {
-        MemoryConnection c(false);
+        const auto owned = std::make_unique<MemoryConnection>(false);
+        MemoryConnection &c = *owned;
         c.client.SetAliveTimeout(3);
         QCOMPARE(c.client.OpenConnect(false), 0);
         const int64_t start = nowMs();
@@ -110,7 +114,8 @@ private slots:
 
     void anAliveWithoutRollIsSkipped()
     {
-        MemoryConnection c;
+        const auto owned = std::make_unique<MemoryConnection>();
+        MemoryConnection &c = *owned;
         c.channel.feed("qlpaliveRALL" + command(0x88, "\x80"));
         QVERIFY(c.channel.waitForSent(10, 5000));
         QCOMPARE(c.channel.sent(), command(0x89, "\x01"));
@@ -119,7 +124,8 @@ private slots:
 
     void theInlineReaderHandlesAStream()
     {
-        MemoryConnection c(false);
+        const auto owned = std::make_unique<MemoryConnection>(false);
+        MemoryConnection &c = *owned;
         QCOMPARE(c.channel.Open(), 0);
         c.channel.feed("zz" + command(0x86, "\x03") + "qlpaliveROLL" + command(0x42, "") +
                        command(0x88, "\x80"));

@@ -47,7 +47,8 @@ class TestQlpRequests : public QObject
 private slots:
     void messagesMatchTheWireLayout()
     {
-        MemoryConnection c;
+        const auto owned = std::make_unique<MemoryConnection>();
+        MemoryConnection &c = *owned;
         CmdClient &client = c.client;
         QCOMPARE(answered(
                      c.channel, [&] { return client.Login("alice", "3172"); }, golden::kLoginAnswer),
@@ -105,7 +106,8 @@ private slots:
 
     void theAnnouncementCanAskForTheBuiltInCode()
     {
-        MemoryConnection c;
+        const auto owned = std::make_unique<MemoryConnection>();
+        MemoryConnection &c = *owned;
         QCOMPARE(c.announce(announcementOf(298)), 0);
         QVERIFY(c.received.WantsBuiltInLoginCode());
         QCOMPARE(CmdClient::LoginCodeFor(c.received, "0000"), std::string("3172"));
@@ -141,7 +143,8 @@ private slots:
     {
         QFETCH(int, version);
         QFETCH(bool, cleared);
-        MemoryConnection c;
+        const auto owned = std::make_unique<MemoryConnection>();
+        MemoryConnection &c = *owned;
         QCOMPARE(c.announce(announcementOf(uint16_t(version))), 0);
         QCOMPARE(int(c.client.GetReceiverVersion()), version);
         QCOMPARE(int(c.received.DataPort()), 5000);
@@ -160,7 +163,8 @@ private slots:
 
     void requestsRefusedLocallySendNothing()
     {
-        MemoryConnection c;
+        const auto owned = std::make_unique<MemoryConnection>();
+        MemoryConnection &c = *owned;
         QCOMPARE(c.client.StopPlayImage(0x80, false), 1);
         QCOMPARE(c.client.StopVideo(0, "x", reinterpret_cast<const uint8_t *>("\0\0\0\0")), 1);
         QCOMPARE(c.client.SetPreBufTime(0, false, true), 0);
@@ -189,7 +193,8 @@ private slots:
     {
         QFETCH(int, version);
         QFETCH(bool, sent);
-        MemoryConnection c;
+        const auto owned = std::make_unique<MemoryConnection>();
+        MemoryConnection &c = *owned;
         QCOMPARE(c.announce(announcementOf(uint16_t(version))), 0);
         const size_t before = c.channel.sent().size();
         const int refused = -6527005;
@@ -216,7 +221,8 @@ private slots:
 
     void receiverCountsFillWholeArrays()
     {
-        MemoryConnection c;
+        const auto owned = std::make_unique<MemoryConnection>();
+        MemoryConnection &c = *owned;
         DeviceCapParam cap;
         QCOMPARE(answered(
                      c.channel, [&] { return c.client.GetDeviceCap(&cap); },
@@ -232,7 +238,8 @@ private slots:
 
     void aReplyOfOneMebibyteIsTaken()
     {
-        MemoryConnection c;
+        const auto owned = std::make_unique<MemoryConnection>();
+        MemoryConnection &c = *owned;
         std::string reply;
         QCOMPARE(answered(
                      c.channel, [&] { return c.client.ForwardMessage(1, 0, nullptr, &reply, false); },
@@ -244,7 +251,8 @@ private slots:
 
     void aLargerReplyEndsTheConnection()
     {
-        MemoryConnection c;
+        const auto owned = std::make_unique<MemoryConnection>();
+        MemoryConnection &c = *owned;
         std::string reply;
         QCOMPARE(answered(
                      c.channel, [&] { return c.client.ForwardMessage(1, 0, nullptr, &reply, false); },
@@ -259,7 +267,8 @@ private slots:
 
     void startAndStopFollowTheAnswers()
     {
-        MemoryConnection c;
+        const auto owned = std::make_unique<MemoryConnection>();
+        MemoryConnection &c = *owned;
         QCOMPARE(answered(
                      c.channel, [&] { return c.client.StartPlayImage(0x80); },
                      command(0x87, std::string(1, '\0'))),

@@ -194,34 +194,27 @@ int CmdClient::StartPlayImage(uint8_t layout)
 {
     CC_LOG(VX_LOG_OPERATION, "StartPlayImage 0x%02X", layout);
     std::lock_guard<std::recursive_mutex> lock(m_cmdLock);
-    const int previous = m_playState.exchange(1);
-    const int result = ByteRequest(0x86, 0x87, L"StartPlayImage", std::string(1, char(layout)),
-                                   kDefaultTimeout, "StartPlayImage RET 0x%02X");
-    if (result <= 0)
-        m_playState = previous;
-    return result;
+    return StateMediaRequest(1, true, 0x86, 0x87, L"StartPlayImage", std::string(1, char(layout)),
+                             kDefaultTimeout, "StartPlayImage RET 0x%02X");
 }
 
 int CmdClient::StartPlayAckImage(uint8_t layout)
 {
     CC_LOG(VX_LOG_OPERATION, "StartPlayAckImage 0x%02X", layout);
     std::lock_guard<std::recursive_mutex> lock(m_cmdLock);
-    const int previous = m_playState.exchange(1);
-    const int result = ByteRequest(0x8C, 0x8D, L"StartPlayAckImage", std::string(1, char(layout)),
-                                   kDefaultTimeout, "StartPlayAckImage RET 0x%02X");
-    if (result <= 0)
-        m_playState = previous;
-    return result;
+    return StateMediaRequest(1, true, 0x8C, 0x8D, L"StartPlayAckImage", std::string(1, char(layout)),
+                             kDefaultTimeout, "StartPlayAckImage RET 0x%02X");
 }
 
-// A request that leaves the play state at newState while it runs; the old state comes back when
-// the receiver refuses (0) or fails otherwise than by not answering.
-int CmdClient::StateMediaRequest(int newState, uint8_t request, uint8_t answer, const wchar_t *name,
-                                 const std::string &body, int timeout)
+// A request that leaves the play state at newState while it runs. The old state comes back when
+// the receiver refuses (0) or the request fails; after a missing answer only when restoreOnTimeout.
+int CmdClient::StateMediaRequest(int newState, bool restoreOnTimeout, uint8_t request, uint8_t answer,
+                                 const wchar_t *name, const std::string &body, int timeout,
+                                 const char *resultLine)
 {
     const int previous = m_playState.exchange(newState);
-    const int result = ByteRequest(request, answer, name, body, timeout);
-    if ((result < 0 && result != -6528101) || result == 0)
+    const int result = ByteRequest(request, answer, name, body, timeout, resultLine);
+    if (result == 0 || (result < 0 && (restoreOnTimeout || result != -6528101)))
         m_playState = previous;
     return result;
 }
@@ -235,7 +228,8 @@ int CmdClient::StopPlayImage(uint8_t code, bool force)
         VX_SET_ERROR(this, 1, L"", L"");
         return 1;
     }
-    return StateMediaRequest(0, 0x88, 0x89, L"StopPlayImage", std::string(1, char(code)), kDefaultTimeout);
+    return StateMediaRequest(0, false, 0x88, 0x89, L"StopPlayImage", std::string(1, char(code)),
+                             kDefaultTimeout);
 }
 
 int CmdClient::CheckNCC()
@@ -284,12 +278,8 @@ int CmdClient::PausePlayImage(uint8_t code)
 {
     CC_LOG(VX_LOG_OPERATION, "PausePlayImage 0x%02X", code);
     std::lock_guard<std::recursive_mutex> lock(m_cmdLock);
-    const int previous = m_playState.exchange(2);
-    const int result =
-        ByteRequest(0x94, 0x95, L"PausePlayImage", std::string(1, char(code)), kDefaultTimeout);
-    if (result <= 0)
-        m_playState = previous;
-    return result;
+    return StateMediaRequest(2, true, 0x94, 0x95, L"PausePlayImage", std::string(1, char(code)),
+                             kDefaultTimeout);
 }
 
 int CmdClient::ChangeValue(const uint8_t name[32], const uint8_t value[32], int timeout)
@@ -419,7 +409,7 @@ int CmdClient::StopVideo(uint8_t code, const std::string &path, const uint8_t ex
     std::string body(1, char(code));
     body += lengthPrefixedPath(path);
     body.append(reinterpret_cast<const char *>(extra), 4);
-    return StateMediaRequest(0, 0xA2, 0xA3, L"StopVideo", body, 15);
+    return StateMediaRequest(0, false, 0xA2, 0xA3, L"StopVideo", body, 15);
 }
 
 int CmdClient::PauseVideo(uint8_t code, const std::string &path)

@@ -167,8 +167,9 @@ private:
     int ByteRequest(uint8_t request, uint8_t answer, const wchar_t *name, const std::string &body,
                     int timeout, const char *resultLine = nullptr);
     int VersionRefused(const wchar_t *operation);
-    int StateMediaRequest(int newState, uint8_t request, uint8_t answer, const wchar_t *name,
-                          const std::string &body, int timeout);
+    int StateMediaRequest(int newState, bool restoreOnTimeout, uint8_t request, uint8_t answer,
+                          const wchar_t *name, const std::string &body, int timeout,
+                          const char *resultLine = nullptr);
     int MediaPlay(uint8_t request, uint8_t answer, const wchar_t *name, const std::string &body, int timeout,
                   const std::string &path, int rounds);
     bool VersionAtLeast279Bit(uint8_t bits, int bit);
