@@ -41,6 +41,9 @@ private slots:
         QCOMPARE(client.LoginEx("presenter", code.c_str(), 0, 0, 0, 0), 1);
         QCOMPARE(receiver.messages(0x92).at(0).body.substr(52, 4), std::string("3172"));
         QVERIFY(log.contains("LoginEx presenter xxxx"));
+        QCOMPARE(client.Login("presenter", code.c_str()), 1);
+        QCOMPARE(receiver.messages(0x84).at(0).body.substr(52, 4), std::string("3172"));
+        QVERIFY(log.contains("Login presenter xxxx"));
         QCOMPARE(log.count("3172"), 0);
 
         DeviceCapParam cap;

@@ -404,6 +404,8 @@ void CmdClient::AliveThread()
         OnAliveTick();
         const int64_t now = NowMs();
         if (now - m_lastRecv > int64_t(m_aliveTimeout) * 1000) {
+            if (!IsRunning())
+                break;
             VX_SET_ERROR(this, -6528102, L"", L"");
             if (StopRunning())
                 StartDisconnectRunner();

@@ -24,12 +24,7 @@ void ProtocolBase::StopThreads()
 {
     ProtocolBase::CloseConnect();
     JoinUnlessSelf(m_dispatcher);
-    std::thread runner;
-    {
-        std::lock_guard<std::mutex> guard(m_threadsLock);
-        runner = std::move(m_runner);
-    }
-    JoinUnlessSelf(runner);
+    JoinRunner();
     std::vector<std::thread> deferred;
     {
         std::lock_guard<std::mutex> guard(m_threadsLock);
@@ -40,6 +35,16 @@ void ProtocolBase::StopThreads()
             thread.join();
         else if (thread.joinable())
             thread.detach();
+}
+
+void ProtocolBase::JoinRunner()
+{
+    std::thread runner;
+    {
+        std::lock_guard<std::mutex> guard(m_threadsLock);
+        runner = std::move(m_runner);
+    }
+    JoinUnlessSelf(runner);
 }
 
 void ProtocolBase::JoinUnlessSelf(std::thread &thread)
@@ -138,15 +143,8 @@ int ProtocolBase::SendDirect(int code, const std::string &body)
 int ProtocolBase::OpenConnect(bool noDispatcher)
 {
     PB_LOG(VX_LOG_OPERATION, "ProtocolBase::OpenConnect ...");
-    {
-        // A runner of the last connection must be done before the next one starts.
-        std::thread runner;
-        {
-            std::lock_guard<std::mutex> guard(m_threadsLock);
-            runner = std::move(m_runner);
-        }
-        JoinUnlessSelf(runner);
-    }
+    // A runner of the last connection must be done before the next one starts.
+    JoinRunner();
     std::lock_guard<std::recursive_mutex> connect(m_connectLock);
     if (IsPending()) {
         VX_SET_ERROR(this, -6527002, L"ProtocolBase2::OpenConnect", L"");
@@ -196,13 +194,14 @@ void ProtocolBase::StartGroupThread(std::function<void()> body)
 
 void ProtocolBase::StartDisconnectRunner()
 {
-    std::lock_guard<std::mutex> guard(m_threadsLock);
-    if (m_runner.joinable()) {
-        if (m_runner.get_id() == std::this_thread::get_id())
-            m_deferredJoins.push_back(std::move(m_runner));
-        else
-            m_runner.join();
+    // A runner of an earlier connection is joined without the lock: its CloseConnect takes it.
+    std::thread previous;
+    {
+        std::lock_guard<std::mutex> guard(m_threadsLock);
+        previous = std::move(m_runner);
     }
+    JoinUnlessSelf(previous);
+    std::lock_guard<std::mutex> guard(m_threadsLock);
     m_runner = std::thread([this] { OnDisconnected(); });
 }
 

@@ -107,6 +107,7 @@ private:
     int RunParser(uint8_t code, std::string &body);
     void DispatcherThread();
     void JoinUnlessSelf(std::thread &thread);
+    void JoinRunner();
     std::string BuildMessage(int code, const void *body, size_t length) const;
 
     std::string m_prefix;
