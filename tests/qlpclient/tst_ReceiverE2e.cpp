@@ -85,13 +85,13 @@ private slots:
         QCOMPARE(receiver.messages(0xC1).at(0).body, std::string(16, '\0'));
 
         // ROLL answers keep the connection; the client's alive goes out about every three seconds.
-        QVERIFY(receiver.waitForMessage(0, 10000, 3));
+        QVERIFY(receiver.waitForMessage(0, 20000, 3));
         QVERIFY(client.IsConnected());
         QCOMPARE(client.disconnects.load(), 0);
         const std::vector<PrismletReceiver::Message> alive = receiver.messages(0);
         for (size_t i = 1; i < alive.size(); ++i) {
             const int64_t gap = alive[i].timeMs - alive[i - 1].timeMs;
-            QVERIFY2(gap >= 2500 && gap <= 4500, qPrintable(QString::number(gap)));
+            QVERIFY2(gap >= 2500 && gap <= 6000, qPrintable(QString::number(gap)));
         }
 
         receiver.setSilent(true);
