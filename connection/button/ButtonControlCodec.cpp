@@ -268,11 +268,26 @@ bool ChunkCollector::take(uint8_t subType, const QByteArray &data, QByteArray *c
     switch (subType) {
     case 0:
         mvCollected.clear();
+        mvOverflowed = false;
         return false;
     case 1:
+        if (mvOverflowed)
+            return false;
+        // A transfer is one control message's worth at most; a Button sending more is faulty.
+        if (mvCollected.size() + qint64(data.size()) > kMaxBody) {
+            gfLog(gLogWarn, QStringLiteral("[ButtonControlCodec::ChunkCollector] transfer passes %1 bytes, "
+                                           "dropping it until the next one starts")
+                                .arg(kMaxBody));
+            mvCollected.clear();
+            mvCollected.squeeze();
+            mvOverflowed = true;
+            return false;
+        }
         mvCollected.append(data);
         return false;
     case 3:
+        if (mvOverflowed)
+            return false;
         *completed = mvCollected;
         return true;
     default:

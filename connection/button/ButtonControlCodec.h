@@ -119,11 +119,13 @@ std::optional<ConfigCommand> decodeParameter(const QByteArray &body);
 class ChunkCollector
 {
 public:
-    // Answers true with the collected bytes when a transfer completes.
+    // Answers true with the collected bytes when a transfer completes. A transfer that grows past
+    // kMaxBody is dropped with one warning; the next first chunk (sub-type 0) starts clean.
     bool take(uint8_t subType, const QByteArray &data, QByteArray *completed);
 
 private:
     QByteArray mvCollected;
+    bool mvOverflowed = false;
 };
 
 } // namespace ButtonControlCodec

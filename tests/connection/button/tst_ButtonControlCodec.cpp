@@ -189,6 +189,28 @@ private slots:
         QVERIFY(certificate.take(3, QByteArray(), &done));
         QCOMPARE(done, QByteArray()); // a new transfer starts empty
     }
+
+    // A faulty Button streaming chunks past the message cap: the transfer is dropped with one warning,
+    // its end completes nothing, and the next transfer works.
+    void collectorDropsATransferPastTheCap()
+    {
+        CapturingLogSink *sink = CapturingLogSink::attach(0);
+        ChunkCollector collector;
+        QByteArray done;
+        const QByteArray chunk(64 * 1024, 'c');
+        QVERIFY(!collector.take(0, QByteArray(), &done));
+        for (int i = 0; i < 3 * int(kMaxBody / chunk.size()); ++i)
+            QVERIFY(!collector.take(1, chunk, &done));
+        QVERIFY(!collector.take(3, QByteArray(), &done));
+        QCOMPARE(done, QByteArray());
+        QCOMPARE(sink->messages().filter(QStringLiteral("transfer passes 1048576 bytes")).size(), 1);
+
+        QVERIFY(!collector.take(0, QByteArray(), &done));
+        QVERIFY(!collector.take(1, QByteArray(int(kMaxBody), 'm'), &done)); // exactly the cap fits
+        QVERIFY(collector.take(3, QByteArray(), &done));
+        QCOMPARE(done.size(), int(kMaxBody));
+        sink->detach();
+    }
 };
 
 QTEST_GUILESS_MAIN(TestButtonControlCodec)
