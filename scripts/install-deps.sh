@@ -31,7 +31,7 @@ packages=(
     # audio recording (ALSA) and the tools that make and measure test sound
     libasound2-dev sox
     # codecs: x264 (loaded at run time), reference decoders and tools for checks
-    libx264-dev ffmpeg libjpeg-turbo-progs
+    libx264-dev ffmpeg libjpeg-turbo-progs zlib1g-dev
     # a font for the text of generated test and benchmark pictures
     fonts-dejavu-core
     # the popups' Helvetica resolves to a metric-compatible face, so text widths stay stable

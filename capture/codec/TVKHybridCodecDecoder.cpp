@@ -12,6 +12,7 @@
 #include <QtConcurrent>
 
 #include <cstring>
+#include <zlib.h>
 
 // Bounded big-endian reads over one frame.
 class HybridBlockReader
@@ -61,9 +62,35 @@ private:
 };
 
 namespace {
-// deflate cannot expand data by more than about 1032 to 1; a larger declared size is a lie that
-// would only make the reader allocate for nothing.
-constexpr quint64 kMaxInflateRatio = 1040;
+// A frame carries at most 4 bytes of colour per pixel, and as much again in block headers, palettes
+// and spans; the slack keeps tiny frames with a few large blocks decodable.
+constexpr quint64 kFrameBytesPerPixel = 8;
+constexpr quint64 kFrameSlack = 1 << 20;
+
+// The width and height a compressed frame declares, read by inflating only its first 8 bytes.
+bool peekCompressedFrameSize(const QByteArray &data, quint64 *width, quint64 *height)
+{
+    if (data.size() <= 4)
+        return false;
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        return false;
+    unsigned char header[8];
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData() + 4));
+    stream.avail_in = uInt(data.size() - 4);
+    stream.next_out = header;
+    stream.avail_out = sizeof header;
+    int status = Z_OK;
+    while (status == Z_OK && stream.avail_out > 0 && stream.avail_in > 0)
+        status = inflate(&stream, Z_SYNC_FLUSH);
+    const bool complete = stream.avail_out == 0;
+    inflateEnd(&stream);
+    if (!complete)
+        return false;
+    *width = (quint64(header[4]) << 8) | header[5];
+    *height = (quint64(header[6]) << 8) | header[7];
+    return true;
+}
 
 struct TVKImageDecodingTask
 {
@@ -128,7 +155,21 @@ void TVKHybridCodec::mpDecode(QByteArray data, TVKFrameUpdateImage *picture, QRe
         const quint64 declared =
             data.size() >= 4 ? (quint64(p[0]) << 24) | (quint64(p[1]) << 16) | (quint64(p[2]) << 8) | p[3]
                              : 0;
-        data = declared <= quint64(data.size()) * kMaxInflateRatio ? qUncompress(data) : QByteArray();
+        // The declared size decides the allocation: a frame may not declare more than it can hold.
+        quint64 width = 0, height = 0;
+        if (!peekCompressedFrameSize(data, &width, &height)) {
+            gfLog(3, QStringLiteral("Could not uncompress data block"));
+            return;
+        }
+        if (declared > 8 + width * height * kFrameBytesPerPixel + kFrameSlack) {
+            gfLog(gLogWarn, QStringLiteral("Hybrid frame declares %1 bytes, more than a %2 by %3 frame holds; "
+                                           "it is dropped.")
+                                .arg(declared)
+                                .arg(width)
+                                .arg(height));
+            return;
+        }
+        data = qUncompress(data);
         if (data.isEmpty()) {
             gfLog(3, QStringLiteral("Could not uncompress data block"));
             return;

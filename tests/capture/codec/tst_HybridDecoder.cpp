@@ -182,6 +182,7 @@ private slots:
     void badBlockStopsTheFrame_data();
     void badBlockStopsTheFrame();
     void manySpansDecode();
+    void declaredSizeBeyondTheFrameIsRefused();
     void truncationAtEveryOffset();
     void sequenceOfChangesStaysFaithful();
 
@@ -359,6 +360,25 @@ void TestHybridDecoder::manySpansDecode()
     QVERIFY(samePixels(decoded, source, source.rect()));
     QTest::qWait(20);
     QCOMPARE(warnings(mvSink), 0);
+}
+
+void TestHybridDecoder::declaredSizeBeyondTheFrameIsRefused()
+{
+    // A 16 by 16 frame that declares 200 MB: refused before anything is allocated for it. The same
+    // frame with its true size decodes, and so does a 16 by 16 frame declaring just what it may.
+    const QByteArray plain = header(16, 16) + rleBlock(QRect(0, 0, 4, 4), {0xFF0000FF}, {{0, 16}});
+    const QByteArray compressed = qCompress(plain);
+    TVKHybridCodec decoder;
+    decoder.mpSetCompressionEnabled(true);
+    TVKFrameUpdateImage picture;
+    decode(decoder, be(200 * 1024 * 1024, 4) + compressed.mid(4), picture, QRect(0, 0, 16, 16));
+    QTRY_COMPARE(warnings(mvSink), 1);
+    QVERIFY(mvSink->contains(QStringLiteral("declares 209715200 bytes, more than a 16 by 16 frame holds")));
+
+    const QImage decoded = decode(decoder, compressed, picture, QRect(0, 0, 16, 16));
+    QCOMPARE(decoded.pixel(3, 3), 0xFF0000FFu);
+    QTest::qWait(20);
+    QCOMPARE(warnings(mvSink), 1);
 }
 
 void TestHybridDecoder::truncationAtEveryOffset()
