@@ -82,10 +82,14 @@ void UPAuthenticationProtocolHandler::failAuthentication()
     }
 }
 
-void UPAuthenticationProtocolHandler::makeBox(AbstractAuthenticationBox *box)
+void UPAuthenticationProtocolHandler::makeBox(AuthenticationType type)
 {
+    // The old box goes first: its destructor detaches the provider, which the new one attaches to.
     mvBox.reset();
-    mvBox.reset(box);
+    if (type == AUTHENTICATION_DCA)
+        mvBox.reset(new DeviceCertificateAuthenticationBox(mvCryptoProvider.get()));
+    else
+        mvBox.reset(new NullAuthenticationBox);
     mvBox->setEventListener(this);
 }
 
@@ -97,7 +101,7 @@ void UPAuthenticationProtocolHandler::authenticationNegotiateReplyEvent(const Au
     mvBoxType = reply.boxType;
     if (mvNullBoxEnabled && mvBoxType == AUTHENTICATION_NULL) {
         gfLog(gLogDebug, QStringLiteral("[UPAuthenticationProtocolHandler::authenticationNegotiateReplyEvent] Using NA."));
-        makeBox(new NullAuthenticationBox);
+        makeBox(AUTHENTICATION_NULL);
         mvBox->receiveNegotiationResponse(reply.serverChallenge, reply.messageAuth);
     } else if (mvDcaEnabled && mvBoxType == AUTHENTICATION_DCA) {
         gfLog(gLogDebug, QStringLiteral("[UPAuthenticationProtocolHandler::authenticationNegotiateReplyEvent] Using DCA."));
@@ -107,7 +111,7 @@ void UPAuthenticationProtocolHandler::authenticationNegotiateReplyEvent(const Au
             failAuthentication();
             return;
         }
-        makeBox(new DeviceCertificateAuthenticationBox(mvCryptoProvider.get()));
+        makeBox(AUTHENTICATION_DCA);
         mvBox->receiveNegotiationResponse(reply.serverChallenge, reply.messageAuth);
     } else {
         gfLog(gLogError, QStringLiteral("[UPAuthenticationProtocolHandler::authenticationNegotiateReplyEvent] "

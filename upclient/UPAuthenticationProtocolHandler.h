@@ -73,8 +73,8 @@ signals:
 
 private:
     void failAuthentication();
-    // Replaces the box; the old one detaches from the provider as it goes.
-    void makeBox(unifiedprotocol::AbstractAuthenticationBox *box);
+    // Replaces the box with a new one of the type.
+    void makeBox(unifiedprotocol::AuthenticationType type);
 
     bool mvNullBoxEnabled = true;
     bool mvDcaEnabled = false;
