@@ -6,15 +6,11 @@
 #include "NullAuthenticationBox.h"
 #include "TVKUSBDongleConnection.h"
 #include "UPCryptoProvider.h"
+#include "UPLogging.h"
 
 using namespace unifiedprotocol;
 
 namespace {
-
-QString exceptionText(const Exception &e)
-{
-    return QString::fromStdString(e.getFullText());
-}
 
 std::string valueOf(const AuthenticationMessage &message, const char *key)
 {
@@ -28,7 +24,8 @@ UPAuthenticationProtocolHandler::UPAuthenticationProtocolHandler(UPServer *, Aut
                                                                  TVKUSBDongleConnection *dongleConnection,
                                                                  const QString &caCertificatePath)
     : mvDcaEnabled(dongleConnection && dongleConnection->mpIsAuthenticationSupported()),
-      mvCryptoProvider(new UPCryptoProvider(dongleConnection, caCertificatePath)), mvAuthenticationModule(module)
+      mvCryptoProvider(new UPCryptoProvider(dongleConnection, caCertificatePath)),
+      mvAuthenticationModule(module)
 {
     qRegisterMetaType<unifiedprotocol::ErrorCodes>("unifiedprotocol::ErrorCodes");
     if (mvAuthenticationModule)
@@ -58,13 +55,15 @@ void UPAuthenticationProtocolHandler::startAuthentication()
     if (mvDcaEnabled)
         offered.push_back(AUTHENTICATION_DCA);
     else
-        gfLog(gLogWarn, QStringLiteral("[UPAuthenticationProtocolHandler::startAuthentication]: DCAAuthentication "
-                                       "not supported !!!!!!!!!!!!!!!!!!!!!!!!!!"));
+        gfLog(gLogWarn,
+              QStringLiteral("[UPAuthenticationProtocolHandler::startAuthentication]: DCAAuthentication "
+                             "not supported !!!!!!!!!!!!!!!!!!!!!!!!!!"));
     try {
         mvAuthenticationModule->authenticationNegotiate(offered, 0);
     } catch (const Exception &e) {
-        gfLog(gLogError, QStringLiteral("[UnifiedProtocolAuthenticationHandler::startAuthentication] Exception: %1")
-                             .arg(exceptionText(e)));
+        gfLog(gLogError,
+              QStringLiteral("[UnifiedProtocolAuthenticationHandler::startAuthentication] Exception: %1")
+                  .arg(upExceptionText(e)));
     }
 }
 
@@ -76,9 +75,10 @@ void UPAuthenticationProtocolHandler::failAuthentication()
     try {
         mvAuthenticationModule->authenticationFailed(UNDEFINED_AUTHENTICATION_ERROR);
     } catch (const Exception &e) {
-        gfLog(gLogError, QStringLiteral("[UnifiedProtocolAuthenticationHandler::failAuthentication] Exception in "
-                                        "authentication failed: %1")
-                             .arg(exceptionText(e)));
+        gfLog(gLogError,
+              QStringLiteral("[UnifiedProtocolAuthenticationHandler::failAuthentication] Exception in "
+                             "authentication failed: %1")
+                  .arg(upExceptionText(e)));
     }
 }
 
@@ -93,29 +93,36 @@ void UPAuthenticationProtocolHandler::makeBox(AuthenticationType type)
     mvBox->setEventListener(this);
 }
 
-void UPAuthenticationProtocolHandler::authenticationNegotiateReplyEvent(const AuthNegotiateReplyParam &reply, int)
+void UPAuthenticationProtocolHandler::authenticationNegotiateReplyEvent(const AuthNegotiateReplyParam &reply,
+                                                                        int)
 {
     gfLog(gLogDebug, QStringLiteral("[UPAuthenticationProtocolHandler::authenticationNegotiateReplyEvent]"));
     if (!mvAuthenticationModule)
         return;
     mvBoxType = reply.boxType;
     if (mvNullBoxEnabled && mvBoxType == AUTHENTICATION_NULL) {
-        gfLog(gLogDebug, QStringLiteral("[UPAuthenticationProtocolHandler::authenticationNegotiateReplyEvent] Using NA."));
+        gfLog(
+            gLogDebug,
+            QStringLiteral("[UPAuthenticationProtocolHandler::authenticationNegotiateReplyEvent] Using NA."));
         makeBox(AUTHENTICATION_NULL);
         mvBox->receiveNegotiationResponse(reply.serverChallenge, reply.messageAuth);
     } else if (mvDcaEnabled && mvBoxType == AUTHENTICATION_DCA) {
-        gfLog(gLogDebug, QStringLiteral("[UPAuthenticationProtocolHandler::authenticationNegotiateReplyEvent] Using DCA."));
+        gfLog(gLogDebug,
+              QStringLiteral(
+                  "[UPAuthenticationProtocolHandler::authenticationNegotiateReplyEvent] Using DCA."));
         if (!mvCryptoProvider->isAvailable()) {
-            gfLog(gLogError, QStringLiteral("[UPAuthenticationProtocolHandler::authenticationNegotiateReplyEvent] "
-                                            "Authentication failed. Crypto provider is invalid"));
+            gfLog(gLogError,
+                  QStringLiteral("[UPAuthenticationProtocolHandler::authenticationNegotiateReplyEvent] "
+                                 "Authentication failed. Crypto provider is invalid"));
             failAuthentication();
             return;
         }
         makeBox(AUTHENTICATION_DCA);
         mvBox->receiveNegotiationResponse(reply.serverChallenge, reply.messageAuth);
     } else {
-        gfLog(gLogError, QStringLiteral("[UPAuthenticationProtocolHandler::authenticationNegotiateReplyEvent] "
-                                        "Authentication failed. No matching authentication type."));
+        gfLog(gLogError,
+              QStringLiteral("[UPAuthenticationProtocolHandler::authenticationNegotiateReplyEvent] "
+                             "Authentication failed. No matching authentication type."));
         failAuthentication();
     }
 }
@@ -146,8 +153,9 @@ void UPAuthenticationProtocolHandler::authenticationVerifyReplyEvent(const AuthV
 
 void UPAuthenticationProtocolHandler::authenticationFailedEvent(const ReplyStatus &status)
 {
-    gfLog(gLogDebug, QStringLiteral("[UPAuthenticationProtocolHandler::authenticationFailedEvent] Error code: %1")
-                         .arg(int(status.errorCode)));
+    gfLog(gLogDebug,
+          QStringLiteral("[UPAuthenticationProtocolHandler::authenticationFailedEvent] Error code: %1")
+              .arg(int(status.errorCode)));
     emit sgAuthenticationFailed(status.errorCode);
 }
 
@@ -195,7 +203,8 @@ void UPAuthenticationProtocolHandler::verifyServerDoneSlot(bool ok)
         emit sgAuthenticationSucceeded();
         return;
     }
-    gfLog(gLogError, QStringLiteral("[UPAuthenticationProtocolHandler::verifyServerDoneSlot] Authentication failed."));
+    gfLog(gLogError,
+          QStringLiteral("[UPAuthenticationProtocolHandler::verifyServerDoneSlot] Authentication failed."));
     failAuthentication();
 }
 
@@ -218,9 +227,10 @@ void UPAuthenticationProtocolHandler::sendAuthenticationPerRequest(Authenticatio
     try {
         mvAuthenticationModule->authenticationPerform(params, 0);
     } catch (const Exception &e) {
-        gfLog(gLogError, QStringLiteral("[UnifiedProtocolAuthenticationHandler::sendAuthenticationPerRequest] "
-                                        "Exception in authentication perform: %1")
-                             .arg(exceptionText(e)));
+        gfLog(gLogError,
+              QStringLiteral("[UnifiedProtocolAuthenticationHandler::sendAuthenticationPerRequest] "
+                             "Exception in authentication perform: %1")
+                  .arg(upExceptionText(e)));
         failAuthentication();
     }
 }
@@ -239,8 +249,9 @@ void UPAuthenticationProtocolHandler::sendAuthenticationVerRequest(std::string c
     try {
         mvAuthenticationModule->authenticationVerify(AuthVerifyRequestParam{clientAuthVerify}, 0);
     } catch (const Exception &e) {
-        gfLog(gLogError, QStringLiteral("[UnifiedProtocolAuthenticationHandler::sendAuthenticationVerRequest] "
-                                        "Exception in authentication verify: %1")
-                             .arg(exceptionText(e)));
+        gfLog(gLogError,
+              QStringLiteral("[UnifiedProtocolAuthenticationHandler::sendAuthenticationVerRequest] "
+                             "Exception in authentication verify: %1")
+                  .arg(upExceptionText(e)));
     }
 }

@@ -19,9 +19,10 @@ class UPServer;
 // "dca"; creates the box the Base Unit chooses, passes it the replies and sends what it asks for;
 // reports the verdict as sgAuthenticationSucceeded or sgAuthenticationFailed. Owns the crypto
 // provider and the current box. Lives on the session owner's thread.
-class UPAuthenticationProtocolHandler : public QObject,
-                                        public unifiedprotocol::AuthenticationModule::AuthenticationModuleEventListener,
-                                        public unifiedprotocol::AuthenticationBoxEventListener
+class UPAuthenticationProtocolHandler
+    : public QObject,
+      public unifiedprotocol::AuthenticationModule::AuthenticationModuleEventListener,
+      public unifiedprotocol::AuthenticationBoxEventListener
 {
     Q_OBJECT
 public:
@@ -42,14 +43,22 @@ public:
     // AuthenticationModuleEventListener
     void authenticationNegotiateReplyEvent(const unifiedprotocol::AuthNegotiateReplyParam &reply,
                                            int context) override;
-    void authenticationPerformReplyEvent(const unifiedprotocol::AuthPerformReplyParam &reply, int context) override;
-    void authenticationVerifyReplyEvent(const unifiedprotocol::AuthVerifyReplyParam &reply, int context) override;
+    void authenticationPerformReplyEvent(const unifiedprotocol::AuthPerformReplyParam &reply,
+                                         int context) override;
+    void authenticationVerifyReplyEvent(const unifiedprotocol::AuthVerifyReplyParam &reply,
+                                        int context) override;
     void authenticationNegotiateRequestEvent(
         std::shared_ptr<unifiedprotocol::IncomingAuthNegotiateRequest>) override
     {
     }
-    void authenticationPerformRequestEvent(std::shared_ptr<unifiedprotocol::IncomingAuthPerformRequest>) override {}
-    void authenticationVerifyRequestEvent(std::shared_ptr<unifiedprotocol::IncomingAuthVerifyRequest>) override {}
+    void
+    authenticationPerformRequestEvent(std::shared_ptr<unifiedprotocol::IncomingAuthPerformRequest>) override
+    {
+    }
+    void
+    authenticationVerifyRequestEvent(std::shared_ptr<unifiedprotocol::IncomingAuthVerifyRequest>) override
+    {
+    }
     void authenticationFailedEvent(const unifiedprotocol::ReplyStatus &status) override;
     void moduleDestroyedEvent() override { mvAuthenticationModule = nullptr; }
 

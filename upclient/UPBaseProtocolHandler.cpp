@@ -3,6 +3,7 @@
 #include "Exception.h"
 #include "ICLoggerModel.h"
 #include "Protocol.h"
+#include "UPLogging.h"
 #include "UPServer.h"
 
 using namespace unifiedprotocol;
@@ -10,16 +11,6 @@ using namespace unifiedprotocol;
 namespace {
 
 const char *const kProductModuleName = "lumicaster";
-
-void logDebug(const QString &text)
-{
-    gfLog(gLogDebug, text);
-}
-
-QString exceptionText(const Exception &e)
-{
-    return QString::fromStdString(e.getFullText());
-}
 
 Capabilities clientCapabilities()
 {
@@ -43,9 +34,9 @@ UPBaseProtocolHandler::UPBaseProtocolHandler(UPServer *owner, BaseModule *baseMo
     try {
         mvBaseModule->setCapability(clientCapabilities());
     } catch (const Exception &e) {
-        logDebug(QStringLiteral("[UPBaseProtocolHandler::UPBaseProtocolHandler] Exception while setting "
-                                "capabilities: %1")
-                     .arg(exceptionText(e)));
+        upLogDebug(QStringLiteral("[UPBaseProtocolHandler::UPBaseProtocolHandler] Exception while setting "
+                                  "capabilities: %1")
+                       .arg(upExceptionText(e)));
     }
 }
 
@@ -89,8 +80,9 @@ void UPBaseProtocolHandler::retireProductModule()
 {
     if (!mvLumicasterModule)
         return;
-    const bool borrowed = mvBaseModule && mvProtocol->getExtensionModule(kProductModuleName, RoleType::Client) ==
-                                              mvLumicasterModule.get();
+    const bool borrowed =
+        mvBaseModule &&
+        mvProtocol->getExtensionModule(kProductModuleName, RoleType::Client) == mvLumicasterModule.get();
     if (borrowed)
         mvRetiredModules.push_back(std::move(mvLumicasterModule));
     mvLumicasterModule.reset();
@@ -105,14 +97,15 @@ void UPBaseProtocolHandler::capsNotificationEvent(const Capabilities &capabiliti
     const Version version = productModuleVersion(capabilities);
     retireProductModule();
     mvLumicasterModule.reset(new LumicasterModuleClient(mvPlatform, mvProtocol, version));
-    setup.extensionModules.push_back(ExtensionModuleSetup{kProductModuleName, version, mvLumicasterModule.get()});
+    setup.extensionModules.push_back(
+        ExtensionModuleSetup{kProductModuleName, version, mvLumicasterModule.get()});
     mvLumicasterModule->setEventListener(this);
     try {
         mvBaseModule->setupModules(setup, 0);
     } catch (const Exception &e) {
-        logDebug(QStringLiteral("[UPBaseProtocolHandler::capsNotificationEvent] Exception while setting up "
-                                "modules: %1")
-                     .arg(exceptionText(e)));
+        upLogDebug(QStringLiteral("[UPBaseProtocolHandler::capsNotificationEvent] Exception while setting up "
+                                  "modules: %1")
+                       .arg(upExceptionText(e)));
     }
     UPDongleProperties properties;
     if (mvOwner)
@@ -125,19 +118,20 @@ void UPBaseProtocolHandler::capsNotificationEvent(const Capabilities &capabiliti
     try {
         mvLumicasterModule->sendClientNotification(notification);
     } catch (const Exception &e) {
-        logDebug(QStringLiteral("[UPBaseProtocolHandler::capsNotificationEvent] Exception while sending "
-                                "notification: %1")
-                     .arg(exceptionText(e)));
+        upLogDebug(QStringLiteral("[UPBaseProtocolHandler::capsNotificationEvent] Exception while sending "
+                                  "notification: %1")
+                       .arg(upExceptionText(e)));
     }
 }
 
-void UPBaseProtocolHandler::setupModulesRequestEvent(std::shared_ptr<BaseModule::IncomingSetupModules> request)
+void UPBaseProtocolHandler::setupModulesRequestEvent(
+    std::shared_ptr<BaseModule::IncomingSetupModules> request)
 {
     try {
         request->sendError(INVALID);
     } catch (const Exception &e) {
-        logDebug(QStringLiteral("[UPBaseProtocolHandler::setupModulesRequestEvent] Exception : %1")
-                     .arg(exceptionText(e)));
+        upLogDebug(QStringLiteral("[UPBaseProtocolHandler::setupModulesRequestEvent] Exception : %1")
+                       .arg(upExceptionText(e)));
     }
 }
 
@@ -179,9 +173,10 @@ void UPBaseProtocolHandler::moduleDestroyedEvent()
 
 void UPBaseProtocolHandler::baseUnitNotificationEvent(BaseUnitNotificationParams params)
 {
-    logDebug(QStringLiteral("[UPBaseProtocolHandler::baseUnitNotificationEvent] %1 %2 %3")
-                 .arg(QString::fromStdString(params.baseUnitVersion), QString::fromStdString(params.clientVersion),
-                      QString::fromStdString(params.buttonFirmwareVersion)));
+    upLogDebug(QStringLiteral("[UPBaseProtocolHandler::baseUnitNotificationEvent] %1 %2 %3")
+                   .arg(QString::fromStdString(params.baseUnitVersion),
+                        QString::fromStdString(params.clientVersion),
+                        QString::fromStdString(params.buttonFirmwareVersion)));
     emit sgBaseUnitNotificationReceived(
         QString::fromStdString(params.baseUnitVersion), QString::fromStdString(params.clientVersion),
         QString::fromStdString(params.buttonFirmwareVersion), QString::fromStdString(params.roomName));

@@ -2,22 +2,13 @@
 
 #include "Exception.h"
 #include "ICLoggerModel.h"
+#include "UPLogging.h"
 
 using namespace unifiedprotocol;
 
 namespace {
 
 const char *const kSourceID = "1";
-
-void logDebug(const QString &text)
-{
-    gfLog(gLogDebug, text);
-}
-
-QString exceptionText(const Exception &e)
-{
-    return QString::fromStdString(e.getFullText());
-}
 
 } // namespace
 
@@ -38,11 +29,12 @@ UPCompositorProtocolHandler::~UPCompositorProtocolHandler()
 
 void UPCompositorProtocolHandler::addToDisplay(bool onlyMe)
 {
-    logDebug(QStringLiteral("[UPCompositorProtocolHandler::addToDisplay]"));
+    upLogDebug(QStringLiteral("[UPCompositorProtocolHandler::addToDisplay]"));
     if (!mvCompositorModule)
         return;
     if (!mvSharedSourceID.empty())
-        gfLog(gLogWarn, QStringLiteral("[UPCompositorProtocolHandler::addToDisplay] _sharedSourceID is not empty."));
+        gfLog(gLogWarn,
+              QStringLiteral("[UPCompositorProtocolHandler::addToDisplay] _sharedSourceID is not empty."));
     mvShareState = ShareRequested;
     ShareSourceParams params;
     params.sourceID = kSourceID;
@@ -50,25 +42,26 @@ void UPCompositorProtocolHandler::addToDisplay(bool onlyMe)
     try {
         mvCompositorModule->shareSource(params, 0);
     } catch (const Exception &e) {
-        logDebug(QStringLiteral("[UnifiedProtocol] EXCEPTION %1").arg(exceptionText(e)));
+        upLogDebug(QStringLiteral("[UnifiedProtocol] EXCEPTION %1").arg(upExceptionText(e)));
         emit sgIsNotOnDisplay(INVALID);
     }
 }
 
 void UPCompositorProtocolHandler::removeFromDisplay()
 {
-    logDebug(QStringLiteral("[UPCompositorProtocolHandler::removeFromDisplay]"));
+    upLogDebug(QStringLiteral("[UPCompositorProtocolHandler::removeFromDisplay]"));
     if (!mvCompositorModule)
         return;
     mvShareState = NotShared;
     if (mvSharedSourceID.empty()) {
-        gfLog(gLogWarn, QStringLiteral("[UPCompositorProtocolHandler::removeFromDisplay] _sharedSourceID is empty."));
+        gfLog(gLogWarn,
+              QStringLiteral("[UPCompositorProtocolHandler::removeFromDisplay] _sharedSourceID is empty."));
         return;
     }
     try {
         mvCompositorModule->unshareSource(UnshareSourceParams{mvSharedSourceID}, 0);
     } catch (const Exception &e) {
-        logDebug(QStringLiteral("[UnifiedProtocol] Exception: %1").arg(exceptionText(e)));
+        upLogDebug(QStringLiteral("[UnifiedProtocol] Exception: %1").arg(upExceptionText(e)));
     }
 }
 
@@ -86,15 +79,16 @@ void UPCompositorProtocolHandler::startNegotiation()
     params.horPadding = mvStreamDescription.horPadding;
     params.verPadding = mvStreamDescription.verPadding;
     params.encryptionType = ENCRYPTION_SALSA20;
-    logDebug(QStringLiteral("[UPCompositorProtocolHandler::startNegotiation] %1 x %2 - %3 %4")
-                 .arg(params.width)
-                 .arg(params.height)
-                 .arg(params.horPadding)
-                 .arg(params.verPadding));
+    upLogDebug(QStringLiteral("[UPCompositorProtocolHandler::startNegotiation] %1 x %2 - %3 %4")
+                   .arg(params.width)
+                   .arg(params.height)
+                   .arg(params.horPadding)
+                   .arg(params.verPadding));
     try {
         mvCompositorModule->setupSource(params, 0);
     } catch (const Exception &e) {
-        logDebug(QStringLiteral("[UPCompositorProtocolHandler::startNegotiation] Exception: %1").arg(exceptionText(e)));
+        upLogDebug(QStringLiteral("[UPCompositorProtocolHandler::startNegotiation] Exception: %1")
+                       .arg(upExceptionText(e)));
         removeFromDisplay();
     }
 }
@@ -114,7 +108,8 @@ void UPCompositorProtocolHandler::sendSources()
     try {
         mvCompositorModule->setSources({source});
     } catch (const Exception &e) {
-        logDebug(QStringLiteral("[UPCompositorProtocolHandler::sendSources] Exception: %1").arg(exceptionText(e)));
+        upLogDebug(QStringLiteral("[UPCompositorProtocolHandler::sendSources] Exception: %1")
+                       .arg(upExceptionText(e)));
     }
 }
 
@@ -138,13 +133,13 @@ void UPCompositorProtocolHandler::setStreamDescription(const UPStreamDescription
 
 void UPCompositorProtocolHandler::shareSourceReplyEvent(const ShareSourceReply &reply, int)
 {
-    logDebug(QStringLiteral("[UPCompositorProtocolHandler::shareSourceReplyEvent]"));
+    upLogDebug(QStringLiteral("[UPCompositorProtocolHandler::shareSourceReplyEvent]"));
     mvSharedSourceID = reply.sharedSourceID;
     if (mvSharedSourceID.empty()) {
         mvShareState = NotShared;
         emit sgIsNotOnDisplay(reply.errorCode);
     } else if (mvShareState != NotShared) {
-        logDebug(QStringLiteral("[UPCompositorProtocolHandler::shareSourceReplyEvent] 2"));
+        upLogDebug(QStringLiteral("[UPCompositorProtocolHandler::shareSourceReplyEvent] 2"));
         emit sgIsOnDisplay();
     } else {
         // Removed while the share was under way.
@@ -162,7 +157,7 @@ void UPCompositorProtocolHandler::unshareSourceReplyEvent(const ReplyStatus &, i
 void UPCompositorProtocolHandler::requestSetupSourceEvent(
     std::shared_ptr<CompositorModuleClient::IncomingCompositorRequest<RequestSetupSourceParams>> request)
 {
-    logDebug(QStringLiteral("[UPCompositorProtocolHandler::requestSetupSourceEvent]"));
+    upLogDebug(QStringLiteral("[UPCompositorProtocolHandler::requestSetupSourceEvent]"));
     if (request->getParams().sharedSourceID == mvSharedSourceID && mvShareState != Negotiating) {
         mvShareState = Negotiating;
         startNegotiation();
@@ -172,17 +167,17 @@ void UPCompositorProtocolHandler::requestSetupSourceEvent(
 
 void UPCompositorProtocolHandler::setupSourceReplyEvent(const SetupSourceReply &reply, int)
 {
-    logDebug(QStringLiteral("[UPCompositorProtocolHandler::setupSourceReplyEvent] %1 x %2 - %3 %4")
-                 .arg(reply.width)
-                 .arg(reply.height)
-                 .arg(reply.horPadding)
-                 .arg(reply.verPadding));
+    upLogDebug(QStringLiteral("[UPCompositorProtocolHandler::setupSourceReplyEvent] %1 x %2 - %3 %4")
+                   .arg(reply.width)
+                   .arg(reply.height)
+                   .arg(reply.horPadding)
+                   .arg(reply.verPadding));
     if (reply.status == 0) {
         mvShareState = Negotiated;
         emit sgActualStreamDescriptionChanged(
             UPStreamDescription{reply.width, reply.height, reply.horPadding, reply.verPadding});
     } else {
-        logDebug(QStringLiteral("[UPCompositorProtocolHandler::setupSourceReplyEvent] Error"));
+        upLogDebug(QStringLiteral("[UPCompositorProtocolHandler::setupSourceReplyEvent] Error"));
         removeFromDisplay();
     }
 }
@@ -198,7 +193,8 @@ void UPCompositorProtocolHandler::receiverNotificationEvent(const ReceiverNotifi
     }
 }
 
-void UPCompositorProtocolHandler::sourcesUnsharedNotificationEvent(const SourcesUnsharedNotificationParams &params)
+void UPCompositorProtocolHandler::sourcesUnsharedNotificationEvent(
+    const SourcesUnsharedNotificationParams &params)
 {
     if (!mvSharedSourceID.empty() && params.sharedSourcesID.count(mvSharedSourceID)) {
         emit sgIsNotOnDisplay(INVALID);

@@ -13,8 +13,9 @@ class UPServer;
 // Drives the compositor module's client for the session owner: announces the one source ("1"),
 // shares and unshares it, answers the Base Unit's set-up request with the stream geometry and
 // reports the outcome as signals. Lives on the owner's thread.
-class UPCompositorProtocolHandler : public QObject,
-                                    public unifiedprotocol::CompositorModuleClient::CompositorModuleClientEventListener
+class UPCompositorProtocolHandler
+    : public QObject,
+      public unifiedprotocol::CompositorModuleClient::CompositorModuleClientEventListener
 {
     Q_OBJECT
 public:
@@ -46,12 +47,15 @@ public:
     void replaceSourceReplyEvent(const unifiedprotocol::ReplyStatus &, int) override {}
     void showResourceReplyEvent(const unifiedprotocol::ReplyStatus &, int) override {}
     void receiverNotificationEvent(const unifiedprotocol::ReceiverNotificationParams &params) override;
-    void sourcesUnsharedNotificationEvent(const unifiedprotocol::SourcesUnsharedNotificationParams &params) override;
-    void requestSetupSourceEvent(std::shared_ptr<unifiedprotocol::CompositorModuleClient::IncomingCompositorRequest<
-                                     unifiedprotocol::RequestSetupSourceParams>>
-                                     request) override;
-    void requestSourceEvent(std::shared_ptr<unifiedprotocol::CompositorModuleClient::IncomingCompositorRequest<
-                                unifiedprotocol::RequestSourceParams>>) override
+    void sourcesUnsharedNotificationEvent(
+        const unifiedprotocol::SourcesUnsharedNotificationParams &params) override;
+    void requestSetupSourceEvent(
+        std::shared_ptr<unifiedprotocol::CompositorModuleClient::IncomingCompositorRequest<
+            unifiedprotocol::RequestSetupSourceParams>>
+            request) override;
+    void
+    requestSourceEvent(std::shared_ptr<unifiedprotocol::CompositorModuleClient::IncomingCompositorRequest<
+                           unifiedprotocol::RequestSourceParams>>) override
     {
     }
     void moduleDestroyedEvent() override { mvCompositorModule = nullptr; }

@@ -33,8 +33,8 @@ std::string gfHmacSha256Base64(const std::string &keyBase64, const unsigned char
     }
     unsigned char mac[EVP_MAX_MD_SIZE];
     unsigned int macLength = 0;
-    const unsigned char *result = HMAC(EVP_sha256(), key.data(), kMacKeyLength, data, size_t(length < 0 ? 0 : length),
-                                       mac, &macLength);
+    const unsigned char *result =
+        HMAC(EVP_sha256(), key.data(), kMacKeyLength, data, size_t(length < 0 ? 0 : length), mac, &macLength);
     OPENSSL_cleanse(&key[0], key.size());
     if (!result || macLength != 32)
         return "ERROR";

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CryptoProvider.h"
 #include "ConfigCommand.h"
+#include "CryptoProvider.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -1,6 +1,8 @@
 #include "UPMouseGrabber.h"
 
-UPMouseGrabber::UPMouseGrabber(UPServer *) {}
+UPMouseGrabber::UPMouseGrabber(UPServer *)
+{
+}
 
 UPMouseGrabber::~UPMouseGrabber()
 {

@@ -1,6 +1,8 @@
 #include "UPScreenGrabberThread.h"
 
-UPScreenGrabberThread::UPScreenGrabberThread(TVKTimestampProvider *provider) : mvProvider(provider) {}
+UPScreenGrabberThread::UPScreenGrabberThread(TVKTimestampProvider *provider) : mvProvider(provider)
+{
+}
 
 UPScreenGrabberThread::~UPScreenGrabberThread() = default;
 
@@ -11,7 +13,8 @@ void UPScreenGrabberThread::setScreenGrabberParameters(const UPScreenGrabberPara
     mvCalls << QStringLiteral("parameters");
 }
 
-void UPScreenGrabberThread::setTcpStreamingParameters(const QString &ipAddress, TVKConnectionClient *connectionClient)
+void UPScreenGrabberThread::setTcpStreamingParameters(const QString &ipAddress,
+                                                      TVKConnectionClient *connectionClient)
 {
     mvConnectionClient = connectionClient;
     mvCalls << QStringLiteral("tcp ") + ipAddress;

@@ -17,6 +17,7 @@
 #include "UPAuthenticationProtocolHandler.h"
 #include "UPBaseProtocolHandler.h"
 #include "UPCompositorProtocolHandler.h"
+#include "UPLogging.h"
 #include "UPMouseGrabber.h"
 #include "UPPlatform.h"
 #include "UPProtocolHandler.h"
@@ -34,11 +35,6 @@
 using namespace unifiedprotocol;
 
 namespace {
-
-void logDebug(const QString &text)
-{
-    gfLog(gLogDebug, text);
-}
 
 // FNV-1a over the text: a well-spread 32-bit number for the guid.
 quint32 hash32(const QByteArray &text)
@@ -67,8 +63,9 @@ QRect captureRectOf(const TVKDesktopConfig &config)
 {
     if (const TVKDesktopPath *path = config.capturedPath())
         return QRect(0, 0, path->geometry.width(), path->geometry.height());
-    gfLog(gLogError, QStringLiteral("Problem with desktop config, no screen geometry info for active display path "
-                                    "--- fallback"));
+    gfLog(gLogError,
+          QStringLiteral("Problem with desktop config, no screen geometry info for active display path "
+                         "--- fallback"));
     const QRect primary = TVKDesktop::mpGetPrimaryScreenGeometry();
     return QRect(0, 0, primary.width(), primary.height());
 }
@@ -77,10 +74,10 @@ QRect captureRectOf(const TVKDesktopConfig &config)
 
 UPServer::UPServer(const QString &baseUnitAddress, TVKConnectionClient *connectionClient,
                    TVKUSBDongleConnection *dongleConnection, const QString &clientVersion)
-    : mvBaseUnitAddress(baseUnitAddress), mvClientVersion(clientVersion), mvConnectionClient(connectionClient),
-      mvDongleConnection(dongleConnection)
+    : mvBaseUnitAddress(baseUnitAddress), mvClientVersion(clientVersion),
+      mvConnectionClient(connectionClient), mvDongleConnection(dongleConnection)
 {
-    logDebug(QStringLiteral("[UPServer::UPServer] Begin"));
+    upLogDebug(QStringLiteral("[UPServer::UPServer] Begin"));
     qRegisterMetaType<TVKScreenGrabberDataWrapper>("TVKScreenGrabberDataWrapper");
     qRegisterMetaType<TVKCursor>("TVKCursor");
     qRegisterMetaType<UPStreamDescription>("UPStreamDescription");
@@ -111,8 +108,8 @@ UPServer::UPServer(const QString &baseUnitAddress, TVKConnectionClient *connecti
 
     mvTimestampProvider = new TVKTimerTimestampProvider;
     mvTimestampProxy = new TVKTimestampProxy(mvTimestampProvider);
-    logDebug(QStringLiteral("Creating screen grabber in thread %1")
-                 .arg(quintptr(QThread::currentThreadId())));
+    upLogDebug(
+        QStringLiteral("Creating screen grabber in thread %1").arg(quintptr(QThread::currentThreadId())));
     mvScreenGrabberThread = new UPScreenGrabberThread(mvTimestampProxy);
     mvScreenGrabberThread->setTcpStreamingParameters(hostOf(mvBaseUnitAddress), mvConnectionClient);
     mvMouseGrabber = new UPMouseGrabber(this);
@@ -122,29 +119,30 @@ UPServer::UPServer(const QString &baseUnitAddress, TVKConnectionClient *connecti
     mvPreferredResolutionTimer = new QTimer(this);
     mvPreferredResolutionTimer->setSingleShot(true);
     mvPreferredResolutionTimer->setInterval(0);
-    connect(mvPreferredResolutionTimer, &QTimer::timeout, this, &UPServer::onUpdatePreferredStreamResolutionTimeout);
+    connect(mvPreferredResolutionTimer, &QTimer::timeout, this,
+            &UPServer::onUpdatePreferredStreamResolutionTimeout);
     mvPreferredResolutionTimer->start();
-    logDebug(QStringLiteral("[UPServer::UPServer] End"));
+    upLogDebug(QStringLiteral("[UPServer::UPServer] End"));
 }
 
 UPServer::~UPServer()
 {
-    logDebug(QStringLiteral("[UPServer::~UPServer]"));
+    upLogDebug(QStringLiteral("[UPServer::~UPServer]"));
     if (mvStarted) {
         mvStarted = false;
         mvConnectionAttemptTimer->stop();
         clearBaseUnitConnection(false);
         mvState = Idle;
     }
-    logDebug(QStringLiteral("[UPServer::~UPServer] Suspending threads."));
+    upLogDebug(QStringLiteral("[UPServer::~UPServer] Suspending threads."));
     suspendGrabbingThreads();
     if (mvScreenGrabberThread) {
-        logDebug(QStringLiteral("[UPServer::~UPServer] Deleting screen grabber."));
+        upLogDebug(QStringLiteral("[UPServer::~UPServer] Deleting screen grabber."));
         delete mvScreenGrabberThread;
         mvScreenGrabberThread = nullptr;
     }
     if (mvMouseGrabber) {
-        logDebug(QStringLiteral("[UPServer::~UPServer] Deleting mouse grabber."));
+        upLogDebug(QStringLiteral("[UPServer::~UPServer] Deleting mouse grabber."));
         delete mvMouseGrabber;
         mvMouseGrabber = nullptr;
     }
@@ -178,7 +176,7 @@ void UPServer::disconnectFromBaseUnit()
 
 void UPServer::addToDisplay(bool onlyMe)
 {
-    logDebug(QStringLiteral("[UPServer::addToDisplay]"));
+    upLogDebug(QStringLiteral("[UPServer::addToDisplay]"));
     if (!mvCompositorHandler) {
         emit sgIsNotOnDisplay();
         return;
@@ -189,7 +187,7 @@ void UPServer::addToDisplay(bool onlyMe)
 
 void UPServer::removeFromDisplay()
 {
-    logDebug(QStringLiteral("[UPServer::removeFromDisplay]"));
+    upLogDebug(QStringLiteral("[UPServer::removeFromDisplay]"));
     if (mvCompositorHandler)
         mvCompositorHandler->removeFromDisplay();
 }
@@ -296,9 +294,9 @@ void UPServer::onUpdatePreferredStreamResolutionTimeout()
     const int localH = rect.height();
     const int maxW = mvMaximumResolution.width();
     const int maxH = mvMaximumResolution.height();
-    logDebug(QStringLiteral("Scaling -> Current resolutions:"));
-    logDebug(QStringLiteral("\t Maximum: %1x%2").arg(maxW).arg(maxH));
-    logDebug(QStringLiteral("\t Local: %1x%2").arg(localW).arg(localH));
+    upLogDebug(QStringLiteral("Scaling -> Current resolutions:"));
+    upLogDebug(QStringLiteral("\t Maximum: %1x%2").arg(maxW).arg(maxH));
+    upLogDebug(QStringLiteral("\t Local: %1x%2").arg(localW).arg(localH));
 
     double w = localW;
     double h = localH;
@@ -317,12 +315,13 @@ void UPServer::onUpdatePreferredStreamResolutionTimeout()
     const int height = int(std::ceil(h));
     const int paddedW = gfRoundUpToMultiple(unsigned(width), 16);
     const int paddedH = gfRoundUpToMultiple(unsigned(height), 16);
-    mvGrabberParameters.preferredStream = UPStreamDescription{paddedW, paddedH, paddedW - width, paddedH - height};
-    logDebug(QStringLiteral("New preferred stream resolution is %1x%2. New preferred padding is %3x%4.")
-                 .arg(paddedW)
-                 .arg(paddedH)
-                 .arg(paddedW - width)
-                 .arg(paddedH - height));
+    mvGrabberParameters.preferredStream =
+        UPStreamDescription{paddedW, paddedH, paddedW - width, paddedH - height};
+    upLogDebug(QStringLiteral("New preferred stream resolution is %1x%2. New preferred padding is %3x%4.")
+                   .arg(paddedW)
+                   .arg(paddedH)
+                   .arg(paddedW - width)
+                   .arg(paddedH - height));
     if (mvCompositorHandler)
         mvCompositorHandler->setStreamDescription(mvGrabberParameters.preferredStream);
     updateMouseTransformation();
@@ -375,9 +374,9 @@ void UPServer::onUpdateScreenCaptureTimer()
 
 void UPServer::onTargetResolutionChanged(QSize resolution)
 {
-    logDebug(QStringLiteral("UPServer::onTargetResolutionChanged"));
+    upLogDebug(QStringLiteral("UPServer::onTargetResolutionChanged"));
     if (resolution == mvTargetResolution) {
-        logDebug(QStringLiteral("UPServer::onTargetResolutionChanged --> RETURNING"));
+        upLogDebug(QStringLiteral("UPServer::onTargetResolutionChanged --> RETURNING"));
         return;
     }
     mvTargetResolution = resolution;
@@ -390,24 +389,26 @@ void UPServer::onNativeResolutionOfReceiverChanged(QSize resolution)
     if (resolution == mvNativeResolutionOfReceiver)
         return;
     mvNativeResolutionOfReceiver = resolution;
-    logDebug(QStringLiteral("[UPServer::onNativeResolutionOfReceiverChanged] %1x%2")
-                 .arg(resolution.width())
-                 .arg(resolution.height()));
+    upLogDebug(QStringLiteral("[UPServer::onNativeResolutionOfReceiverChanged] %1x%2")
+                   .arg(resolution.width())
+                   .arg(resolution.height()));
     emit sgNativeResolutionOfReceiverChanged(resolution);
 }
 
 UPStreamDescription UPServer::checkedStream(const UPStreamDescription &d)
 {
-    const bool usable = d.width > 0 && d.height > 0 && d.width <= kMaxStreamSide && d.height <= kMaxStreamSide &&
-                        d.horPadding >= 0 && d.horPadding < d.width && d.verPadding >= 0 && d.verPadding < d.height;
+    const bool usable = d.width > 0 && d.height > 0 && d.width <= kMaxStreamSide &&
+                        d.height <= kMaxStreamSide && d.horPadding >= 0 && d.horPadding < d.width &&
+                        d.verPadding >= 0 && d.verPadding < d.height;
     if (usable)
         return d;
-    gfLog(gLogWarn, QStringLiteral("[UPServer::onActualStreamDescriptionChanged] Unusable stream %1 %2 %3 %4; "
-                                   "no frames until a usable one is agreed.")
-                        .arg(d.width)
-                        .arg(d.height)
-                        .arg(d.horPadding)
-                        .arg(d.verPadding));
+    gfLog(gLogWarn,
+          QStringLiteral("[UPServer::onActualStreamDescriptionChanged] Unusable stream %1 %2 %3 %4; "
+                         "no frames until a usable one is agreed.")
+              .arg(d.width)
+              .arg(d.height)
+              .arg(d.horPadding)
+              .arg(d.verPadding));
     return UPStreamDescription();
 }
 
@@ -415,15 +416,15 @@ void UPServer::onActualStreamDescriptionChanged(UPStreamDescription description)
 {
     const UPStreamDescription stream = checkedStream(description);
     if (stream == mvGrabberParameters.actualStream) {
-        logDebug(QStringLiteral("[UPServer::onActualStreamDescriptionChanged] No change."));
+        upLogDebug(QStringLiteral("[UPServer::onActualStreamDescriptionChanged] No change."));
         return;
     }
     mvGrabberParameters.actualStream = stream;
-    logDebug(QStringLiteral("[UPServer::onActualStreamDescriptionChanged] CHANGED %1 %2 %3 %4")
-                 .arg(stream.width)
-                 .arg(stream.height)
-                 .arg(stream.horPadding)
-                 .arg(stream.verPadding));
+    upLogDebug(QStringLiteral("[UPServer::onActualStreamDescriptionChanged] CHANGED %1 %2 %3 %4")
+                   .arg(stream.width)
+                   .arg(stream.height)
+                   .arg(stream.horPadding)
+                   .arg(stream.verPadding));
     pushParameters();
     updateMouseTransformation();
 }
@@ -432,7 +433,7 @@ void UPServer::onActualStreamDescriptionChanged(UPStreamDescription description)
 
 void UPServer::suspendGrabbingThreads()
 {
-    logDebug(QStringLiteral("[UPServer::suspendGrabbingThreads]"));
+    upLogDebug(QStringLiteral("[UPServer::suspendGrabbingThreads]"));
     if (mvScreenGrabberThread)
         mvScreenGrabberThread->pause();
     if (mvMouseGrabber)
@@ -441,21 +442,21 @@ void UPServer::suspendGrabbingThreads()
 
 void UPServer::updateGrabbingThreads()
 {
-    logDebug(QStringLiteral("[UPServer::updateGrabbingThreads]"));
+    upLogDebug(QStringLiteral("[UPServer::updateGrabbingThreads]"));
     if (mvOnDisplay) {
         if (mvScreenGrabberThread)
             mvScreenGrabberThread->resume();
         if (mvMouseGrabber)
             mvMouseGrabber->mpStart();
         if (mvDongleConnection && !mvAudioConnectionOpen && !mvSessionID.isEmpty()) {
-            logDebug(QStringLiteral("[UPServer::updateGrabbingThreads] Opening audio connection."));
+            upLogDebug(QStringLiteral("[UPServer::updateGrabbingThreads] Opening audio connection."));
             mvDongleConnection->mpOpenAudio(QStringLiteral("%1/tvkaudio").arg(mvSessionID));
             mvAudioConnectionOpen = true;
         }
         return;
     }
     if (mvDongleConnection && mvAudioConnectionOpen) {
-        logDebug(QStringLiteral("[UPServer::updateGrabbingThreads] Closing audio connection."));
+        upLogDebug(QStringLiteral("[UPServer::updateGrabbingThreads] Closing audio connection."));
         mvDongleConnection->mpCloseAudio();
         mvAudioConnectionOpen = false;
     }
@@ -464,7 +465,7 @@ void UPServer::updateGrabbingThreads()
 
 void UPServer::onIsOnDisplay()
 {
-    logDebug(QStringLiteral("[UPServer::onIsOnDisplay]"));
+    upLogDebug(QStringLiteral("[UPServer::onIsOnDisplay]"));
     mvOnDisplay = true;
     updateGrabbingThreads();
     emit sgIsOnDisplay();
@@ -472,7 +473,7 @@ void UPServer::onIsOnDisplay()
 
 void UPServer::markNotOnDisplay()
 {
-    logDebug(QStringLiteral("[UPServer::onIsNotOnDisplay]"));
+    upLogDebug(QStringLiteral("[UPServer::onIsNotOnDisplay]"));
     mvOnDisplay = false;
 }
 
@@ -489,20 +490,24 @@ void UPServer::onIsNotOnDisplay(ErrorCodes code)
         int code;
         Message message;
     } kCannotShare[] = {
-        {3002, QT_TRANSLATE_NOOP3("UPServer",
-                                  "Display Composition is full. Click and hold the Lumicaster Button to show content "
-                                  "fullscreen.",
-                                  "This message is shown when the user tries to add his desktop to the display, but "
-                                  "the display is already full.")},
-        {3003, QT_TRANSLATE_NOOP3("UPServer", "Unable to share.",
-                                  "This message is shown when the user tries to add his desktop to the display, but "
-                                  "the base unit is not able to fullfill this request for some (unknown) reason.")},
-        {3004, QT_TRANSLATE_NOOP3("UPServer", "Unable to share because update is in progress.",
-                                  "This message is shown when the user tries to add his desktop to the display, but "
-                                  "the base unit is currently updating.")},
-        {3005, QT_TRANSLATE_NOOP3("UPServer", "Unable to share because the base unit cannot detect any display.",
-                                  "This message is shown when the user tries to add his desktop to the display, but "
-                                  "the base unit is not attached to a display.")},
+        {3002, QT_TRANSLATE_NOOP3(
+                   "UPServer",
+                   "Display Composition is full. Click and hold the Lumicaster Button to show content "
+                   "fullscreen.",
+                   "This message is shown when the user tries to add his desktop to the display, but "
+                   "the display is already full.")},
+        {3003, QT_TRANSLATE_NOOP3(
+                   "UPServer", "Unable to share.",
+                   "This message is shown when the user tries to add his desktop to the display, but "
+                   "the base unit is not able to fullfill this request for some (unknown) reason.")},
+        {3004, QT_TRANSLATE_NOOP3(
+                   "UPServer", "Unable to share because update is in progress.",
+                   "This message is shown when the user tries to add his desktop to the display, but "
+                   "the base unit is currently updating.")},
+        {3005, QT_TRANSLATE_NOOP3(
+                   "UPServer", "Unable to share because the base unit cannot detect any display.",
+                   "This message is shown when the user tries to add his desktop to the display, but "
+                   "the base unit is not attached to a display.")},
     };
     const char *text = nullptr;
     const char *comment = nullptr;
@@ -513,7 +518,8 @@ void UPServer::onIsNotOnDisplay(ErrorCodes code)
         }
     }
     if (text)
-        emit sgUserMessage(QCoreApplication::translate("UPServer", text, comment), QStringLiteral("cannotshare"), 0);
+        emit sgUserMessage(QCoreApplication::translate("UPServer", text, comment),
+                           QStringLiteral("cannotshare"), 0);
     updateGrabbingThreads();
     emit sgIsNotOnDisplay();
 }
@@ -521,10 +527,12 @@ void UPServer::onIsNotOnDisplay(ErrorCodes code)
 void UPServer::onNegotiationStarted()
 {
     if (!mvScreenGrabberThread) {
-        logDebug(QStringLiteral("[UPServer::onNegotiationStarted] Cannot init pipeline because no screengrabber ..."));
+        upLogDebug(QStringLiteral(
+            "[UPServer::onNegotiationStarted] Cannot init pipeline because no screengrabber ..."));
         return;
     }
-    logDebug(QStringLiteral("[UPServer::onNegotiationStarted] Initializing pipeline and deriving CAPS ..."));
+    upLogDebug(
+        QStringLiteral("[UPServer::onNegotiationStarted] Initializing pipeline and deriving CAPS ..."));
     mvScreenGrabberThread->resume();
 }
 
@@ -555,11 +563,11 @@ void UPServer::onResetMouseCursors()
 
 void UPServer::createBaseUnitConnection(bool resume)
 {
-    logDebug(QStringLiteral("[UPServer::createBaseUnitConnection]"));
+    upLogDebug(QStringLiteral("[UPServer::createBaseUnitConnection]"));
     ++mvConnectionAttemptCount;
-    logDebug(QStringLiteral("[UPServer::createBaseUnitConnection] Attempt %1/%2")
-                 .arg(mvConnectionAttemptCount)
-                 .arg(kMaxConnectionAttempts));
+    upLogDebug(QStringLiteral("[UPServer::createBaseUnitConnection] Attempt %1/%2")
+                   .arg(mvConnectionAttemptCount)
+                   .arg(kMaxConnectionAttempts));
     if (!resume) {
         mvState = Connecting;
         clearBaseUnitConnection(false);
@@ -587,8 +595,8 @@ void UPServer::createBaseUnitConnection(bool resume)
         try {
             mvProtocol->configure(config);
         } catch (const Exception &e) {
-            gfLog(gLogError, QString::fromStdString(e.getFullText()));
-            logDebug(QStringLiteral("[UPServer::createBaseUnitConnection] Emitting sgDisconnected"));
+            gfLog(gLogError, upExceptionText(e));
+            upLogDebug(QStringLiteral("[UPServer::createBaseUnitConnection] Emitting sgDisconnected"));
             emit sgDisconnected();
             return;
         }
@@ -612,8 +620,9 @@ void UPServer::createBaseUnitConnection(bool resume)
         else
             mvProtocol->setChannel(mvPacketChannel);
     } catch (const Exception &e) {
-        gfLog(gLogError, QString::fromStdString(e.getFullText()));
-        logDebug(QStringLiteral("[UPServer::createBaseUnitConnection] Emitting sgDisconnected (after start)."));
+        gfLog(gLogError, upExceptionText(e));
+        upLogDebug(
+            QStringLiteral("[UPServer::createBaseUnitConnection] Emitting sgDisconnected (after start)."));
         emit sgDisconnected();
     }
 }
@@ -639,7 +648,7 @@ void UPServer::scheduleConnectionAttempt()
     if (mvState == Disconnected)
         return;
     mvState = Disconnected;
-    logDebug(QStringLiteral("[UPServer::scheduleConnectionAttempt] Emitting sgDisconnected"));
+    upLogDebug(QStringLiteral("[UPServer::scheduleConnectionAttempt] Emitting sgDisconnected"));
     emit sgDisconnected();
 }
 
@@ -650,7 +659,7 @@ void UPServer::onConnectionAttemptTimeout()
 
 void UPServer::clearBaseUnitConnection(bool resume)
 {
-    logDebug(QStringLiteral("[UPServer::clearBaseUnitConnection] Resume: %1").arg(resume ? 1 : 0));
+    upLogDebug(QStringLiteral("[UPServer::clearBaseUnitConnection] Resume: %1").arg(resume ? 1 : 0));
     if (!resume) {
         markNotOnDisplay();
         updateGrabbingThreads();
@@ -677,10 +686,10 @@ void UPServer::clearBaseUnitConnection(bool resume)
 
 void UPServer::onChannelOpened()
 {
-    logDebug(QStringLiteral("[UPServer::onChannelOpened]"));
+    upLogDebug(QStringLiteral("[UPServer::onChannelOpened]"));
     if (!mvAuthenticationHandler) {
-        mvAuthenticationHandler =
-            new UPAuthenticationProtocolHandler(this, mvProtocol->getAuthenticationModule(), mvDongleConnection);
+        mvAuthenticationHandler = new UPAuthenticationProtocolHandler(
+            this, mvProtocol->getAuthenticationModule(), mvDongleConnection);
         connect(mvAuthenticationHandler, &UPAuthenticationProtocolHandler::sgAuthenticationSucceeded, this,
                 &UPServer::onAuthenticationSucceeded);
         connect(mvAuthenticationHandler, &UPAuthenticationProtocolHandler::sgAuthenticationFailed, this,
@@ -693,20 +702,20 @@ void UPServer::onChannelOpened()
 
 void UPServer::onAuthenticationSucceeded()
 {
-    logDebug(QStringLiteral("[UPServer::onAuthenticationSucceeded]"));
+    upLogDebug(QStringLiteral("[UPServer::onAuthenticationSucceeded]"));
     try {
         mvProtocol->connect(false, 0);
     } catch (const Exception &e) {
-        gfLog(gLogError, QString::fromStdString(e.getFullText()));
+        gfLog(gLogError, upExceptionText(e));
     }
 }
 
 void UPServer::onAuthenticationFailed(ErrorCodes code)
 {
-    logDebug(QStringLiteral("[UPServer::onAuthenticationFailed]"));
+    upLogDebug(QStringLiteral("[UPServer::onAuthenticationFailed]"));
     mvState = Disconnected;
     emit sgAuthenticationFailed(code);
-    logDebug(QStringLiteral("[UPServer::onAuthenticationFailed] Emitting sgDisconnected"));
+    upLogDebug(QStringLiteral("[UPServer::onAuthenticationFailed] Emitting sgDisconnected"));
     emit sgDisconnected();
 }
 
@@ -718,16 +727,17 @@ void UPServer::onConnected(ConnectReplyParams reply)
     const QString productName = QString::fromStdString(reply.config.productName);
     if (productName == QLatin1String("RVE-900")) {
         const QString text =
-            QCoreApplication::translate("UPServer", "A Button with model number %1 has been connected that does not "
-                                                    "support moderation. Please pair and connect a Button with model "
-                                                    "number %2 to share during a moderation session")
+            QCoreApplication::translate("UPServer",
+                                        "A Button with model number %1 has been connected that does not "
+                                        "support moderation. Please pair and connect a Button with model "
+                                        "number %2 to share during a moderation session")
                 .arg(mvNonModeratingButtonArticle, mvModeratingButtonArticle);
         emit sgUserMessage(text, QStringLiteral("compatibilitywarning"), 5000);
     }
     emit sgSessionIDChanged(mvSessionID);
     emit sgBaseUnitProductNameChanged(productName);
     updateGrabbingThreads();
-    logDebug(QStringLiteral("[UPServer::onConnected]"));
+    upLogDebug(QStringLiteral("[UPServer::onConnected]"));
 }
 
 void UPServer::onBaseModuleAdded()
@@ -746,12 +756,13 @@ void UPServer::onBaseModuleAdded()
 
 void UPServer::onCompositorModuleAvailable()
 {
-    auto *module = dynamic_cast<CompositorModuleClient *>(mvProtocol->getOptionalModule(ModuleType::Compositor,
-                                                                                        RoleType::Client));
+    auto *module = dynamic_cast<CompositorModuleClient *>(
+        mvProtocol->getOptionalModule(ModuleType::Compositor, RoleType::Client));
     delete mvCompositorHandler;
     mvCompositorHandler = new UPCompositorProtocolHandler(this, module);
     connect(mvCompositorHandler, &UPCompositorProtocolHandler::sgIsOnDisplay, this, &UPServer::onIsOnDisplay);
-    connect(mvCompositorHandler, &UPCompositorProtocolHandler::sgIsNotOnDisplay, this, &UPServer::onIsNotOnDisplay);
+    connect(mvCompositorHandler, &UPCompositorProtocolHandler::sgIsNotOnDisplay, this,
+            &UPServer::onIsNotOnDisplay);
     connect(mvCompositorHandler, &UPCompositorProtocolHandler::sgTargetResolutionChanged, this,
             &UPServer::onTargetResolutionChanged);
     connect(mvCompositorHandler, &UPCompositorProtocolHandler::sgNativeResolutionOfReceiverChanged, this,
@@ -760,23 +771,24 @@ void UPServer::onCompositorModuleAvailable()
             &UPServer::onActualStreamDescriptionChanged);
     connect(mvCompositorHandler, &UPCompositorProtocolHandler::sgNegotiationStarted, this,
             &UPServer::onNegotiationStarted);
-    connect(mvCompositorHandler, &UPCompositorProtocolHandler::sgKeysReceived, this, &UPServer::onKeysReceived);
+    connect(mvCompositorHandler, &UPCompositorProtocolHandler::sgKeysReceived, this,
+            &UPServer::onKeysReceived);
     mvCompositorHandler->setUserName(mvUserName);
     mvCompositorHandler->setStreamDescription(mvGrabberParameters.preferredStream);
 }
 
 void UPServer::onResourceModuleAvailable()
 {
-    auto *module =
-        dynamic_cast<ResourceModuleClient *>(mvProtocol->getOptionalModule(ModuleType::Resource, RoleType::Client));
+    auto *module = dynamic_cast<ResourceModuleClient *>(
+        mvProtocol->getOptionalModule(ModuleType::Resource, RoleType::Client));
     delete mvResourceHandler;
     mvResourceHandler = new UPResourceProtocolHandler(this, module);
 }
 
 void UPServer::onPointerModuleAvailable()
 {
-    auto *module =
-        dynamic_cast<PointerModuleClient *>(mvProtocol->getOptionalModule(ModuleType::Pointer, RoleType::Client));
+    auto *module = dynamic_cast<PointerModuleClient *>(
+        mvProtocol->getOptionalModule(ModuleType::Pointer, RoleType::Client));
     delete mvPointerHandler;
     mvPointerHandler = new UPPointerProtocolHandler(this, module);
 }

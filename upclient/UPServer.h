@@ -72,8 +72,8 @@ public:
     void setSenderSideScalingEnabled(bool enabled);
     // Not owned; null leaves the pipeline without a clock.
     void setTimestampProvider(TVKTimestampProvider *provider);
-    void setDongleProperties(const QString &model, const QString &firmwareVersion, const QString &serialNumber,
-                             const QString &macAddress);
+    void setDongleProperties(const QString &model, const QString &firmwareVersion,
+                             const QString &serialNumber, const QString &macAddress);
     void setTargetBitrate(float megabits);
     void backupComposition();
 

@@ -30,7 +30,8 @@ struct BaseUnitSite
 {
     // The Base Unit serves the identity's certificate (baseunit: chains to the program's CA).
     explicit BaseUnitSite(const char *identity = "baseunit")
-        : server(QSslCertificate(QByteArray::fromStdString(ButtonIdentity::readFile(std::string(identity) + ".pem"))),
+        : server(QSslCertificate(
+                     QByteArray::fromStdString(ButtonIdentity::readFile(std::string(identity) + ".pem"))),
                  QSslKey(QByteArray::fromStdString(ButtonIdentity::readFile(std::string(identity) + ".key")),
                          QSsl::Ec))
     {
@@ -51,7 +52,8 @@ struct BaseUnitSite
             receiver.sourceTypes = {SOURCE_AUDIO_VIDEO};
             receiver.layoutOptions = {LAYOUT_AUTO};
             receiver.encryptionTypes.push_back(EncryptionInfo{ENCRYPTION_NULL, "", ""});
-            receiver.encryptionTypes.push_back(EncryptionInfo{ENCRYPTION_SALSA20, encryptionKey, authenticationKey});
+            receiver.encryptionTypes.push_back(
+                EncryptionInfo{ENCRYPTION_SALSA20, encryptionKey, authenticationKey});
             unit.setReceiverParams(receiver);
             Json::Value product(Json::objectValue);
             product["baseUnitVersion"] = "5.2.1";
@@ -62,7 +64,8 @@ struct BaseUnitSite
             unit.setProductNotification(product);
             unit.setShareRefusal(shareRefusal);
             if (setupGeometry.size() == 4)
-                unit.setSetupReplyGeometry(setupGeometry[0], setupGeometry[1], setupGeometry[2], setupGeometry[3]);
+                unit.setSetupReplyGeometry(setupGeometry[0], setupGeometry[1], setupGeometry[2],
+                                           setupGeometry[3]);
             unit.setSessionFinder([this](const std::string &sessionID) -> UnifiedBaseUnit * {
                 for (const auto &candidate : units) {
                     if (candidate->protocol().getSessionID() == sessionID &&
@@ -108,9 +111,8 @@ public:
         const QStringList parts = address.split(QLatin1Char(':'));
         const int port = parts.value(1).toInt();
         addresses << address;
-        const QString mapped = portMap.contains(port)
-                                   ? QStringLiteral("127.0.0.1:%1").arg(portMap.value(port))
-                                   : address;
+        const QString mapped =
+            portMap.contains(port) ? QStringLiteral("127.0.0.1:%1").arg(portMap.value(port)) : address;
         return TVKNetworkConnectionClient::mpAddConnection(descriptor, mapped);
     }
 

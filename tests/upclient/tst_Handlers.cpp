@@ -31,7 +31,8 @@ std::string peerCaps(const std::string &extensions)
            extensions + R"(],"canResumeSession":true}})";
 }
 
-const char *const kProductModule = R"(,{"name":"lumicaster","supportedRoleTypes":["server"],"versions":["1.0","1.1"]})";
+const char *const kProductModule =
+    R"(,{"name":"lumicaster","supportedRoleTypes":["server"],"versions":["1.0","1.1"]})";
 
 // A connected engine with the compositor's client half and the handler on it.
 struct CompositorHarness
@@ -43,9 +44,10 @@ struct CompositorHarness
         module = dynamic_cast<CompositorModuleClient *>(
             engine.protocol.getOptionalModule(ModuleType::Compositor, RoleType::Client));
         handler.reset(new UPCompositorProtocolHandler(nullptr, module));
-        engine.channel.receive(R"({"jsonrpc":"2.0","method":"compositor.receiverNotification","params":)"
-                               R"({"sourceTypes":["audio/video"],"layoutOptions":["auto","full"],)"
-                               R"("encryptionTypes":[{"type":"SALSA20","encryptionKey":"ZW5j","authenticationKey":"YXV0aA=="}]}})");
+        engine.channel.receive(
+            R"({"jsonrpc":"2.0","method":"compositor.receiverNotification","params":)"
+            R"({"sourceTypes":["audio/video"],"layoutOptions":["auto","full"],)"
+            R"("encryptionTypes":[{"type":"SALSA20","encryptionKey":"ZW5j","authenticationKey":"YXV0aA=="}]}})");
         handler->setUserName(QStringLiteral("Alice"));
         handler->setStreamDescription(UPStreamDescription{1376, 768, 10, 0});
     }
@@ -183,20 +185,23 @@ void TestHandlers::baseHandlerSetsUpModules()
     QCOMPARE(pointer.count(), 1);
     QCOMPARE(resource.count(), 1);
     QCOMPARE(product.count(), 1);
-    QVERIFY(h.engine.protocol.getExtensionModule("lumicaster", RoleType::Client) == handler.lumicasterModule());
+    QVERIFY(h.engine.protocol.getExtensionModule("lumicaster", RoleType::Client) ==
+            handler.lumicasterModule());
 }
 
 void TestHandlers::repeatedCapabilitiesFreeTheEarlierModule()
 {
     // Under AddressSanitizer: neither the replaced modules leak nor does the engine keep a freed one.
     BaseHarness h;
-    auto handler = std::make_unique<UPBaseProtocolHandler>(nullptr, h.base, &h.engine.platform, &h.engine.protocol);
+    auto handler =
+        std::make_unique<UPBaseProtocolHandler>(nullptr, h.base, &h.engine.platform, &h.engine.protocol);
     h.receive(peerCaps(kProductModule));
     h.receive(peerCaps(kProductModule)); // replaces a module the engine does not borrow yet
     for (const std::string &text : h.engine.channel.sent) {
         const Json::Value message = CapturingPacketChannel::parse(text);
         if (message["method"].asString() == "base.setupModules")
-            h.receive(R"({"jsonrpc":"2.0","id":)" + std::to_string(message["id"].asInt()) + R"(,"result":"OK"})");
+            h.receive(R"({"jsonrpc":"2.0","id":)" + std::to_string(message["id"].asInt()) +
+                      R"(,"result":"OK"})");
     }
     ExtensionModule *borrowed = h.engine.protocol.getExtensionModule("lumicaster", RoleType::Client);
     QVERIFY(borrowed);
@@ -230,7 +235,8 @@ void TestHandlers::baseUnitNotification()
     handler.baseUnitNotificationEvent(params);
     QCOMPARE(notified.count(), 1);
     QCOMPARE(notified.at(0), (QList<QVariant>{"5.2", "4.0", "3.3", "Harbour"}));
-    QVERIFY(mvSink->contains(QStringLiteral("[UPBaseProtocolHandler::baseUnitNotificationEvent] 5.2 4.0 3.3")));
+    QVERIFY(
+        mvSink->contains(QStringLiteral("[UPBaseProtocolHandler::baseUnitNotificationEvent] 5.2 4.0 3.3")));
     QVERIFY(!mvSink->contains(QStringLiteral("3.3 Harbour")));
 }
 
@@ -281,7 +287,8 @@ void TestHandlers::refusedSetupUnshares()
     h.handler->setupSourceReplyEvent(refused, 0);
     const Json::Value unshare = h.engine.channel.last();
     QCOMPARE(unshare["method"].asString(), std::string("compositor.unshareSource"));
-    h.engine.channel.receive(R"({"jsonrpc":"2.0","id":)" + std::to_string(unshare["id"].asInt()) + R"(,"result":"OK"})");
+    h.engine.channel.receive(R"({"jsonrpc":"2.0","id":)" + std::to_string(unshare["id"].asInt()) +
+                             R"(,"result":"OK"})");
     QCOMPARE(notOnDisplay.count(), 1);
     QCOMPARE(notOnDisplay.at(0).at(0).value<ErrorCodes>(), INVALID);
     QVERIFY(h.handler->sharedSourceID().empty());

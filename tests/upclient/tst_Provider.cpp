@@ -22,7 +22,10 @@ struct Answer
 
 struct RecordingCryptoListener : unifiedprotocol::CryptoProviderListener
 {
-    void signSequenceEvent(int context, std::string result) override { answers.push_back({"sign", context, result}); }
+    void signSequenceEvent(int context, std::string result) override
+    {
+        answers.push_back({"sign", context, result});
+    }
     void signHMACSequenceEvent(int context, std::string result) override
     {
         answers.push_back({"mac", context, result});
@@ -39,7 +42,7 @@ QByteArray opensslHmac(const QByteArray &key, const QByteArray &data)
 {
     QProcess process;
     process.start(QStringLiteral("openssl"), {"dgst", "-sha256", "-binary", "-mac", "HMAC", "-macopt",
-                                             "hexkey:" + QString::fromLatin1(key.toHex())});
+                                              "hexkey:" + QString::fromLatin1(key.toHex())});
     process.write(data);
     process.closeWriteChannel();
     process.waitForFinished(30000);
@@ -140,7 +143,8 @@ void TestProvider::buttonAnswersCarryTheLatestContext()
     RecordingCryptoListener listener;
     provider.setListener(&listener);
     QTRY_COMPARE_WITH_TIMEOUT(provider.getCertificate(),
-                              QByteArray::fromStdString(identity.certificatePem).toBase64().toStdString(), 5000);
+                              QByteArray::fromStdString(identity.certificatePem).toBase64().toStdString(),
+                              5000);
 
     const QByteArray data("challenge bytes");
     const auto *bytes = reinterpret_cast<const unsigned char *>(data.constData());
@@ -156,8 +160,9 @@ void TestProvider::buttonAnswersCarryTheLatestContext()
 
     const QByteArray server(32, 's');
     const QByteArray clientChallenge(32, 'c');
-    provider.requestSessionVerificationKey(reinterpret_cast<const unsigned char *>(server.constData()),
-                                           reinterpret_cast<const unsigned char *>(clientChallenge.constData()), 11);
+    provider.requestSessionVerificationKey(
+        reinterpret_cast<const unsigned char *>(server.constData()),
+        reinterpret_cast<const unsigned char *>(clientChallenge.constData()), 11);
     QTRY_COMPARE_WITH_TIMEOUT(listener.answers.size(), size_t(3), 5000);
     QCOMPARE(listener.answers[2].context, 11);
     QVERIFY(!listener.answers[2].result.empty());

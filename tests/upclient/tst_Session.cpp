@@ -131,7 +131,8 @@ void TestSession::connectsAndShares()
     QCOMPARE(server->grabberParameters().encryptionKey.toStdString(), site.encryptionKey);
     QCOMPARE(server->grabberParameters().authenticationKey.toStdString(), site.authenticationKey);
     const QStringList calls = server->screenGrabberThread()->calls();
-    QVERIFY(calls.contains(QStringLiteral("descriptor ") + server->sessionID() + QStringLiteral("/1/1/video")));
+    QVERIFY(
+        calls.contains(QStringLiteral("descriptor ") + server->sessionID() + QStringLiteral("/1/1/video")));
     QVERIFY(calls.indexOf(QStringLiteral("start")) > calls.indexOf(QRegularExpression("^descriptor ")));
     QVERIFY(calls.lastIndexOf(QStringLiteral("resume")) > calls.indexOf(QStringLiteral("start")));
     QVERIFY(server->mouseGrabber()->isStarted());
@@ -212,7 +213,8 @@ void TestSession::authenticationFailureIsFinal()
     auto server = makeServer();
     connect(server.get(), &UPServer::sgAuthenticationFailed, this,
             [&order](unifiedprotocol::ErrorCodes code) { order << QString::number(int(code)); });
-    connect(server.get(), &UPServer::sgDisconnected, this, [&order] { order << QStringLiteral("disconnected"); });
+    connect(server.get(), &UPServer::sgDisconnected, this,
+            [&order] { order << QStringLiteral("disconnected"); });
     server->connectToBaseUnit();
     QTRY_COMPARE_WITH_TIMEOUT(order.size(), 2, 10000);
     QCOMPARE(order, (QStringList{"5002", "disconnected"}));
@@ -268,7 +270,8 @@ void TestSession::refusedShareTellsTheUser()
     connect(server.get(), &UPServer::sgUserMessage, this, [&order](QString, QString id, int duration) {
         order << id + QStringLiteral(" ") + QString::number(duration);
     });
-    connect(server.get(), &UPServer::sgIsNotOnDisplay, this, [&order] { order << QStringLiteral("not on display"); });
+    connect(server.get(), &UPServer::sgIsNotOnDisplay, this,
+            [&order] { order << QStringLiteral("not on display"); });
     server->addToDisplay(false);
     QTRY_VERIFY_WITH_TIMEOUT(order.contains(QStringLiteral("not on display")), 5000);
     QStringList expected;
@@ -351,14 +354,14 @@ void TestSession::preferredStream_data()
     QTest::addColumn<UPStreamDescription>("expected");
     QTest::newRow("1366x768") << QSize(1366, 768) << QSize(1920, 1080) << true
                               << UPStreamDescription{1376, 768, 10, 0};
-    QTest::newRow("2560x1440 scaled") << QSize(2560, 1440) << QSize(1920, 1080) << true
-                                      << UPStreamDescription{1920, 1088, 0, 8};
+    QTest::newRow("2560x1440 scaled")
+        << QSize(2560, 1440) << QSize(1920, 1080) << true << UPStreamDescription{1920, 1088, 0, 8};
     QTest::newRow("no maximum") << QSize(1920, 1080) << QSize(-1, -1) << true
                                 << UPStreamDescription{1920, 1088, 0, 8};
-    QTest::newRow("scaling off, too big") << QSize(2560, 1440) << QSize(1920, 1080) << false
-                                          << UPStreamDescription{0, 0, 1, 1};
-    QTest::newRow("scaling off, fits") << QSize(1280, 720) << QSize(1920, 1080) << false
-                                       << UPStreamDescription{1280, 720, 0, 0};
+    QTest::newRow("scaling off, too big")
+        << QSize(2560, 1440) << QSize(1920, 1080) << false << UPStreamDescription{0, 0, 1, 1};
+    QTest::newRow("scaling off, fits")
+        << QSize(1280, 720) << QSize(1920, 1080) << false << UPStreamDescription{1280, 720, 0, 0};
 }
 
 void TestSession::preferredStream()
@@ -396,7 +399,8 @@ void TestSession::acceptedStreamIsChecked()
     server->onActualStreamDescriptionChanged(UPStreamDescription{640, 480, 0, 0});
     server->onActualStreamDescriptionChanged(offered);
     QCOMPARE(server->grabberParameters().actualStream, accepted ? offered : UPStreamDescription());
-    QCOMPARE(server->screenGrabberThread()->parameters().actualStream, server->grabberParameters().actualStream);
+    QCOMPARE(server->screenGrabberThread()->parameters().actualStream,
+             server->grabberParameters().actualStream);
     QCOMPARE(mvSink->contains(QStringLiteral("Unusable stream")), !accepted);
 }
 

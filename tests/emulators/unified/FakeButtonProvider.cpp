@@ -126,9 +126,9 @@ void FakeButtonProvider::signSequence(const unsigned char *data, int length, int
 void FakeButtonProvider::requestSessionVerificationKey(const unsigned char *serverChallenge,
                                                        const unsigned char *clientChallenge, int context)
 {
-    const std::string key = base64(sessionKey(mIdentity.sessionSecret,
-                                              std::string(reinterpret_cast<const char *>(serverChallenge), 32) +
-                                                  std::string(reinterpret_cast<const char *>(clientChallenge), 32)));
+    const std::string key = base64(sessionKey(
+        mIdentity.sessionSecret, std::string(reinterpret_cast<const char *>(serverChallenge), 32) +
+                                     std::string(reinterpret_cast<const char *>(clientChallenge), 32)));
     answer([context, key](unifiedprotocol::CryptoProviderListener *l) {
         l->sessionVerificationKeyEvent(context, key);
     });
