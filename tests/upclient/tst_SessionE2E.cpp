@@ -136,6 +136,21 @@ private slots:
         }
     }
 
+    void foreignBaseUnitEndsAfterSixAttempts()
+    {
+        ButtonSession s("foreign_baseunit");
+        QSignalSpy disconnected(s.server.get(), &UPServer::sgDisconnected);
+        QSignalSpy connected(s.server.get(), &UPServer::sgConnected);
+        s.server->connectToBaseUnit();
+        QTRY_COMPARE_WITH_TIMEOUT(disconnected.count(), 1, 30000);
+        QCOMPARE(mvSink->messages().filter(QStringLiteral("Attempt 6/6")).size(), 1);
+        QCOMPARE(mvSink->messages().filter(QStringLiteral("Attempt 7/6")).size(), 0);
+        QTest::qWait(1500);
+        QCOMPARE(disconnected.count(), 1);
+        QCOMPARE(connected.count(), 0);
+        QVERIFY(!s.site.connected());
+    }
+
 private:
     CapturingLogSink *mvSink = nullptr;
 };
