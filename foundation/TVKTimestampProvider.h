@@ -3,6 +3,8 @@
 #include <QElapsedTimer>
 #include <QtGlobal>
 
+#include <atomic>
+
 // Source of frame and audio time stamps: milliseconds as an unsigned 32-bit count that wraps.
 // Consumers that keep 64-bit stamps zero-extend the value.
 class TVKTimestampProvider
@@ -29,8 +31,14 @@ class TVKTimestampProxy : public TVKTimestampProvider
 {
 public:
     explicit TVKTimestampProxy(TVKTimestampProvider *provider) : mvProvider(provider) {}
-    quint32 mpGetTimestamp() override { return mvProvider ? mvProvider->mpGetTimestamp() : 0; }
+    quint32 mpGetTimestamp() override
+    {
+        TVKTimestampProvider *provider = mvProvider.load();
+        return provider ? provider->mpGetTimestamp() : 0;
+    }
+    // Points the proxy at another provider; readers on other threads see the old or the new one.
+    void mpSetProvider(TVKTimestampProvider *provider) { mvProvider.store(provider); }
 
 private:
-    TVKTimestampProvider *mvProvider;
+    std::atomic<TVKTimestampProvider *> mvProvider;
 };

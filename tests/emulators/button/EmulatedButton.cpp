@@ -268,6 +268,8 @@ void EmulatedButton::handle(uint8_t type, const std::string &body)
         sendMessage(13, std::string(1, char(type)));
         return;
     }
+    if (handleDeviceCrypto(type, body))
+        return;
     switch (type) {
     case 8:
         if (body.size() >= 2)
@@ -333,6 +335,39 @@ void EmulatedButton::handle(uint8_t type, const std::string &body)
     }
     default:
         break;
+    }
+}
+
+bool EmulatedButton::handleDeviceCrypto(uint8_t type, const std::string &body)
+{
+    ButtonDeviceCrypto *crypto = mOptions.deviceCrypto;
+    if (!crypto)
+        return false;
+    // Each answer leads with its error flag: 0 for an answer, 1 when there is none.
+    const auto answer = [this, type](const std::string &data) {
+        sendMessage(type, std::string(1, char(data.empty() ? 1 : 0)) + data);
+    };
+    switch (type) {
+    case 46:
+        answer(crypto->signature(body));
+        return true;
+    case 47: {
+        // The certificate comes in chunks: 0 restarts, 1 carries a piece, 3 completes.
+        const std::string pem = crypto->certificatePem();
+        sendMessage(47, std::string(1, char(0)));
+        for (size_t at = 0; at < pem.size(); at += 200)
+            sendMessage(47, std::string(1, char(1)) + pem.substr(at, 200));
+        sendMessage(47, std::string(1, char(3)));
+        return true;
+    }
+    case 51:
+        answer(crypto->pairingCode(body));
+        return true;
+    case 53:
+        answer(body.size() == 64 ? crypto->sessionVerificationKey(body) : std::string());
+        return true;
+    default:
+        return false;
     }
 }
 

@@ -7,10 +7,13 @@
 // Control message: type (1 byte) | body length (4 bytes, big-endian) | body. The client first
 // announces itself on channel 1 with a 2-byte length and a name; the control stream follows.
 // Requests served: 8, 39, 44 (network on/off), 12 (configuration list), 15 (parameter, answered
-// as type 14), 26/28/29 (manufacturer data), 21 (LED), 32 (time sync). Any request type can be scripted to be refused (answer 13).
+// as type 14), 26/28/29 (manufacturer data), 21 (LED), 32 (time sync), and with a device identity
+// 46, 47, 51 and 53 (signature, certificate in chunks, keyed code, session verification key). Any
+// request type can be scripted to be refused (answer 13).
 // With a secure face, everything after the announcement travels in secure frames both ways: the
 // Button answers the authentication request and sends control messages only inside a session.
 
+#include "ButtonDeviceCrypto.h"
 #include "ButtonLink.h"
 #include "ButtonSecureEndpoint.h"
 #include "ReportPipe.h"
@@ -39,6 +42,7 @@ public:
         double clockShift = 0;                  // seconds the Button's clock runs ahead of steady_clock
         std::map<uint16_t, uint16_t> portMap;   // requested port -> port actually reached
         ButtonSecureFace *secureFace = nullptr; // the secure control channel's identity, when secure
+        ButtonDeviceCrypto *deviceCrypto = nullptr; // answers 46, 47, 51 and 53 when set
     };
     struct Request
     {
@@ -86,6 +90,8 @@ private:
     void pumpReports();
     void serveControl();
     void handle(uint8_t type, const std::string &body);
+    // Requests 46, 47, 51 and 53; false for any other type or without a device identity.
+    bool handleDeviceCrypto(uint8_t type, const std::string &body);
     void openNetwork(uint8_t channel, bool open, uint32_t ip, uint16_t port, bool datagram);
     void serveTunnels();
     void closeTunnel(uint8_t channel);

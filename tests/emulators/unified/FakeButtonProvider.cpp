@@ -126,16 +126,21 @@ void FakeButtonProvider::signSequence(const unsigned char *data, int length, int
 void FakeButtonProvider::requestSessionVerificationKey(const unsigned char *serverChallenge,
                                                        const unsigned char *clientChallenge, int context)
 {
-    const std::string input = mIdentity.sessionSecret +
-                              std::string(reinterpret_cast<const char *>(serverChallenge), 32) +
-                              std::string(reinterpret_cast<const char *>(clientChallenge), 32);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int digestLength = 0;
-    EVP_Digest(input.data(), input.size(), digest, &digestLength, EVP_sha256(), nullptr);
-    const std::string key = base64(std::string(reinterpret_cast<const char *>(digest), digestLength));
+    const std::string key = base64(sessionKey(
+        mIdentity.sessionSecret, std::string(reinterpret_cast<const char *>(serverChallenge), 32) +
+                                     std::string(reinterpret_cast<const char *>(clientChallenge), 32)));
     answer([context, key](unifiedprotocol::CryptoProviderListener *l) {
         l->sessionVerificationKeyEvent(context, key);
     });
+}
+
+std::string FakeButtonProvider::sessionKey(const std::string &secret, const std::string &challenges)
+{
+    const std::string input = secret + challenges;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int digestLength = 0;
+    EVP_Digest(input.data(), input.size(), digest, &digestLength, EVP_sha256(), nullptr);
+    return std::string(reinterpret_cast<const char *>(digest), digestLength);
 }
 
 std::string FakeButtonProvider::hmacSha256(const std::string &key, const std::string &data)

@@ -53,6 +53,8 @@ public:
     // The computations, for independent checks in tests.
     static std::string hmacSha256(const std::string &key, const std::string &data);
     static std::string signSha1(const std::string &privateKeyPem, const std::string &data);
+    // SHA-256 of the secret followed by the server and the client challenge (raw bytes).
+    static std::string sessionKey(const std::string &secret, const std::string &challenges);
 
 private:
     void answer(std::function<void(unifiedprotocol::CryptoProviderListener *)> call);

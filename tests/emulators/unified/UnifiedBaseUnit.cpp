@@ -212,6 +212,8 @@ public:
     void shareSourceRequestEvent(std::shared_ptr<CompositorModuleServer::ShareSourceRequest> request) override
     {
         mUnit.mCompositorEvents.push_back("share " + request->getParams().sourceID);
+        if (mUnit.mShareRefusal != 0)
+            return request->sendError(ErrorCodes(mUnit.mShareRefusal));
         ShareSourceReply reply;
         reply.sharedSourceID = "shared-" + std::to_string(++mShared);
         request->sendReply(reply);
@@ -229,9 +231,18 @@ public:
         mUnit.mCompositorEvents.push_back("setup " + params.sharedSourceID + params.sourceID + " " +
                                           encryptionTypeToString(params.encryptionType) + " " +
                                           std::to_string(params.width) + "x" + std::to_string(params.height));
+        mUnit.mLastSetup = params;
         SetupSourceReply reply;
         reply.width = params.width;
         reply.height = params.height;
+        reply.horPadding = params.horPadding;
+        reply.verPadding = params.verPadding;
+        if (mUnit.mSetupReply[0] >= 0) {
+            reply.width = mUnit.mSetupReply[0];
+            reply.height = mUnit.mSetupReply[1];
+            reply.horPadding = mUnit.mSetupReply[2];
+            reply.verPadding = mUnit.mSetupReply[3];
+        }
         request->sendReply(reply);
     }
     void requestSetupSourceReplyEvent(const ReplyStatus &status, int) override

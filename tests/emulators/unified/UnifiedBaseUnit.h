@@ -9,6 +9,7 @@
 #include "Protocol.h"
 #include "ResourceModuleServer.h"
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -54,6 +55,15 @@ public:
     {
         mReceiverParams = params;
     }
+    // Refuses every share with the code (0: shares).
+    void setShareRefusal(int code) { mShareRefusal = code; }
+    // Answers every set-up with this geometry instead of the one asked for (width < 0: as asked).
+    void setSetupReplyGeometry(int width, int height, int horPadding, int verPadding)
+    {
+        mSetupReply = {width, height, horPadding, verPadding};
+    }
+    // The last set-up request the compositor received.
+    const unifiedprotocol::SetupSourceParams &lastSetup() const { return mLastSetup; }
     // Sent as "lumicaster.baseUnitNotification" once the "lumicaster" module is set up.
     void setProductNotification(const Json::Value &params) { mProductNotification = params; }
     // Attaches the channel and opens it.
@@ -197,6 +207,9 @@ private:
     std::map<std::string, std::string> mReceivedResources;
     std::vector<std::string> mResourceEvents;
     std::vector<std::string> mCompositorEvents;
+    int mShareRefusal = 0;
+    std::array<int, 4> mSetupReply{{-1, 0, 0, 0}};
+    unifiedprotocol::SetupSourceParams mLastSetup;
     std::list<unifiedprotocol::SenderSourceParams> mSenderSources;
     unifiedprotocol::ReceiverNotificationParams mReceiverParams;
     Json::Value mProductNotification;

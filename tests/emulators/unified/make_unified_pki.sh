@@ -2,9 +2,15 @@
 # Makes the test identities of the unified protocol's device-certificate authentication with the
 # openssl command line: an authority with P-256 certificates for a client device and a Base Unit
 # (which also serves TLS on localhost), a foreign authority with its own Base Unit, and the Buttons'
-# pairing key and session secret. Usage: make_unified_pki.sh <output folder>
+# pairing key and session secret. With a CA folder (ca.pem, ca.key), the authority is that one, so
+# the identities chain to the CA compiled into the program. Usage: make_unified_pki.sh <output folder>
+# [CA folder]
 set -euo pipefail
 out=${1:?output folder}
+ca_folder=${2:-}
+if [[ -n "$ca_folder" ]]; then
+    ca_folder=$(cd "$ca_folder" && pwd)
+fi
 rm -rf "$out"
 mkdir -p "$out"
 chmod 700 "$out"
@@ -27,7 +33,11 @@ leaf() { # name authority
     rm -f "$1.csr" "$1.ext"
 }
 
-authority ca
+if [[ -n "$ca_folder" ]]; then
+    cp "$ca_folder/ca.pem" "$ca_folder/ca.key" .
+else
+    authority ca
+fi
 authority foreign_ca
 leaf device ca
 leaf baseunit ca
