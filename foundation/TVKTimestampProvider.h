@@ -3,6 +3,8 @@
 #include <QElapsedTimer>
 #include <QtGlobal>
 
+#include <atomic>
+
 // Source of frame and audio time stamps: milliseconds as an unsigned 32-bit count that wraps.
 // Consumers that keep 64-bit stamps zero-extend the value.
 class TVKTimestampProvider
@@ -24,13 +26,19 @@ private:
 };
 
 // Forwards to another provider (not owned) so a pipeline keeps one object while the clock behind
-// it is chosen or replaced. Without a provider it answers 0.
+// it is chosen or replaced. Without a provider it answers 0. The owner replaces the provider only
+// while no reader can still be inside the old one.
 class TVKTimestampProxy : public TVKTimestampProvider
 {
 public:
     explicit TVKTimestampProxy(TVKTimestampProvider *provider) : mvProvider(provider) {}
-    quint32 mpGetTimestamp() override { return mvProvider ? mvProvider->mpGetTimestamp() : 0; }
+    quint32 mpGetTimestamp() override
+    {
+        TVKTimestampProvider *provider = mvProvider.load();
+        return provider ? provider->mpGetTimestamp() : 0;
+    }
+    void mpSetProvider(TVKTimestampProvider *provider) { mvProvider.store(provider); }
 
 private:
-    TVKTimestampProvider *mvProvider;
+    std::atomic<TVKTimestampProvider *> mvProvider;
 };
