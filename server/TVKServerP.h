@@ -98,6 +98,8 @@ public:
     void mfNotifySettingsChanged();
     TVKServerSideConnectionHandler *mfGetConnectionHandler() const { return mvConnectionHandler.get(); }
     TVKTimestampProvider *mfGetTimestampProvider() const { return mvTimestampProvider; }
+    // The time base handed to the grabbers.
+    TVKTimestampProxy *mfGetTimestampProxy() const { return mvTimestampProxy.get(); }
 
     // Remote input, checked here and handed to the input sink.
     void mpSendMouseEvent(bool left, bool middle, bool right, int x, int y, int wheelDelta);

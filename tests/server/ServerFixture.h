@@ -2,6 +2,7 @@
 
 #include "CapturingLogSink.h"
 #include "PipeConnection.h"
+#include "StderrCapture.h"
 #include "TVKClientConnection.h"
 #include "TVKConnectionClient.h"
 #include "TVKInputSink.h"
@@ -128,6 +129,7 @@ public:
     }
     ~ServerFixture()
     {
+        mvKeepAlive.stop();
         mvServer.reset();
         mvLog->detach();
     }
@@ -140,8 +142,17 @@ public:
         return sessions.isEmpty() ? nullptr : sessions.first();
     }
     PipeConnection *pipe(int index) const { return mvClient.mvMade.value(index).pipe.data(); }
-    PipeConnection *admin() const { return pipe(mvClient.mvMade.size() - (mvDataIndex >= 0 ? 2 : 1)); }
-    PipeConnection *data() const { return mvDataIndex >= 0 ? pipe(mvDataIndex) : nullptr; }
+    PipeConnection *admin() const { return latest(QStringLiteral("<AdminConnection")); }
+    PipeConnection *data() const { return latest(QStringLiteral("<DataConnection")); }
+    // The newest connection still alive whose descriptor starts with the text.
+    PipeConnection *latest(const QString &descriptor) const
+    {
+        for (int index = mvClient.mvMade.size() - 1; index >= 0; --index) {
+            if (mvClient.mvMade[index].descriptor.startsWith(descriptor) && mvClient.mvMade[index].pipe)
+                return mvClient.mvMade[index].pipe.data();
+        }
+        return nullptr;
+    }
 
     void connect(PipeConnection *pipe)
     {
@@ -194,34 +205,56 @@ public:
             [&] { return !session()->mpGetClientAddress().startsWith(QLatin1String("10.")); });
     }
     // Key exchange and authentication with the given version.
-    void authenticate(const QString &version = QStringLiteral("1.1.0"), const QString &extra = QString())
+    bool authenticate(const QString &version = QStringLiteral("1.1.0"), const QString &extra = QString())
     {
         send(QStringLiteral("<Kavro><Action command='exchangePublicKeys' publicKey='%1'/></Kavro>")
                  .arg(mvBaseUnitPublicKey.toHtmlEscaped()));
         send(QStringLiteral("<Kavro><Action command='authenticate' version='%1' %2/></Kavro>")
                  .arg(version, extra));
-        QTest::qWaitFor([&] { return session()->mpIsAuthenticated(); });
+        return QTest::qWaitFor([&] { return session()->mpIsAuthenticated(); });
     }
     // Data connection "R1" up and announced active; true when the session is connected.
     bool establish(const QString &version = QStringLiteral("1.1.0"), const QString &extra = QString())
     {
         if (!start())
             return false;
-        authenticate(version, extra);
+        if (!authenticate(version, extra))
+            return false;
         send(QStringLiteral("<Kavro><Action command='requestDataConnection' sessionID='R1'/></Kavro>"));
         if (!QTest::qWaitFor([&] { return mvClient.mvMade.size() == 2; }))
             return false;
-        mvDataIndex = 1;
+        mvTypedData = version >= QLatin1String("1.1.0");
         connect(data());
+        mfStartKeepAlive();
         send(QStringLiteral("<Kavro><DataConnectionActive/></Kavro>"));
         return QTest::qWaitFor([&] { return session()->mpIsConnected(); });
     }
 
+    // Keeps both channels alive as a Base Unit does: bytes every 500 ms, an Alive message every 2 s.
+    void mfStartKeepAlive()
+    {
+        mvKeepAlive.setInterval(500);
+        QObject::connect(&mvKeepAlive, &QTimer::timeout, [this] {
+            if (PipeConnection *pipe = data()) {
+                const QByteArray empty = framed(QByteArray(), mvTypedData ? 0 : -1);
+                runIn(pipe, [pipe, empty] { pipe->feed(empty); });
+            }
+            if (PipeConnection *pipe = admin()) {
+                const QByteArray bytes =
+                    ++mvKeepAliveTicks % 4 == 0 ? framed("<Kavro><Alive/></Kavro>") : framed(QByteArray());
+                runIn(pipe, [pipe, bytes] { pipe->feed(bytes); });
+            }
+        });
+        mvKeepAlive.start();
+    }
+
+    QTimer mvKeepAlive;
+    int mvKeepAliveTicks = 0;
+    bool mvTypedData = true;
     CapturingLogSink *mvLog;
     PipeClient mvClient;
     RecordingInputSink mvInput;
     std::unique_ptr<TVKServer> mvServer;
     QString mvBaseUnitPrivateKey;
     QString mvBaseUnitPublicKey;
-    int mvDataIndex = -1;
 };
