@@ -6,6 +6,7 @@
 #include "TVKServerEvents.h"
 #include "TVKServerP.h"
 #include "TVKServerSideAdminConnection.h"
+#include "TVKServerSideChannel.h"
 #include "TVKServerSideConnectionHandler.h"
 #include "TVKServerSideDataConnection.h"
 #include "TVKSessionCipher.h"
@@ -200,7 +201,7 @@ void TVKClientConnection::mpSetRequestsAudio(bool requests)
     if (requests) {
         gfLog(gLogDebug, QStringLiteral("Client %1 with session ID %2 requests audio data.")
                              .arg(mvClientAddress, mvSessionID));
-        QCoreApplication::postEvent(server, new TVKCommandEvent(QStringLiteral("sendAudioHeaders")));
+        gfPostVisibleEvent(server, new TVKCommandEvent(QStringLiteral("sendAudioHeaders")));
     } else {
         gfLog(gLogDebug, QStringLiteral("Client %1 with session ID %2 does not want audio data.")
                              .arg(mvClientAddress, mvSessionID));
@@ -424,6 +425,7 @@ void TVKClientConnection::mfForgetFramesInFlight()
 
 bool TVKClientConnection::event(QEvent *event)
 {
+    gfAcceptPostedEvent(event);
     if (event->type() == TVKFrameProcessedEvent::cType)
         mpFrameProcessedMessageReceived(static_cast<TVKFrameProcessedEvent *>(event)->mpGetFrameRate());
     return QObject::event(event);

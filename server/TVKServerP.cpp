@@ -11,6 +11,7 @@
 #include "TVKPreviewCapturedEvent.h"
 #include "TVKScreenGrabberData.h"
 #include "TVKServerEvents.h"
+#include "TVKServerSideChannel.h"
 #include "TVKServerSideConnectionHandler.h"
 #include "TVKTimestampProvider.h"
 
@@ -603,6 +604,7 @@ void TVKServerP::mpOnUpdateScreenCaptureTimer()
 
 bool TVKServerP::event(QEvent *event)
 {
+    gfAcceptPostedEvent(event);
     switch (static_cast<int>(event->type())) {
     case TVKCommandEvent::cType: {
         const QString command = static_cast<TVKCommandEvent *>(event)->mpGetCommand();

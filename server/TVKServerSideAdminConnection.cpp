@@ -48,7 +48,7 @@ TVKServerSideAdminConnection::~TVKServerSideAdminConnection()
 
 TVKConnection *TVKServerSideAdminConnection::mfCreateConnection(TVKAbstractConnection *device)
 {
-    return new TVKConnection(device, this, QStringLiteral("AdminConnection"), false);
+    return new TVKServerSideConnection(device, this, QStringLiteral("AdminConnection"), false);
 }
 
 void TVKServerSideAdminConnection::mfPrepareConnection(TVKConnection *)
@@ -65,19 +65,19 @@ void TVKServerSideAdminConnection::mpSendMessage(const QString &text)
 // Connection thread: everything that touches the session is posted to this object's thread.
 void TVKServerSideAdminConnection::mpHandleConnected(TVKConnection *connection)
 {
-    QCoreApplication::postEvent(this, new TVKServerSideAdminConnectedEvent(connection->mpGetPeerAddress()));
+    gfPostVisibleEvent(this, new TVKServerSideAdminConnectedEvent(connection->mpGetPeerAddress()));
 }
 
 void TVKServerSideAdminConnection::mpHandleDisconnected(TVKConnection *connection)
 {
-    QCoreApplication::postEvent(this, new TVKServerSideAdminCloseConnectionEvent(
-                                          QStringLiteral("Admin connection with client (%1) is disconnected.")
-                                              .arg(connection->mpGetPeerAddress())));
+    gfPostVisibleEvent(this, new TVKServerSideAdminCloseConnectionEvent(
+                                 QStringLiteral("Admin connection with client (%1) is disconnected.")
+                                     .arg(connection->mpGetPeerAddress())));
 }
 
 void TVKServerSideAdminConnection::mpHandleError(TVKConnection *, const QString &error)
 {
-    QCoreApplication::postEvent(
+    gfPostVisibleEvent(
         this,
         new TVKServerSideAdminCloseConnectionEvent(
             QStringLiteral("Admin connection with client (%1) has error %2.").arg(mvClientAddress, error)));
@@ -87,7 +87,7 @@ void TVKServerSideAdminConnection::mpHandleDataBlockReceived(TVKConnection *, QB
 {
     const int zero = block.indexOf('\0');
     const QString text = QString::fromUtf8(block.constData(), zero >= 0 ? zero : block.size());
-    QCoreApplication::postEvent(this, new TVKServerSideAdminConnectionMessageEvent(text));
+    gfPostVisibleEvent(this, new TVKServerSideAdminConnectionMessageEvent(text));
 }
 
 void TVKServerSideAdminConnection::mpOnSendAliveMessageTimeout()
@@ -101,13 +101,14 @@ void TVKServerSideAdminConnection::mpOnCheckAliveMessageTimeout()
     if (silence > cMaxSilenceMs) {
         gfLog(gLogWarn,
               QStringLiteral("No 'Alive' message received on admin connection for %1ms.").arg(silence));
-        QCoreApplication::postEvent(this, new TVKServerSideAdminCloseConnectionEvent());
+        gfPostVisibleEvent(this, new TVKServerSideAdminCloseConnectionEvent());
     }
     mvAliveClock.restart();
 }
 
 bool TVKServerSideAdminConnection::event(QEvent *event)
 {
+    gfAcceptPostedEvent(event);
     switch (static_cast<int>(event->type())) {
     case TVKServerSideAdminConnectionMessageEvent::cType:
         mfHandleMessage(static_cast<TVKServerSideAdminConnectionMessageEvent *>(event)->mpGetText());
@@ -158,9 +159,9 @@ void TVKServerSideAdminConnection::mfHandleCommand(const TVKAdminMessage &messag
     const QString &command = message.mvCommand;
     TVKServerP *server = mvSession->mpGetServerP();
     if (command == QLatin1String("frameProcessed")) {
-        QCoreApplication::postEvent(mvSession,
-                                    new TVKFrameProcessedEvent(1, message.mpFloat(QStringLiteral("frameRate"),
-                                                                                  QStringLiteral("25.0"))));
+        gfPostVisibleEvent(mvSession,
+                           new TVKFrameProcessedEvent(
+                               1, message.mpFloat(QStringLiteral("frameRate"), QStringLiteral("25.0"))));
     } else if (command == QLatin1String("mouseEvent") || command == QLatin1String("keyEvent") ||
                command == QLatin1String("keyCombinationEvent")) {
         mfInput(message);
@@ -174,7 +175,7 @@ void TVKServerSideAdminConnection::mfHandleCommand(const TVKAdminMessage &messag
         mvSession->mpSetRequestsAudio(message.mpFlag(QStringLiteral("value")));
     } else if (command == QLatin1String("requestAudioHeaders")) {
         if (server)
-            QCoreApplication::postEvent(server, new TVKCommandEvent(QStringLiteral("sendAudioHeaders")));
+            gfPostVisibleEvent(server, new TVKCommandEvent(QStringLiteral("sendAudioHeaders")));
     } else if (command == QLatin1String("authenticate")) {
         mfAuthenticate(message);
     } else if (command == QLatin1String("requestDataConnection")) {
@@ -287,7 +288,7 @@ void TVKServerSideAdminConnection::mfSendMessageToServer(const TVKAdminMessage &
         text = QString::fromUtf8(plain.constData(), zero >= 0 ? zero : plain.size());
     }
     if (server)
-        QCoreApplication::postEvent(server, new TVKServerSideMessageEvent(mvSession->mpGetSessionID(), text));
+        gfPostVisibleEvent(server, new TVKServerSideMessageEvent(mvSession->mpGetSessionID(), text));
 }
 
 void TVKServerSideAdminConnection::mfStatusUpdate(const TVKAdminMessage &message)

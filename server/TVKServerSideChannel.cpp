@@ -4,6 +4,7 @@
 #include "TVKAbstractConnection.h"
 #include "TVKConnection.h"
 #include "TVKConnectionClient.h"
+#include "TVKVisibleMutexLocker.h"
 
 #include <QCoreApplication>
 
@@ -11,6 +12,23 @@ namespace {
 constexpr int cStopStepMs = 100;
 constexpr int cStopLimitMs = 10000;
 } // namespace
+
+void gfPostVisibleEvent(QObject *receiver, QEvent *event)
+{
+    gfVisibleHandOverRelease(event);
+    QCoreApplication::postEvent(receiver, event);
+}
+
+void gfAcceptPostedEvent(QEvent *event)
+{
+    gfVisibleHandOverAcquire(event);
+}
+
+bool TVKServerSideConnection::event(QEvent *event)
+{
+    gfAcceptPostedEvent(event);
+    return TVKConnection::event(event);
+}
 
 TVKServerSideChannel::TVKServerSideChannel(TVKClientConnection *session, const QString &clientAddress,
                                            const QString &secondText, TVKConnectionClient *client,
@@ -43,7 +61,7 @@ void TVKServerSideChannel::run()
     if (mvDevice) {
         connection = mfCreateConnection(mvDevice);
         {
-            QMutexLocker locker(&mvConnectionMutex);
+            std::lock_guard<std::mutex> locker(mvConnectionMutex);
             mvConnection = connection;
         }
         mvDevice->mpConnect();
@@ -52,22 +70,23 @@ void TVKServerSideChannel::run()
     mvStartGate.acquire();
     exec();
     {
-        QMutexLocker locker(&mvConnectionMutex);
+        std::lock_guard<std::mutex> locker(mvConnectionMutex);
         mvConnection = nullptr;
     }
     delete connection;
     delete mvDevice;
     mvDevice = nullptr;
+    gfVisibleHandOverRelease(this);
 }
 
 bool TVKServerSideChannel::mfPostToConnection(QEvent *event)
 {
-    QMutexLocker locker(&mvConnectionMutex);
+    std::lock_guard<std::mutex> locker(mvConnectionMutex);
     if (!mvConnection) {
         delete event;
         return false;
     }
-    QCoreApplication::postEvent(mvConnection, event);
+    gfPostVisibleEvent(mvConnection, event);
     return true;
 }
 
@@ -76,8 +95,10 @@ bool TVKServerSideChannel::mpStop()
     int waited = 0;
     while (isRunning()) {
         quit();
-        if (wait(cStopStepMs))
+        if (wait(cStopStepMs)) {
+            gfVisibleHandOverAcquire(this);
             break;
+        }
         waited += cStopStepMs;
         if (waited > cStopLimitMs) {
             gfLog(gLogError, QStringLiteral("[%1::mpStop] Not able to exit thread.").arg(mvClassName));

@@ -1,17 +1,32 @@
 #pragma once
 
+#include "TVKConnection.h"
 #include "TVKConnectionDelegate.h"
 
-#include <QMutex>
 #include <QSemaphore>
 #include <QString>
 #include <QThread>
+#include <mutex>
 
 class QEvent;
 class TVKAbstractConnection;
 class TVKClientConnection;
 class TVKConnection;
 class TVKConnectionClient;
+
+// Posts the event to a receiver in another thread with a hand-over mark ThreadSanitizer can see (Qt's own
+// is invisible to it); the receiver's event() calls gfAcceptPostedEvent first.
+void gfPostVisibleEvent(QObject *receiver, QEvent *event);
+void gfAcceptPostedEvent(QEvent *event);
+
+// The framed connection of a server-side channel: accepts the posted send events visibly.
+class TVKServerSideConnection : public TVKConnection
+{
+    Q_OBJECT
+public:
+    using TVKConnection::TVKConnection;
+    bool event(QEvent *event) override;
+};
 
 // Common ground of a session's admin and data channels. The object lives in the thread that owns the
 // session (the server's thread); its connection and device live in the thread this object runs,
@@ -59,7 +74,7 @@ protected:
 private:
     TVKAbstractConnection *mvDevice;
     QSemaphore mvStartGate;
-    QMutex mvConnectionMutex;
+    std::mutex mvConnectionMutex;
     TVKConnection *mvConnection = nullptr;
     QString mvClassName;
 };

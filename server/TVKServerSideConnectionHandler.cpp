@@ -107,22 +107,21 @@ TVKServerSideConnectionHandler::mfNewEntry(const QPair<QString, QString> &addres
 void TVKServerSideConnectionHandler::mpSetOutgoingConnections(
     const QList<QPair<QString, QString>> &connections)
 {
-    std::vector<std::unique_ptr<TVKOutgoingConnection>> remaining;
-    for (auto &entry : mvOutgoing) {
-        if (connections.contains(entry->mvAddress)) {
-            remaining.push_back(std::move(entry));
-        } else if (entry->mvSession) {
-            TVKClientConnection *session = entry->mvSession;
-            entry->mvSession = nullptr;
-            mpRemoveConnection(session);
-        }
-    }
+    // Entries leave the list before their sessions go, so that no retry is scheduled for them.
+    std::vector<std::unique_ptr<TVKOutgoingConnection>> previous = std::move(mvOutgoing);
     mvOutgoing.clear();
+    for (auto &entry : previous) {
+        if (connections.contains(entry->mvAddress) || !entry->mvSession)
+            continue;
+        TVKClientConnection *session = entry->mvSession;
+        entry->mvSession = nullptr;
+        mpRemoveConnection(session);
+    }
     std::vector<std::unique_ptr<TVKOutgoingConnection>> list;
     for (const auto &address : connections) {
-        auto found = std::find_if(remaining.begin(), remaining.end(),
+        auto found = std::find_if(previous.begin(), previous.end(),
                                   [&](const auto &entry) { return entry && entry->mvAddress == address; });
-        if (found != remaining.end()) {
+        if (found != previous.end()) {
             list.push_back(std::move(*found));
             continue;
         }

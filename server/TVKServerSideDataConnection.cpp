@@ -16,7 +16,7 @@ constexpr int cBandwidthIntervalMs = 2000;
 
 EncryptedConnection::EncryptedConnection(TVKAbstractConnection *device, TVKConnectionDelegate *delegate,
                                          const QString &name, bool typed, const QString &key)
-    : TVKConnection(device, delegate, name, typed), mvKey(key)
+    : TVKServerSideConnection(device, delegate, name, typed), mvKey(key)
 {
 }
 
@@ -52,7 +52,7 @@ TVKConnection *TVKServerSideDataConnection::mfCreateConnection(TVKAbstractConnec
 {
     if (mvEncrypted)
         return new EncryptedConnection(device, this, QStringLiteral("DataConnection"), mvTyped, mvKey);
-    return new TVKConnection(device, this, QStringLiteral("DataConnection"), mvTyped);
+    return new TVKServerSideConnection(device, this, QStringLiteral("DataConnection"), mvTyped);
 }
 
 void TVKServerSideDataConnection::mfPrepareConnection(TVKConnection *connection)
@@ -76,25 +76,26 @@ bool TVKServerSideDataConnection::mpSendVideo(const QByteArray &aDataBlock, int 
 
 void TVKServerSideDataConnection::mpHandleConnected(TVKConnection *)
 {
-    QCoreApplication::postEvent(this, new DataConnectedEvent());
+    gfPostVisibleEvent(this, new DataConnectedEvent());
 }
 
 void TVKServerSideDataConnection::mpHandleDisconnected(TVKConnection *connection)
 {
-    QCoreApplication::postEvent(
+    gfPostVisibleEvent(
         this, new DataCloseConnectionEvent(QStringLiteral("Data connection with client (%1) is disconnected.")
                                                .arg(connection->mpGetPeerAddress())));
 }
 
 void TVKServerSideDataConnection::mpHandleError(TVKConnection *connection, const QString &error)
 {
-    QCoreApplication::postEvent(
+    gfPostVisibleEvent(
         this, new DataCloseConnectionEvent(QStringLiteral("Data connection with client (%1) has error %2.")
                                                .arg(connection->mpGetPeerAddress(), error)));
 }
 
 bool TVKServerSideDataConnection::event(QEvent *event)
 {
+    gfAcceptPostedEvent(event);
     if (event->type() == DataConnectedEvent::cType && mvSession) {
         gfLog(gLogDebug,
               QStringLiteral("Data connection is connected with client %1. Sending remote session ID %2.")

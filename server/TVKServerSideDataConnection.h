@@ -1,11 +1,10 @@
 #pragma once
 
-#include "TVKConnection.h"
 #include "TVKServerSideChannel.h"
 
 // A framed connection that encrypts every data block under the session key before sending it; the
 // type byte stays clear, and messages and keep-alive blocks are sent unchanged.
-class EncryptedConnection : public TVKConnection
+class EncryptedConnection : public TVKServerSideConnection
 {
     Q_OBJECT
 public:

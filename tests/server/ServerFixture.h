@@ -6,6 +6,7 @@
 #include "TVKClientConnection.h"
 #include "TVKConnectionClient.h"
 #include "TVKInputSink.h"
+#include "TVKScreenGrabberData.h"
 #include "TVKServer.h"
 #include "TVKServerSideConnectionHandler.h"
 #include "TVKSessionCipher.h"
@@ -60,6 +61,25 @@ inline QList<Block> unframe(const QByteArray &bytes, bool typed)
     }
     return blocks;
 }
+
+// A frame item encoded with the hybrid codec, held by the test as the capture pool would.
+struct Frame
+{
+    explicit Frame(const QByteArray &payload, int paddingX = 0)
+    {
+        item = new TVKScreenGrabberData(1, nullptr);
+        item->mpLock(QStringLiteral("pool"));
+        item->mvCodecType = 1;
+        item->mvPayload = payload;
+        item->mvPaddingX = paddingX;
+    }
+    ~Frame() { item->mpUnlock(QStringLiteral("pool")); }
+    TVKScreenGrabberDataWrapper wrapper() const
+    {
+        return TVKScreenGrabberDataWrapper(QStringLiteral("test"), item);
+    }
+    TVKScreenGrabberData *item;
+};
 
 // A connection client that hands out in-memory connections, not yet connected, and keeps track of them.
 class PipeClient : public TVKConnectionClient

@@ -1,6 +1,5 @@
 #include "ServerFixture.h"
 #include "ServerTestRegistry.h"
-#include "TVKScreenGrabberData.h"
 #include "TVKServerEvents.h"
 
 class EventsTest : public QObject
@@ -13,20 +12,16 @@ private slots:
         ServerFixture fixture;
         QVERIFY(fixture.establish());
         TVKClientConnection *session = fixture.session();
-        TVKScreenGrabberData *item = new TVKScreenGrabberData(1, nullptr);
-        item->mpLock(QStringLiteral("pool"));
-        item->mvCodecType = 1;
-        for (int frame = 0; frame < 2; ++frame) {
-            item->mvPayload = QByteArray("frame");
-            fixture.server()->mpOnVideoDataAvailable(TVKScreenGrabberDataWrapper(QStringLiteral("t"), item));
-        }
+        Frame frame("first");
+        fixture.server()->mpOnVideoDataAvailable(frame.wrapper());
+        frame.item->mvPayload = QByteArray("second");
+        fixture.server()->mpOnVideoDataAvailable(frame.wrapper());
         QCOMPARE(session->mpGetNumberOfUnprocessedFrames(), 2);
         QCoreApplication::postEvent(session, new TVKFrameProcessedEvent(1, 10.0f));
         QCoreApplication::postEvent(session, new TVKFrameProcessedEvent(1, 12.0f));
         QTRY_COMPARE(session->mpGetNumberOfUnprocessedFrames(), 0);
         QCOMPARE(session->mpGetClientFrameRate(), 12.0f);
-        QVERIFY(!item->mpIsInUse());
-        item->mpUnlock(QStringLiteral("pool"));
+        QVERIFY(!frame.item->mpIsInUse());
     }
 
     void clientMessagesReachTheOwner()

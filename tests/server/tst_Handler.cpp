@@ -20,23 +20,31 @@ private slots:
         QVERIFY(server.mpGetRemoteSessionIDs().isEmpty());
     }
 
-    void sameListTwiceKeepsItsSessions()
+    void listChangesKeepEqualEntriesAndTheirSessions()
     {
         ServerFixture fixture;
-        QVERIFY(fixture.start());
-        TVKClientConnection *session = fixture.session();
-        fixture.mvServer->mpSetOutgoingConnections(
-            {qMakePair(QStringLiteral("10.0.0.1:9876"), QStringLiteral("second"))});
-        QTest::qWait(50);
-        QCOMPARE(fixture.session(), session);
-        QCOMPARE(fixture.mvClient.mvMade.size(), 1);
+        const auto a = qMakePair(QStringLiteral("10.0.0.1:1"), QString());
+        const auto b = qMakePair(QStringLiteral("10.0.0.2:1"), QString());
+        const auto c = qMakePair(QStringLiteral("10.0.0.3:1"), QString());
+        fixture.mvServer->mpSetOutgoingConnections({a, b});
         QVERIFY(fixture.mvServer->mpStart());
-        QCOMPARE(fixture.handler()->mpGetConnections().size(), 1);
+        QVERIFY(fixture.mvServer->mpStart());
+        QCOMPARE(fixture.mvClient.mvMade.size(), 2);
+        const QList<TVKClientConnection *> before = fixture.handler()->mpGetConnections();
 
-        fixture.mvServer->mpSetOutgoingConnections({qMakePair(QStringLiteral("10.0.0.2:9876"), QString())});
-        QVERIFY(fixture.handler()->mpGetConnections().isEmpty() || fixture.session() != session);
-        QTRY_COMPARE(fixture.mvClient.mvMade.size(), 2);
-        QCOMPARE(fixture.mvClient.mvMade[1].address, QStringLiteral("10.0.0.2:9876"));
+        fixture.mvServer->mpSetOutgoingConnections({a, b});
+        QCOMPARE(fixture.handler()->mpGetConnections(), before);
+        QCOMPARE(fixture.mvClient.mvMade.size(), 2);
+
+        QSignalSpy removed(fixture.server(), &TVKServerP::sgConnectionRemoved);
+        fixture.mvServer->mpSetOutgoingConnections({b, c});
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(fixture.handler()->mpGetConnections(), QList<TVKClientConnection *>{before[1]});
+        QTRY_COMPARE(fixture.mvClient.mvMade.size(), 3);
+        QCOMPARE(fixture.mvClient.mvMade[2].address, c.first);
+        // The dropped entry went with its session: nothing is left to retry.
+        QVERIFY(!fixture.mvLog->contains(
+            QStringLiteral("Connection removed for outgoing connection (10.0.0.1:1).")));
     }
 
     void removalReleasesModifiersAndRetriesWithANewID()

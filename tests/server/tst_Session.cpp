@@ -1,29 +1,9 @@
 #include "ServerFixture.h"
 #include "ServerTestRegistry.h"
-#include "TVKScreenGrabberData.h"
 
 #include <QDomDocument>
 
 namespace {
-// A frame item encoded with the hybrid codec, held by the test as the capture pool would.
-struct Frame
-{
-    explicit Frame(const QByteArray &payload, int paddingX = 0)
-    {
-        item = new TVKScreenGrabberData(1, nullptr);
-        item->mpLock(QStringLiteral("pool"));
-        item->mvCodecType = 1;
-        item->mvPayload = payload;
-        item->mvPaddingX = paddingX;
-    }
-    ~Frame() { item->mpUnlock(QStringLiteral("pool")); }
-    TVKScreenGrabberDataWrapper wrapper() const
-    {
-        return TVKScreenGrabberDataWrapper(QStringLiteral("test"), item);
-    }
-    TVKScreenGrabberData *item;
-};
-
 QImage image(QRgb colour)
 {
     QImage picture(4, 4, QImage::Format_ARGB32);
