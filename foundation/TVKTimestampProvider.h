@@ -26,7 +26,8 @@ private:
 };
 
 // Forwards to another provider (not owned) so a pipeline keeps one object while the clock behind
-// it is chosen or replaced. Without a provider it answers 0.
+// it is chosen or replaced. Without a provider it answers 0. The owner replaces the provider only
+// while no reader can still be inside the old one.
 class TVKTimestampProxy : public TVKTimestampProvider
 {
 public:

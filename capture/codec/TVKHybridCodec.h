@@ -54,6 +54,7 @@ public:
     int mpGetMode() const { return mvMode; }
     int mpGetAdaptiveJPEGState() const { return mvAdaptiveJPEGState; }
     int mpGetTileSize() const { return mvTileSize; }
+    int mpGetImageQuality() const { return mvImageQuality; }
     quint32 mpGetRLEArea() const { return mvRLEArea; }
     quint32 mpGetJPEGArea() const { return mvJPEGArea; }
     quint32 mpGetPNGArea() const { return mvPNGArea; }
