@@ -18,8 +18,8 @@ struct CompositorEvents : CompositorModuleClient::CompositorModuleClientEventLis
     void shareSourceReplyEvent(const ShareSourceReply &reply, int) override { shared.push_back(reply); }
     void unshareSourceReplyEvent(const ReplyStatus &status, int) override { unshared.push_back(status); }
     void setupSourceReplyEvent(const SetupSourceReply &reply, int) override { setups.push_back(reply); }
-    void replaceSourceReplyEvent(const ReplyStatus &, int) override {}
-    void showResourceReplyEvent(const ReplyStatus &, int) override {}
+    void replaceSourceReplyEvent(const ReplyStatus &status, int) override { okReplies.push_back(status); }
+    void showResourceReplyEvent(const ReplyStatus &status, int) override { okReplies.push_back(status); }
     void receiverNotificationEvent(const ReceiverNotificationParams &params) override
     {
         receivers.push_back(params);
@@ -42,6 +42,7 @@ struct CompositorEvents : CompositorModuleClient::CompositorModuleClientEventLis
     std::vector<SetupSourceReply> setups;
     std::vector<ReceiverNotificationParams> receivers;
     std::vector<std::string> setupRequests;
+    std::vector<ReplyStatus> okReplies;
 };
 
 std::string frame(const std::string &text)
@@ -152,6 +153,101 @@ class TestCompositor : public QObject
 {
     Q_OBJECT
 private slots:
+    // The replies to showResource and replaceSource: logged under their own prefixes, a result other
+    // than the string "OK" is a failure, and one that is no string at all is logged as invalid.
+    void okReplies_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("result"); // JSON, or "error" for an error response
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("logged"); // after the prefix, at the level given
+        QTest::addColumn<int>("level");
+        const int info = Platform::Info, error = Platform::Error;
+        for (const char *method : {"showResource", "replaceSource"}) {
+            const QString invalid = QStringLiteral(": Invalid %1 response").arg(method);
+            QTest::addRow("%s OK", method)
+                << method << R"("OK")" << 0 << ": In function" << int(Platform::Debug);
+            QTest::addRow("%s not OK", method) << method << R"("NO")" << 1 << "" << -1;
+            QTest::addRow("%s no string", method) << method << "5" << 1 << invalid << error;
+            QTest::addRow("%s null", method) << method << "null" << 1 << invalid << error;
+            QTest::addRow("%s error", method) << method << "error" << 1 << ": error reply received" << info;
+        }
+    }
+    void okReplies()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, result);
+        QFETCH(int, status);
+        QFETCH(QString, logged);
+        QFETCH(int, level);
+        CompositorSession s;
+        QVERIFY(s.compositor);
+        JsonRpcMessage reply;
+        reply.setId(JsonRpcID(int32_t(77)));
+        if (result == "error") {
+            reply.setType(JSONRPC_RESPONSE_ERROR);
+            Json::Value error(Json::objectValue);
+            error["code"] = 1004;
+            error["message"] = "refused";
+            reply.setError(error);
+        } else {
+            reply.setType(JSONRPC_RESPONSE_RESULT);
+            reply.setResult(CapturingPacketChannel::parse(result.toStdString()));
+        }
+        s.compositor->handleResponse("compositor." + method.toStdString(), reply, 5);
+        QCOMPARE(s.events.okReplies.size(), size_t(1));
+        QCOMPARE(int(s.events.okReplies[0].status), status);
+        if (status == 1 && result != "error")
+            QCOMPARE(s.events.okReplies[0].errorMessage, std::string("NotOK"));
+        const std::string prefix = method == "showResource" ? "[handleShowResourceReply]"
+                                                            : "[CompositorModule::handleReplaceSourceReply]";
+        if (!logged.isEmpty())
+            QVERIFY2(s.platform.logContains(prefix + logged.toStdString(), level), qPrintable(logged));
+        QVERIFY(s.platform.logContains(prefix + (method == "showResource"
+                                                     ? ": showResourceReply event sent to application"
+                                                     : ": replaceSourceReplyEvent sent to application."),
+                                       Platform::Info));
+        if (logged.contains("Invalid"))
+            return;
+        QVERIFY(!s.platform.logContains(prefix + ": Invalid"));
+
+        // Without a listener the reply is dropped with an error line.
+        s.compositor->setEventListener(nullptr);
+        s.compositor->handleResponse("compositor." + method.toStdString(), reply, 5);
+        QVERIFY(s.platform.logContains(prefix + ": _clientEventListener not set", Platform::Error));
+        QCOMPARE(s.events.okReplies.size(), size_t(1));
+    }
+
+    // A setupSource reply whose result is no object is a JSON error, not a failed setup.
+    void setupReplyThatIsNoObjectIsAJsonError()
+    {
+        CompositorSession s;
+        QVERIFY(s.compositor);
+        JsonRpcMessage reply;
+        reply.setId(JsonRpcID(int32_t(78)));
+        reply.setType(JSONRPC_RESPONSE_RESULT);
+        reply.setResult(CapturingPacketChannel::parse("[1]"));
+        s.compositor->handleResponse("compositor.setupSource", reply, 5);
+        QVERIFY(s.events.setups.empty());
+        QVERIFY(s.platform.logContains("[CompositorModuleClient::handleResponse]: Error in response parsing",
+                                       Platform::Error));
+    }
+
+    // setSources logs each source's fields at debug level.
+    void setSourcesLogsEachSource()
+    {
+        CompositorSession s;
+        QVERIFY(s.compositor);
+        s.sources();
+        const std::string gap(28, ' ');
+        QVERIFY(s.platform.logContains("[setSources]: SourceID with params" + gap + "id = screen," + gap +
+                                           "name = " + gap + "type = 0" + gap + "primary = 1" + gap +
+                                           "interactive = 1" + gap + "horResolution = 1920" + gap +
+                                           "verResolution = 1080",
+                                       Platform::Debug));
+        QVERIFY(s.platform.logContains("id = slides,", Platform::Debug));
+    }
+
     void converters()
     {
         QCOMPARE(int(stringToLayoutOption("Full")), 0);

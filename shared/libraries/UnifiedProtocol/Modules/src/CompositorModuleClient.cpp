@@ -250,6 +250,14 @@ void CompositorModuleClient::setSources(const std::list<SenderSourceParams> &sou
         }
         mSenderSources[source.id] = source;
         mPlatform->log(Platform::Info, "[setSources]: SourceID <<%s>> added", source.id.c_str());
+        mPlatform->log(Platform::Debug,
+                       "[setSources]: SourceID with params                            id = %s,"
+                       "                            name = %s                            type = %d"
+                       "                            primary = %d                            interactive = %d"
+                       "                            horResolution = %d                            "
+                       "verResolution = %d",
+                       source.id.c_str(), source.name.c_str(), int(source.type), int(source.primary),
+                       int(source.interactive), int(source.horResolution), int(source.verResolution));
     }
     sendSenderNotification();
 }
@@ -696,6 +704,8 @@ void CompositorModuleClient::handleSetupSourceReply(const JsonRpcMessage &reply,
         parseErrorReply(reply, result);
     } else {
         const Json::Value object = reply.getResult();
+        if (!object.isObject() && !object.isNull())
+            throw Json::LogicError("setupSource result is no object");
         std::string errorText;
         const auto required = [&](const char *key, int32_t &out, const char *line, const char *text) {
             if (object.isObject() && object[key].isUInt()) {
@@ -740,11 +750,18 @@ void CompositorModuleClient::handleSetupSourceReply(const JsonRpcMessage &reply,
 void CompositorModuleClient::handleOkReply(const JsonRpcMessage &reply, int context, const char *name)
 {
     const bool replace = std::string(name) == "replaceSource";
+    // The two replies log under different prefixes.
+    const char *const prefix =
+        replace ? "[CompositorModule::handleReplaceSourceReply]" : "[handleShowResourceReply]";
+    mPlatform->log(Platform::Debug, "%s: In function", prefix);
     ReplyStatus status;
     if (reply.getType() == JSONRPC_RESPONSE_ERROR) {
+        mPlatform->log(Platform::Info, "%s: error reply received", prefix);
         parseErrorReply(reply, status);
     } else {
         const Json::Value result = reply.getResult();
+        if (!result.isString())
+            mPlatform->log(Platform::Error, "%s: Invalid %s response", prefix, name);
         if (!result.isString() || result.asString() != "OK") {
             status.status = 1;
             status.errorMessage = "NotOK";
@@ -759,12 +776,17 @@ void CompositorModuleClient::handleOkReply(const JsonRpcMessage &reply, int cont
         mPendingSharedSourceIDs.erase(reply.getId());
         mPendingSourceIDs.erase(reply.getId());
     }
-    if (!mListener)
+    if (!mListener) {
+        mPlatform->log(Platform::Error, "%s: _clientEventListener not set", prefix);
         return;
-    if (replace)
+    }
+    if (replace) {
+        mPlatform->log(Platform::Info, "%s: replaceSourceReplyEvent sent to application.", prefix);
         mListener->replaceSourceReplyEvent(status, context);
-    else
+    } else {
+        mPlatform->log(Platform::Info, "%s: showResourceReply event sent to application", prefix);
         mListener->showResourceReplyEvent(status, context);
+    }
 }
 
 } // namespace unifiedprotocol
