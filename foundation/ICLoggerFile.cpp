@@ -118,8 +118,8 @@ bool ICLoggerFile::mfOpen(bool append)
 {
     // A link planted at the log's path is refused, not followed; the file is its owner's alone.
     const QByteArray path = QFile::encodeName(mvFileName);
-    const int fd = platform::openPrivateFile(
-        path.constData(), append ? platform::PrivateFileMode::Append : platform::PrivateFileMode::Truncate);
+    const int fd = platform::openPrivateFile(path.constData(), append ? platform::PrivateFileMode::Append
+                                                                      : platform::PrivateFileMode::Truncate);
     if (fd < 0) {
         const int error = errno;
         std::fprintf(stderr, "Cannot open the log file %s: %s\n", path.constData(),

@@ -162,11 +162,12 @@ void TVKHybridCodec::mpDecode(QByteArray data, TVKFrameUpdateImage *picture, QRe
             return;
         }
         if (declared > 8 + width * height * kFrameBytesPerPixel + kFrameSlack) {
-            gfLog(gLogWarn, QStringLiteral("Hybrid frame declares %1 bytes, more than a %2 by %3 frame holds; "
-                                           "it is dropped.")
-                                .arg(declared)
-                                .arg(width)
-                                .arg(height));
+            gfLog(gLogWarn,
+                  QStringLiteral("Hybrid frame declares %1 bytes, more than a %2 by %3 frame holds; "
+                                 "it is dropped.")
+                      .arg(declared)
+                      .arg(width)
+                      .arg(height));
             return;
         }
         data = qUncompress(data);

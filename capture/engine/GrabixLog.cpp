@@ -27,7 +27,8 @@ void GrabixLog::Open(const char *name)
     const int fd = platform::openPrivateFile(mvName, platform::PrivateFileMode::AppendExisting);
     if (fd < 0) {
         if (errno == ELOOP)
-            std::fprintf(stderr, "%s is a symbolic link: the capture engine does not log through it\n", mvName);
+            std::fprintf(stderr, "%s is a symbolic link: the capture engine does not log through it\n",
+                         mvName);
         return;
     }
     mvFile = ::fdopen(fd, "a");

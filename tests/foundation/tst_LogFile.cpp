@@ -310,4 +310,3 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestLogFile)
 #include "tst_LogFile.moc"
-

@@ -38,7 +38,8 @@ private slots:
         QTest::addColumn<int>("error");
         QTest::addColumn<QByteArray>("after");
 
-        const struct {
+        const struct
+        {
             const char *name;
             PrivateFileMode mode;
             QByteArray absent, existing;
@@ -50,12 +51,13 @@ private slots:
             {"append existing", PrivateFileMode::AppendExisting, "<absent>", "oldnew", 0},
         };
         for (const auto &m : modes) {
-            QTest::addRow("%s, absent", m.name) << m.mode << "absent" << (m.absent == "<absent>" ? ENOENT : 0)
-                                                << m.absent;
+            QTest::addRow("%s, absent", m.name)
+                << m.mode << "absent" << (m.absent == "<absent>" ? ENOENT : 0) << m.absent;
             QTest::addRow("%s, file", m.name) << m.mode << "file" << m.existingError << m.existing;
             // A planted link is never followed, whatever the mode (O_EXCL reports it as existing).
             QTest::addRow("%s, link", m.name)
-                << m.mode << "link" << (m.mode == PrivateFileMode::CreateNew ? EEXIST : ELOOP) << QByteArray();
+                << m.mode << "link" << (m.mode == PrivateFileMode::CreateNew ? EEXIST : ELOOP)
+                << QByteArray();
         }
     }
 

@@ -112,8 +112,8 @@ private slots:
             true, Warn);
         row(
             "nonce refused", [](DataPlanePeer &p) { p.sendNonce(0, 0, 0, 0, 0); }, down,
-            "[DataPacketStreamClientSide::handleNonce] The Base Unit refused the stream.", false, INT_MAX, true,
-            Warn);
+            "[DataPacketStreamClientSide::handleNonce] The Base Unit refused the stream.", false, INT_MAX,
+            true, Warn);
         row("nonce while a key is missing", nonce, down,
             "[DataPacketStreamClientSide::processIncomingPacket] Media keys are not set.", false, INT_MAX,
             false);

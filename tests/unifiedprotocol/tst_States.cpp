@@ -281,8 +281,10 @@ private slots:
     {
         QTest::addColumn<QString>("end");
         QTest::addColumn<QString>("state");
-        QTest::newRow("peer disconnects") << "peer" << "DISCONNECTED";
-        QTest::newRow("channel closes") << "lost" << "COMPLETED";
+        QTest::newRow("peer disconnects") << "peer"
+                                          << "DISCONNECTED";
+        QTest::newRow("channel closes") << "lost"
+                                        << "COMPLETED";
     }
     void normalEndIsQuiet()
     {
