@@ -61,3 +61,16 @@ QByteArray katReference(const QStringList &arguments, const QByteArray &input)
         QStringLiteral("python3"), QStringList{QStringLiteral(LUMI_KAT_REFERENCE_SCRIPT)} + arguments, input);
     return result.exitCode == 0 ? result.output : QByteArray();
 }
+
+QList<QByteArray> katReferenceFrames(const QByteArray &sessionKey, uint32_t counter, int piece,
+                                     const QByteArray &plain)
+{
+    const QByteArray output = katReference({QStringLiteral("frames"), QString::fromLatin1(sessionKey.toHex()),
+                                            QString::number(counter), QString::number(piece)},
+                                           plain);
+    QList<QByteArray> frames;
+    for (const QByteArray &line : output.split('\n'))
+        if (!line.isEmpty())
+            frames << QByteArray::fromHex(line);
+    return frames;
+}

@@ -6,6 +6,7 @@
 #include "secureCommunicationCtrl.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QStringList>
 
 #include <cstdint>
@@ -28,3 +29,7 @@ struct secureCommunicationCtrlTestAccess
 // What the reference implementation (tests/cryptutils/kat_reference.py, on python3's cryptography)
 // answers for the arguments and input: its standard output, empty when it failed.
 QByteArray katReference(const QStringList &arguments, const QByteArray &input = {});
+// The reference's payload frames for the plain bytes cut into pieces of at most piece bytes, with
+// counters rising from counter; empty when it failed.
+QList<QByteArray> katReferenceFrames(const QByteArray &sessionKey, uint32_t counter, int piece,
+                                     const QByteArray &plain);

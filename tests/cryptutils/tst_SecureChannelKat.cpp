@@ -53,18 +53,6 @@ QByteArray openssl(const QStringList &arguments)
     return result.exitCode == 0 ? result.output : QByteArray();
 }
 
-QList<QByteArray> referenceFrames(const QByteArray &key, uint32_t counter, int piece, const QByteArray &plain)
-{
-    QList<QByteArray> frames;
-    const QByteArray output = katReference(
-        {"frames", QString::fromLatin1(key.toHex()), QString::number(counter), QString::number(piece)},
-        plain);
-    for (const QByteArray &line : output.split('\n'))
-        if (!line.isEmpty())
-            frames << QByteArray::fromHex(line);
-    return frames;
-}
-
 uint32_t bigEndian32(const QByteArray &bytes, int at)
 {
     return (uint32_t(uchar(bytes[at])) << 24) | (uint32_t(uchar(bytes[at + 1])) << 16) |
@@ -201,7 +189,7 @@ private slots:
         QFETCH(uint, counter);
         const QByteArray key = patternKey();
         const QByteArray plain = patternBytes(size);
-        const QList<QByteArray> expected = referenceFrames(key, counter, 0xFFFF, plain);
+        const QList<QByteArray> expected = katReferenceFrames(key, counter, 0xFFFF, plain);
         QCOMPARE(expected.size(), 1);
         QCOMPARE(expected[0].size(), size + secureCommunicationCtrl::kFrameOverhead);
 
@@ -245,7 +233,7 @@ private slots:
         QFETCH(int, flip);
         QFETCH(uint, counter);
         QFETCH(bool, otherKey);
-        QByteArray frame = referenceFrames(patternKey(), 100, 0xFFFF, patternBytes(24)).value(0);
+        QByteArray frame = katReferenceFrames(patternKey(), 100, 0xFFFF, patternBytes(24)).value(0);
         QCOMPARE(frame.size(), 24 + secureCommunicationCtrl::kFrameOverhead);
         if (flip >= 0)
             frame[flip] = char(frame[flip] ^ 0x80);

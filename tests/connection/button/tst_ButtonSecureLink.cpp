@@ -134,13 +134,7 @@ private slots:
             plain[i] = char(i * 29 + 7);
         const uint32_t counter = 0xFFFFFFFEu;
         const int piece = SecureControlLink::kFrameBufferSize - secureCommunicationCtrl::kFrameOverhead;
-        const QByteArray reference = katReference(
-            {"frames", QString::fromLatin1(key.toHex()), QString::number(counter), QString::number(piece)},
-            plain);
-        QList<QByteArray> expected;
-        for (const QByteArray &line : reference.split('\n'))
-            if (!line.isEmpty())
-                expected << QByteArray::fromHex(line);
+        const QList<QByteArray> expected = katReferenceFrames(key, counter, piece, plain);
         QCOMPARE(expected.size(), 3);
 
         Fixture sender;
