@@ -14,6 +14,8 @@ packages=(
     libswscale-dev libavutil-dev
     # independent checks of the image helpers
     python3-pil
+    # reference AES-GCM frames for the secure control channel's known-answer tests
+    python3-cryptography
     # unified protocol: JSON-RPC messages; the media data plane's Salsa20 and VMAC
     libjsoncpp-dev libcrypto++-dev
     # the emulated Base Unit's media end checks the data plane with an independent Salsa20

@@ -28,6 +28,7 @@
 
 class Signer;
 class Verifier;
+struct secureCommunicationCtrlTestAccess;
 
 // Levels: 3 error, 4 warning, 6 information, 7 debug.
 typedef void (*SecureChannelLogCallback)(int level, const char *format, ...);
@@ -106,6 +107,9 @@ public:
     static int ConvertNidToCurveId(int nid);
 
 private:
+    // The known-answer tests install fixed keys, counters and state through it; only the tests define it.
+    friend struct secureCommunicationCtrlTestAccess;
+
     bool BuildAuthenticationMessage(unsigned char *buffer, int capacity, int *length, int type, int curveId);
     bool ReadAuthenticationMessage(const unsigned char *frame, int length, int type, int *curveId);
     bool DecodePeerPublicKey(int nid, const unsigned char *keyField, int keyLength);

@@ -3,6 +3,7 @@
 #include "CapturingLogSink.h"
 #include "CipherLibrary.h"
 #include "CryptoTestSupport.h"
+#include "SecureChannelTestAccess.h"
 #include "SecureControlLink.h"
 
 #include <QTest>
@@ -119,6 +120,38 @@ private slots:
         f.link.mpTakeReceived(stream.mid(3 + first.size()));
         QCOMPARE(f.delivered, QByteArray("answer one;answer two"));
         QCOMPARE(f.link.mpBufferedBytes(), 0);
+    }
+
+    // With a fixed session key and counters about to wrap, a payload cut into several frames leaves as
+    // exactly the frames the reference computes, and those frames come back as the payload.
+    void severalFramesMatchTheReference()
+    {
+        QByteArray key(32, '\0');
+        for (int i = 0; i < key.size(); ++i)
+            key[i] = char(0x31 * i + 5);
+        QByteArray plain(2 * 4076 + 500, '\0');
+        for (int i = 0; i < plain.size(); ++i)
+            plain[i] = char(i * 29 + 7);
+        const uint32_t counter = 0xFFFFFFFEu;
+        const int piece = SecureControlLink::kFrameBufferSize - secureCommunicationCtrl::kFrameOverhead;
+        const QList<QByteArray> expected = katReferenceFrames(key, counter, piece, plain);
+        QCOMPARE(expected.size(), 3);
+
+        Fixture sender;
+        secureCommunicationCtrlTestAccess::installSession(sender.link.mpChannel(), key, counter, 0);
+        QCOMPARE(sender.write(plain), qint64(plain.size()));
+        QCOMPARE(sender.written.size(), expected.size());
+        for (int i = 0; i < expected.size(); ++i)
+            QVERIFY2(sender.written[i] == expected[i], qPrintable(QString("frame %1").arg(i)));
+        QCOMPARE(sender.link.mpChannel().GetSendCounter(), uint32_t(1));
+
+        Fixture receiver;
+        secureCommunicationCtrlTestAccess::installSession(receiver.link.mpChannel(), key, 0, counter);
+        for (const QByteArray &frame : expected)
+            receiver.link.mpTakeReceived(frame);
+        QVERIFY(receiver.written.isEmpty());
+        QCOMPARE(receiver.delivered, plain);
+        QCOMPARE(receiver.link.mpChannel().GetReceiveCounter(), uint32_t(1));
     }
 
     // Writers on other threads while frames arrive: every frame still leaves in counter order.
