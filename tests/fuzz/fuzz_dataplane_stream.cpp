@@ -145,7 +145,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size == 0)
         return 0;
     static Harness h;
-    h.platform.clearLog();
     h.bytes.clear();
     if (data[0] & 1)
         buildEncrypted(h, data + 1, size - 1);
@@ -171,5 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         h.platform.advance(1);
     }
     h.stream.setChannel(nullptr);
+    // What one input allocated is freed within it, so libFuzzer sees no growth to check for leaks.
+    h.platform.clearLog();
     return 0;
 }
