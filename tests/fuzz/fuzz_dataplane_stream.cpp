@@ -156,13 +156,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     MemoryChannel *end = pair.first;
     h.stream.setChannel(end);
 
-    // Each chunk is put in flight on its own, so the work stays linear in the input's size.
+    // Each chunk is put in flight on its own, so the work stays linear in the input's size. A chunk
+    // takes at least a sixteenth of what is left: frames still split at every kind of offset, but a
+    // long input no longer arrives a byte at a time.
     const uint32_t maxChunk = 1u << ((data[0] >> 1) & 0x0f);
     uint32_t state = data[0];
     size_t at = 0;
     while (at < h.bytes.size() && end->isOpen()) {
         state = state * 1103515245u + 12345u;
-        const size_t n = std::min<size_t>(1 + (state >> 8) % maxChunk, h.bytes.size() - at);
+        const size_t left = h.bytes.size() - at;
+        const size_t n = std::min(std::max<size_t>(1 + (state >> 8) % maxChunk, left / 16), left);
         h.chunk.assign(h.bytes, at, n);
         at += n;
         end->inject(h.chunk);
