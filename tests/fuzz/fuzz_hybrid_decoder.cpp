@@ -15,17 +15,20 @@ void quiet(QtMsgType, const QMessageLogContext &, const QString &)
 {
 }
 
-// Frames larger than this only measure the machine's memory, not the decoder.
-constexpr quint64 kMaxPixels = 2048 * 2048;
+// Large frames only measure the machine's memory, not the decoder: the picture may have a base of
+// pixels plus a few per input byte, so that each input's work stays in proportion to its size. Any
+// width or height up to 65535 still fits (as a thin strip).
+constexpr quint64 kBasePixels = 256 * 256;
+constexpr quint64 kPixelsPerInputByte = 64;
 
-bool frameSizeIsModest(const QByteArray &frame)
+bool frameSizeIsModest(const QByteArray &frame, size_t inputSize)
 {
     if (frame.size() < 8)
         return true;
     const auto *p = reinterpret_cast<const uchar *>(frame.constData());
     const quint64 width = (p[4] << 8) | p[5];
     const quint64 height = (p[6] << 8) | p[7];
-    return width * height <= kMaxPixels;
+    return width * height <= kBasePixels + kPixelsPerInputByte * inputSize;
 }
 } // namespace
 
@@ -42,9 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const auto *p = reinterpret_cast<const uchar *>(frame.constData());
         const quint64 declared =
             frame.size() >= 4 ? (quint64(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3] : 0;
-        if (declared > quint64(frame.size()) * 1040 || !frameSizeIsModest(qUncompress(frame)))
+        if (declared > quint64(frame.size()) * 1040 || !frameSizeIsModest(qUncompress(frame), size))
             return 0;
-    } else if (!frameSizeIsModest(frame)) {
+    } else if (!frameSizeIsModest(frame, size)) {
         return 0;
     }
     TVKHybridCodec codec;

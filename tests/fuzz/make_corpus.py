@@ -53,6 +53,10 @@ def frame(type_, payload):
 VIDEO = struct.pack('>HHHHIII', 1, 3, 640, 480, 1000, 1, 5) + b'frame'
 
 
+def record(type_, payload, control=0):
+    return struct.pack('>BHH', control, type_, len(payload) & 0xffff) + payload
+
+
 def dataplane_stream():
     plain = 0
     encrypted = 1
@@ -64,8 +68,15 @@ def dataplane_stream():
     yield bytes([plain]) + struct.pack('>I', 0x100001) + b'xx'
     yield bytes([plain]) + frame(1, b'\x01' + bytes(31)) + frame(1, b'\x00' + bytes(32))
     yield bytes([plain]) + frame(1, b'\x01' + bytes(32)) + frame(7, b'')
-    yield bytes([encrypted]) + struct.pack('>I', 17) + bytes(17)
-    yield bytes([encrypted | 4]) + struct.pack('>IH', 18 + len(VIDEO), 50) + VIDEO + bytes(16)
+    # Encrypted phase: records the target seals (control, type, payload length, payload).
+    yield bytes([encrypted]) + (record(50, VIDEO) + record(51, bytes(20)) + record(100, bytes(22) + b'xy')
+                                + record(5, b'') + record(7, b'?'))
+    yield bytes([encrypted | 6]) + record(50, VIDEO[:19]) + record(51, bytes(19)) + record(100, bytes(21))
+    yield bytes([encrypted]) + record(100, bytes(22) + b'spoilt', control=1) + record(5, b'')
+    yield bytes([encrypted]) + record(5, b'', control=2) + struct.pack('>I', 17) + bytes(17)
+    yield bytes([encrypted | 8]) + record(5, b'', control=2) + struct.pack('>I', 0x100001) + b'xx'
+    yield bytes([encrypted]) + record(1, b'\x01' + bytes(32)) + record(100, bytes(30))
+    yield bytes([encrypted | 4]) + record(100, bytes(22) + bytes(range(256)) * 40)
 
 
 def write(name, inputs):
