@@ -55,13 +55,9 @@ TVKUSBConnection::~TVKUSBConnection()
     if (mpClient)
         disconnect(mpClient, &TVKUSBTunnelOwner::sgDongleConnectionBroken, this,
                    &TVKUSBConnection::mpOnConnectionBroken);
-    gfLog(0, QStringLiteral("[TVKUSBConnection::~TVKUSBConnection] Stopping output thread."));
-    mpOutputThread->mpStopAndWait();
-    gfLog(0, QStringLiteral("[TVKUSBConnection::~TVKUSBConnection] Deleting output thread."));
+    mpStopTransfer();
+    gfLog(0, QStringLiteral("[TVKUSBConnection::~TVKUSBConnection] Deleting threads."));
     delete mpOutputThread;
-    gfLog(0, QStringLiteral("[TVKUSBConnection::~TVKUSBConnection] Stopping input thread."));
-    mpInputThread->mpStopAndWait();
-    gfLog(0, QStringLiteral("[TVKUSBConnection::~TVKUSBConnection] Deleting input thread."));
     delete mpInputThread;
     gfLog(0, QStringLiteral("[TVKUSBConnection::~TVKUSBConnection] Handle connection deletion."));
     if (mpClient)
@@ -70,6 +66,14 @@ TVKUSBConnection::~TVKUSBConnection()
     delete mpOutputLock;
     delete mpInputLock;
     gfLog(0, QStringLiteral("[TVKUSBConnection::~TVKUSBConnection] End."));
+}
+
+void TVKUSBConnection::mpStopTransfer()
+{
+    gfLog(0, QStringLiteral("[TVKUSBConnection::mpStopTransfer] Stopping output thread."));
+    mpOutputThread->mpStopAndWait();
+    gfLog(0, QStringLiteral("[TVKUSBConnection::mpStopTransfer] Stopping input thread."));
+    mpInputThread->mpStopAndWait();
 }
 
 qint64 TVKUSBConnection::mfWritePlain(const char *data, qint64 length)
