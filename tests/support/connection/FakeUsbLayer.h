@@ -25,8 +25,8 @@ public:
     std::atomic<bool> failWrites{false};
     std::atomic<int> stallNextReadMs{0};
     std::atomic<int> stallNextWriteMs{0};
-    std::atomic<bool> stalling{false};        // a scripted stall is under way
-    std::atomic<bool> *destroyed = nullptr;   // set when the layer is deleted
+    std::atomic<bool> stalling{false};      // a scripted stall is under way
+    std::atomic<bool> *destroyed = nullptr; // set when the layer is deleted
     QString productId = QStringLiteral("0x009F");
 
     ~FakeUsbLayer() override
