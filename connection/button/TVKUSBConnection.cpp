@@ -3,6 +3,7 @@
 #include "ICLoggerModel.h"
 #include "TVKMessageStream.h"
 #include "TVKUSBTunnelOwner.h"
+#include "TVKVisibleMutexLocker.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -12,10 +13,12 @@ void TVKUSBConnectionMover::mpStopAndWait()
 {
     mvStop = true;
     wait();
+    gfVisibleHandOverAcquire(this);
 }
 
 void TVKUSBConnectionOutputThread::run()
 {
+    const TVKVisibleThreadEnd end(this);
     while (!mvStop) {
         mpConnection->mpFlush();
         for (int i = 0; i < 25 && !mvStop; ++i)
@@ -25,6 +28,7 @@ void TVKUSBConnectionOutputThread::run()
 
 void TVKUSBConnectionInputThread::run()
 {
+    const TVKVisibleThreadEnd end(this);
     while (!mvStop) {
         mpConnection->mfTakeInput();
         usleep(mpConnection->mvInputPauseUs);

@@ -11,6 +11,7 @@
 #include "TVKUSBConnectionChannel.h"
 #include "TVKUSBConnectionClientThreads.h"
 #include "TVKUSBDongleConnection.h"
+#include "TVKVisibleMutexLocker.h"
 
 #include <QMetaObject>
 #include <QMutex>
@@ -220,9 +221,13 @@ void TVKUSBConnectionClient::mfStopLinkThreads()
         gfLog(3, QStringLiteral("USB communication %1 thread did not stop within its time limit; it keeps "
                                 "the USB link until it ends.")
                      .arg(QLatin1String(name)));
-        QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-        if (thread->isFinished())
+        const auto release = [thread] {
+            gfVisibleHandOverAcquire(thread); // the end of its run() happens before the delete
             thread->deleteLater();
+        };
+        QObject::connect(thread, &QThread::finished, thread, release);
+        if (thread->isFinished())
+            release();
     }
     mpOutputThread = nullptr;
     mpInputThread = nullptr;
