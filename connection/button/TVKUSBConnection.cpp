@@ -3,6 +3,7 @@
 #include "ICLoggerModel.h"
 #include "TVKMessageStream.h"
 #include "TVKUSBTunnelOwner.h"
+#include "TVKVisibleMutexLocker.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -12,10 +13,12 @@ void TVKUSBConnectionMover::mpStopAndWait()
 {
     mvStop = true;
     wait();
+    gfVisibleHandOverAcquire(this);
 }
 
 void TVKUSBConnectionOutputThread::run()
 {
+    const TVKVisibleThreadEnd end(this);
     while (!mvStop) {
         mpConnection->mpFlush();
         for (int i = 0; i < 25 && !mvStop; ++i)
@@ -25,6 +28,7 @@ void TVKUSBConnectionOutputThread::run()
 
 void TVKUSBConnectionInputThread::run()
 {
+    const TVKVisibleThreadEnd end(this);
     while (!mvStop) {
         mpConnection->mfTakeInput();
         usleep(mpConnection->mvInputPauseUs);
@@ -55,13 +59,9 @@ TVKUSBConnection::~TVKUSBConnection()
     if (mpClient)
         disconnect(mpClient, &TVKUSBTunnelOwner::sgDongleConnectionBroken, this,
                    &TVKUSBConnection::mpOnConnectionBroken);
-    gfLog(0, QStringLiteral("[TVKUSBConnection::~TVKUSBConnection] Stopping output thread."));
-    mpOutputThread->mpStopAndWait();
-    gfLog(0, QStringLiteral("[TVKUSBConnection::~TVKUSBConnection] Deleting output thread."));
+    mpStopTransfer();
+    gfLog(0, QStringLiteral("[TVKUSBConnection::~TVKUSBConnection] Deleting threads."));
     delete mpOutputThread;
-    gfLog(0, QStringLiteral("[TVKUSBConnection::~TVKUSBConnection] Stopping input thread."));
-    mpInputThread->mpStopAndWait();
-    gfLog(0, QStringLiteral("[TVKUSBConnection::~TVKUSBConnection] Deleting input thread."));
     delete mpInputThread;
     gfLog(0, QStringLiteral("[TVKUSBConnection::~TVKUSBConnection] Handle connection deletion."));
     if (mpClient)
@@ -70,6 +70,14 @@ TVKUSBConnection::~TVKUSBConnection()
     delete mpOutputLock;
     delete mpInputLock;
     gfLog(0, QStringLiteral("[TVKUSBConnection::~TVKUSBConnection] End."));
+}
+
+void TVKUSBConnection::mpStopTransfer()
+{
+    gfLog(0, QStringLiteral("[TVKUSBConnection::mpStopTransfer] Stopping output thread."));
+    mpOutputThread->mpStopAndWait();
+    gfLog(0, QStringLiteral("[TVKUSBConnection::mpStopTransfer] Stopping input thread."));
+    mpInputThread->mpStopAndWait();
 }
 
 qint64 TVKUSBConnection::mfWritePlain(const char *data, qint64 length)

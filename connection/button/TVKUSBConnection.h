@@ -89,6 +89,9 @@ public:
     void mpDisconnect() override;
     QString mpGetPeerAddress() override { return mvPeerAddress; }
 
+    // Stops both movers and waits for them. The destructor of the most derived class calls it
+    // first, since the movers call virtual functions of this object; calling it again does nothing.
+    void mpStopTransfer();
     void mpLogBufferStatus();
     int mpGetState() const { return mvState; }
     // How long the input mover rests between passes.

@@ -11,6 +11,7 @@
 #include "TVKUSBConnectionChannel.h"
 #include "TVKUSBConnectionClientThreads.h"
 #include "TVKUSBDongleConnection.h"
+#include "TVKVisibleMutexLocker.h"
 
 #include <QMetaObject>
 #include <QMutex>
@@ -40,6 +41,17 @@ IUsbLayer *gfMakeUsbLayer(uint8_t bus, uint8_t address, const QString *filter)
 
 } // namespace
 
+// What the link threads work on. The client and each of its threads share it, so a thread that
+// does not stop in time still finds it after the client is gone. Members end in reverse order:
+// the report layer before the multiplexing layer it feeds, the HID layer last.
+struct TVKUSBLinkState
+{
+    std::unique_ptr<IUsbLayer> usbLayer;
+    std::unique_ptr<MultiplexingLayer> multiplexingLayer;
+    std::unique_ptr<ReportLayer> reportLayer;
+    std::atomic<bool> initialized{false};
+};
+
 void TVKUSBConnectionClient::mpSetUsbLayerFactory(TVKUsbLayerFactory factory)
 {
     QMutexLocker lock(&gvFactoryMutex);
@@ -61,8 +73,9 @@ TVKUSBConnectionClient::TVKUSBConnectionClient(ResetExtension *timeSyncParticipa
                                                const QString &privateCertificatePath, quint8 deviceBus,
                                                quint8 deviceAddress, const QString &devicePathFilter,
                                                bool startThreads)
-    : mvDeviceBus(deviceBus), mvDeviceAddress(deviceAddress), mvDevicePathFilter(devicePathFilter),
-      mpChannelMapLock(new TVKMutex), mpInitializationTimer(new QTimer(this))
+    : mpLink(std::make_shared<TVKUSBLinkState>()), mvDeviceBus(deviceBus), mvDeviceAddress(deviceAddress),
+      mvDevicePathFilter(devicePathFilter), mpChannelMapLock(new TVKMutex),
+      mpInitializationTimer(new QTimer(this))
 {
     qRegisterMetaType<gTime>("gTime");
     qRegisterMetaType<gChannelID>("gChannelID");
@@ -80,8 +93,9 @@ TVKUSBConnectionClient::TVKUSBConnectionClient(ResetExtension *timeSyncParticipa
     mpInitializationTimer->start();
 
     gfLog(0, QStringLiteral("Opening USB layer."));
-    mpUsbLayer.reset(gfMakeUsbLayer(deviceBus, deviceAddress,
-                                    mvDevicePathFilter.isEmpty() ? nullptr : &mvDevicePathFilter));
+    mpLink->usbLayer.reset(gfMakeUsbLayer(deviceBus, deviceAddress,
+                                          mvDevicePathFilter.isEmpty() ? nullptr : &mvDevicePathFilter));
+    mpUsbLayer = mpLink->usbLayer.get();
     if (!mpUsbLayer || !mpUsbLayer->mpIsOpen()) {
         gfLog(0, QStringLiteral("Could not open USB layer"));
         if (mpUsbLayer && mpUsbLayer->mpGetErrorState() == 2)
@@ -90,10 +104,12 @@ TVKUSBConnectionClient::TVKUSBConnectionClient(ResetExtension *timeSyncParticipa
         return;
     }
     gfLog(0, QStringLiteral("USB layer opened."));
-    mpMultiplexingLayer = std::make_unique<MultiplexingLayer>();
-    mpReportLayer = std::make_unique<ReportLayer>();
+    mpLink->multiplexingLayer = std::make_unique<MultiplexingLayer>();
+    mpMultiplexingLayer = mpLink->multiplexingLayer.get();
+    mpLink->reportLayer = std::make_unique<ReportLayer>();
+    mpReportLayer = mpLink->reportLayer.get();
     mpReportLayer->init(mpUsbLayer->mpGetInputReportLength(), mpUsbLayer->mpGetOutputReportLength(),
-                        mpMultiplexingLayer.get(), timeSyncParticipant);
+                        mpMultiplexingLayer, timeSyncParticipant);
     mpReportLayer->setReportTimeout(kReportTimeoutMs);
     mpReportLayer->setWaitForReset(true);
 
@@ -117,16 +133,16 @@ TVKUSBConnectionClient::TVKUSBConnectionClient(ResetExtension *timeSyncParticipa
             &TVKUSBConnectionClient::mpOnDongleAuthenticated);
     mpDongleChannel = new TVKTCPUSBConnectionChannel(input, output, mpDongleConnection);
 
-    mpInputThread = new TVKUSBConnectionClientInputThread(mpReportLayer.get(), mpUsbLayer.get(),
-                                                          mpMultiplexingLayer.get(), &mvInitialized,
-                                                          deviceBus, deviceAddress);
+    mpInputThread = new TVKUSBConnectionClientInputThread(mpReportLayer, mpUsbLayer, mpMultiplexingLayer,
+                                                          &mpLink->initialized, deviceBus, deviceAddress);
+    mpInputThread->mpShareOwnership(mpLink);
     connect(mpInputThread, &TVKUSBConnectionClientInputThread::sgDongleInitialized, this,
             &TVKUSBConnectionClient::mpOnDongleInitialized);
     connect(mpInputThread, &TVKUSBLinkThread::sgDongleConnectionBroken, this,
             &TVKUSBConnectionClient::mpOnDongleConnectionBroken);
-    mpOutputThread = new TVKUSBConnectionClientOutputThread(mpReportLayer.get(), mpUsbLayer.get(),
-                                                            mpMultiplexingLayer.get(), &mvInitialized,
-                                                            deviceBus, deviceAddress);
+    mpOutputThread = new TVKUSBConnectionClientOutputThread(mpReportLayer, mpUsbLayer, mpMultiplexingLayer,
+                                                            &mpLink->initialized, deviceBus, deviceAddress);
+    mpOutputThread->mpShareOwnership(mpLink);
     connect(mpOutputThread, &TVKUSBLinkThread::sgDongleConnectionBroken, this,
             &TVKUSBConnectionClient::mpOnDongleConnectionBroken);
     // Senders blocked in this thread must learn of the break before the queued slot can run.
@@ -153,10 +169,7 @@ TVKUSBConnectionClient::TVKUSBConnectionClient(ResetExtension *timeSyncParticipa
 TVKUSBConnectionClient::~TVKUSBConnectionClient()
 {
     gfLog(0, QStringLiteral("TVKUSBConnectionClient::~TVKUSBConnectionClient (begin)"));
-    if (mpOutputThread && !mpOutputThread->mpStopWithTimeout())
-        gfLog(3, QStringLiteral("USB communication output thread was terminated."));
-    if (mpInputThread && !mpInputThread->mpStopWithTimeout())
-        gfLog(3, QStringLiteral("USB communication input thread was terminated."));
+    mfStopLinkThreads();
     {
         TVKMutexLocker lock(mpChannelMapLock);
         while (!mvChannels.isEmpty()) {
@@ -169,26 +182,55 @@ TVKUSBConnectionClient::~TVKUSBConnectionClient()
                 delete mvChannels.take(id);
         }
     }
+    // A link thread that is still running must find no channel whose buffers go now.
+    if (mpMultiplexingLayer)
+        mpMultiplexingLayer->removeChannelForIndex(0);
     delete mpDongleConnection;
     mpDongleConnection = nullptr;
     delete mpDongleChannel;
-    mpMultiplexingLayer.reset();
-    mpReportLayer.reset();
     delete mpInitializationTimer;
     mpInitializationTimer = nullptr;
-    // Threads that did not end in time still use the layer: leave it (and them) to the process.
-    const bool threadsEnded =
-        (!mpOutputThread || mpOutputThread->isFinished() || !mpOutputThread->isRunning()) &&
-        (!mpInputThread || mpInputThread->isFinished() || !mpInputThread->isRunning());
-    if (threadsEnded) {
-        mpUsbLayer.reset();
-        delete mpInputThread;
-        delete mpOutputThread;
-    } else {
-        (void)mpUsbLayer.release();
-    }
+    mpMultiplexingLayer = nullptr;
+    mpReportLayer = nullptr;
+    mpUsbLayer = nullptr;
+    mpLink.reset();
     delete mpChannelMapLock;
     gfLog(0, QStringLiteral("TVKUSBConnectionClient::~TVKUSBConnectionClient (end)"));
+}
+
+void TVKUSBConnectionClient::mfStopLinkThreads()
+{
+    const std::initializer_list<std::pair<TVKUSBLinkThread *, const char *>> threads = {
+        {mpOutputThread, "output"}, {mpInputThread, "input"}};
+    for (const auto &[thread, name] : threads) {
+        if (!thread)
+            continue;
+        // Nothing the thread emits from now on may reach this object.
+        QObject::disconnect(thread, nullptr, nullptr, nullptr);
+        thread->mpRequestStop();
+    }
+    if (mpUsbLayer)
+        mpUsbLayer->mpClose();
+    for (const auto &[thread, name] : threads) {
+        if (!thread)
+            continue;
+        if (thread->mpStopWithTimeout()) {
+            delete thread;
+            continue;
+        }
+        gfLog(3, QStringLiteral("USB communication %1 thread did not stop within its time limit; it keeps "
+                                "the USB link until it ends.")
+                     .arg(QLatin1String(name)));
+        const auto release = [thread] {
+            gfVisibleHandOverAcquire(thread); // the end of its run() happens before the delete
+            thread->deleteLater();
+        };
+        QObject::connect(thread, &QThread::finished, thread, release);
+        if (thread->isFinished())
+            release();
+    }
+    mpOutputThread = nullptr;
+    mpInputThread = nullptr;
 }
 
 bool TVKUSBConnectionClient::mpIsUSBLayerOpen()

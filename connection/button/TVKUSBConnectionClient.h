@@ -19,6 +19,8 @@ class TVKUSBConnectionChannel;
 class TVKUSBConnectionClientInputThread;
 class TVKUSBConnectionClientOutputThread;
 class TVKUSBDongleConnection;
+// What the link threads work on, shared by the client and its threads.
+struct TVKUSBLinkState;
 
 // Builds the layer that reaches the Button's HID interface. filter: one device path, or null for
 // any Button.
@@ -92,16 +94,22 @@ private:
     gChannelID mfFindChannel(QObject *connection);
     void mfWriteControl(const QByteArray &message);
 
-    std::unique_ptr<MultiplexingLayer> mpMultiplexingLayer;
-    std::unique_ptr<ReportLayer> mpReportLayer;
-    std::unique_ptr<IUsbLayer> mpUsbLayer;
+    // Stops both link threads: asks them to stop, closes the HID layer so that a blocked read or
+    // write returns, then waits for each within its limit. A thread still running keeps the link
+    // state alive through its share and is deleted once it has ended.
+    void mfStopLinkThreads();
+
+    std::shared_ptr<TVKUSBLinkState> mpLink;
+    // Views into mpLink.
+    MultiplexingLayer *mpMultiplexingLayer = nullptr;
+    ReportLayer *mpReportLayer = nullptr;
+    IUsbLayer *mpUsbLayer = nullptr;
     quint8 mvDeviceBus;
     quint8 mvDeviceAddress;
     QString mvDevicePathFilter;
     TVKMutex *mpChannelMapLock;
     QHash<gChannelID, TVKUSBConnectionChannel *> mvChannels;
     TVKTCPUSBConnectionChannel *mpDongleChannel = nullptr;
-    std::atomic<bool> mvInitialized{false};
     std::atomic<bool> mvLinkBroken{false};
     bool mvReady = false;
     TVKUSBConnectionClientOutputThread *mpOutputThread = nullptr;

@@ -101,6 +101,8 @@ void TVKUSBConnectionClientInputThread::run()
     while (!mvStop) {
         uint16_t length = sizeof mvReportBuffer;
         const uint8_t result = mpUsbLayer->mfReceiveReport(mvReportBuffer, length);
+        if (mvStop)
+            break; // a read that returns after the stop request is not delivered any more
         if (result == 0) {
             TrafficLoggerEmb::instance().logReceived(mvReportBuffer, length);
             errors = 0;

@@ -5,6 +5,7 @@
 #include <QSemaphore>
 #include <QStringList>
 #include <atomic>
+#include <memory>
 
 class IUsbLayer;
 class MultiplexingLayer;
@@ -37,6 +38,11 @@ public:
     // thread that does not end is logged and left running (it is never killed).
     bool mpStopWithTimeout();
     void mpClearStop() { mvStop = false; }
+    // Sets the stop flag without waiting.
+    void mpRequestStop() { mvStop = true; }
+    // Keeps what the thread works on (layers, flags) alive for as long as the thread object
+    // lives, so an owner that gives up waiting never frees it under the running thread.
+    void mpShareOwnership(std::shared_ptr<void> owner) { mpOwner = std::move(owner); }
     // Released once the HID layer is open and the thread runs.
     QSemaphore &mpStartSemaphore() { return mvStartSemaphore; }
 
@@ -48,6 +54,7 @@ protected:
     bool mfWaitForUsbLayer();
 
     std::atomic<bool> mvStop{false};
+    std::shared_ptr<void> mpOwner;
     std::atomic<bool> *mpInitialized;
     ReportLayer *mpReportLayer;
     IUsbLayer *mpUsbLayer;

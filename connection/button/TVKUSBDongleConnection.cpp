@@ -87,6 +87,8 @@ TVKUSBDongleConnection::~TVKUSBDongleConnection()
 {
     if (mvSecureMode && mvState == Connected && mfIsEstablished())
         mvSecureLink->mpAuthShutdown();
+    // The movers call into this object: they end before any part of it is destroyed.
+    mpStopTransfer();
 }
 
 void TVKUSBDongleConnection::mpConnect()

@@ -7,9 +7,11 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 // The Button's HID face over the in-memory report pipe: output reports go to the Button's queue,
-// input reports come from the client's. Reads and writes can be made to fail for a while.
+// input reports come from the client's. Reads and writes can be made to fail for a while, and the
+// next read or write can be made to stall (a Button that stops answering).
 class FakeUsbLayer : public IUsbLayer
 {
 public:
@@ -21,13 +23,24 @@ public:
     std::atomic<bool> open{true};
     std::atomic<int> failingReads{0}; // the next n reads answer an error
     std::atomic<bool> failWrites{false};
+    std::atomic<int> stallNextReadMs{0};
+    std::atomic<int> stallNextWriteMs{0};
+    std::atomic<bool> stalling{false};      // a scripted stall is under way
+    std::atomic<bool> *destroyed = nullptr; // set when the layer is deleted
     QString productId = QStringLiteral("0x009F");
+
+    ~FakeUsbLayer() override
+    {
+        if (destroyed)
+            *destroyed = true;
+    }
 
     bool mpIsOpen() override { return open; }
     int mpGetErrorState() override { return 0; }
     bool mpClose() override { return open.exchange(false); }
     uint8_t mfReceiveReport(char *buffer, uint16_t &length) override
     {
+        mfStall(stallNextReadMs);
         if (failingReads > 0) {
             --failingReads;
             length = 0;
@@ -44,6 +57,7 @@ public:
     }
     void mfSendReport(const char *data, uint16_t length) override
     {
+        mfStall(stallNextWriteMs);
         if (failWrites) {
             mLastSend = false;
             return;
@@ -62,6 +76,16 @@ public:
     }
 
 private:
+    void mfStall(std::atomic<int> &ms)
+    {
+        const int pause = ms.exchange(0);
+        if (pause <= 0)
+            return;
+        stalling = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+        stalling = false;
+    }
+
     buttonemu::ReportPipe &mPipe;
     uint16_t mInput, mOutput;
     std::atomic<bool> mLastSend{false};
