@@ -23,7 +23,7 @@ TVKAbstractConnectionChannel::TVKAbstractConnectionChannel(TVKAbstractConnection
 
 TVKAbstractConnectionChannel::~TVKAbstractConnectionChannel()
 {
-    gfLog(0, QStringLiteral("[TVKAbstractConnectionChannel::~TVKAbstractConnectionChannel]"));
+    gfLog(gLogDebug, QStringLiteral("[TVKAbstractConnectionChannel::~TVKAbstractConnectionChannel]"));
     TVKAbstractConnectionChannel::disconnect();
     QObject::disconnect(mvConnection, nullptr, this, nullptr);
     delete mvConnection;
@@ -41,7 +41,7 @@ void TVKAbstractConnectionChannel::open()
 
 void TVKAbstractConnectionChannel::disconnect()
 {
-    gfLog(3, QStringLiteral("[TVKAbstractConnectionChannel::disconnect] - disconnect connection"));
+    gfLog(gLogWarn, QStringLiteral("[TVKAbstractConnectionChannel::disconnect] - disconnect connection"));
     QMetaObject::invokeMethod(this, &TVKAbstractConnectionChannel::onDisconnect, Qt::QueuedConnection);
 }
 
@@ -87,11 +87,12 @@ void TVKAbstractConnectionChannel::onReadyRead()
 
 void TVKAbstractConnectionChannel::onConnected()
 {
-    gfLog(0, QStringLiteral("[TVKAbstractConnectionChannel::onConnected]"));
+    gfLog(gLogDebug, QStringLiteral("[TVKAbstractConnectionChannel::onConnected]"));
     if (mListener)
         mListener->connectedEvent();
     else
-        gfLog(0, QStringLiteral("[TVKAbstractConnectionChannel::onConnected] No event listener configured."));
+        gfLog(gLogDebug,
+              QStringLiteral("[TVKAbstractConnectionChannel::onConnected] No event listener configured."));
 }
 
 void TVKAbstractConnectionChannel::onError(QString error)

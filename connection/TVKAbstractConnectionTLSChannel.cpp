@@ -68,7 +68,7 @@ TVKAbstractConnectionTLSChannel::TVKAbstractConnectionTLSChannel(TVKAbstractConn
 
 TVKAbstractConnectionTLSChannel::~TVKAbstractConnectionTLSChannel()
 {
-    gfLog(0,
+    gfLog(gLogDebug,
           QStringLiteral("[TVKAbstractConnectionTLSChannel::~TVKAbstractConnectionTLSChannel] In %1 Out %2")
               .arg(mvIn)
               .arg(mvOut));
@@ -85,9 +85,10 @@ TVKAbstractConnectionTLSChannel::~TVKAbstractConnectionTLSChannel()
 int TVKAbstractConnectionTLSChannel::writeData(const char *data, int length)
 {
     if (!mvHandshakeDone) {
-        gfLog(4, QStringLiteral(
-                     "[TVKAbstractConnectionTLSChannel::writeData] Trying to write to connection before "
-                     "handshake is finished."));
+        gfLog(gLogError,
+              QStringLiteral(
+                  "[TVKAbstractConnectionTLSChannel::writeData] Trying to write to connection before "
+                  "handshake is finished."));
         return 0;
     }
     if (length <= 0)
@@ -135,9 +136,10 @@ void TVKAbstractConnectionTLSChannel::onError(QString error)
 
 void TVKAbstractConnectionTLSChannel::onDisconnected()
 {
-    gfLog(0, QStringLiteral("TVKAbstractConnectionTLSChannel::onDisconnected"));
+    gfLog(gLogDebug, QStringLiteral("TVKAbstractConnectionTLSChannel::onDisconnected"));
     if (mvEndReported) {
-        gfLog(0, QStringLiteral("[TVKAbstractConnectionTLSChannel::onDisconnected] End already reported."));
+        gfLog(gLogDebug,
+              QStringLiteral("[TVKAbstractConnectionTLSChannel::onDisconnected] End already reported."));
         return;
     }
     mvEndReported = true;
@@ -148,13 +150,13 @@ void TVKAbstractConnectionTLSChannel::onDisconnected()
 
 void TVKAbstractConnectionTLSChannel::onConnectionFailedTimeout()
 {
-    gfLog(0, QStringLiteral("[TVKAbstractConnectionTLSChannel::onConnectionFailedTimeout]"));
+    gfLog(gLogDebug, QStringLiteral("[TVKAbstractConnectionTLSChannel::onConnectionFailedTimeout]"));
     onDisconnected();
 }
 
 void TVKAbstractConnectionTLSChannel::handleError(const QString &reason)
 {
-    gfLog(0, QStringLiteral("[TVKAbstractConnectionTLSChannel::handleError] reason: %1").arg(reason));
+    gfLog(gLogDebug, QStringLiteral("[TVKAbstractConnectionTLSChannel::handleError] reason: %1").arg(reason));
     mvHandshakeTimer.stop();
     if (mvEndReported)
         return;
@@ -168,14 +170,16 @@ bool TVKAbstractConnectionTLSChannel::initSsl()
     mvSslInitialised = true;
     const SSL_METHOD *method = TLS_client_method();
     if (!method) {
-        gfLog(4, QStringLiteral(
-                     "[TVKAbstractConnectionTLSChannel::initSsl] Failed to create a new client method"));
+        gfLog(gLogError,
+              QStringLiteral(
+                  "[TVKAbstractConnectionTLSChannel::initSsl] Failed to create a new client method"));
         ERR_print_errors_fp(stderr);
         return false;
     }
     mvContext.reset(SSL_CTX_new(method));
     if (!mvContext) {
-        gfLog(4, QStringLiteral("[TVKAbstractConnectionTLSChannel::initSsl] Failed to create a new context"));
+        gfLog(gLogError,
+              QStringLiteral("[TVKAbstractConnectionTLSChannel::initSsl] Failed to create a new context"));
         ERR_print_errors_fp(stderr);
         return false;
     }
@@ -187,14 +191,15 @@ bool TVKAbstractConnectionTLSChannel::initSsl()
     if (!mvCiphers.isEmpty() &&
         SSL_CTX_set_cipher_list(mvContext.get(), mvCiphers.join(QLatin1Char(':')).toLatin1().constData()) !=
             1)
-        gfLog(3, QStringLiteral("[TVKAbstractConnectionTLSChannel::initSsl] No usable cipher in <<%1>>: %2")
-                     .arg(mvCiphers.join(QLatin1Char(':')), takeLibraryErrorText()));
+        gfLog(gLogWarn,
+              QStringLiteral("[TVKAbstractConnectionTLSChannel::initSsl] No usable cipher in <<%1>>: %2")
+                  .arg(mvCiphers.join(QLatin1Char(':')), takeLibraryErrorText()));
 
     SSL_CTX_set_verify(mvContext.get(), SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
     SSL_CTX_set_verify_depth(mvContext.get(), mvVerifyDepth);
     for (const QString &file : qAsConst(mvCaFiles)) {
         if (SSL_CTX_load_verify_file(mvContext.get(), QFile::encodeName(file).constData()) != 1)
-            gfLog(3,
+            gfLog(gLogWarn,
                   QStringLiteral("[TVKAbstractConnectionTLSChannel::initSsl] Could not load CA certificate "
                                  "<<%1>>: %2")
                       .arg(file, takeLibraryErrorText()));
@@ -202,8 +207,9 @@ bool TVKAbstractConnectionTLSChannel::initSsl()
 
     mvSsl.reset(SSL_new(mvContext.get()));
     if (!mvSsl) {
-        gfLog(4, QStringLiteral(
-                     "[TVKAbstractConnectionTLSChannel::initSsl] Failed to create a connection object"));
+        gfLog(gLogError,
+              QStringLiteral(
+                  "[TVKAbstractConnectionTLSChannel::initSsl] Failed to create a connection object"));
         ERR_print_errors_fp(stderr);
         return false;
     }
@@ -215,8 +221,9 @@ bool TVKAbstractConnectionTLSChannel::initSsl()
         BIO_free(mvWriteBio);
         mvReadBio = mvWriteBio = nullptr;
         mvSsl.reset();
-        gfLog(4, QStringLiteral(
-                     "[TVKAbstractConnectionTLSChannel::initSsl] Failed to create the memory buffers"));
+        gfLog(
+            gLogError,
+            QStringLiteral("[TVKAbstractConnectionTLSChannel::initSsl] Failed to create the memory buffers"));
         return false;
     }
     SSL_set_bio(mvSsl.get(), mvReadBio, mvWriteBio);
@@ -226,26 +233,27 @@ bool TVKAbstractConnectionTLSChannel::initSsl()
 
 bool TVKAbstractConnectionTLSChannel::startHandshake()
 {
-    gfLog(2, QStringLiteral("[TVKAbstractConnectionTLSChannel::startHandshake]"));
+    gfLog(gLogInfo, QStringLiteral("[TVKAbstractConnectionTLSChannel::startHandshake]"));
     if (!mvSslInitialised)
         initSsl();
     if (!mvSsl) {
         handleError(QStringLiteral("TLS could not be initialised."));
         return false;
     }
-    gfLog(0, QStringLiteral("[TVKAbstractConnectionTLSChannel::startHandshake] Calling SSL_connect"));
+    gfLog(gLogDebug, QStringLiteral("[TVKAbstractConnectionTLSChannel::startHandshake] Calling SSL_connect"));
     const int result = SSL_connect(mvSsl.get());
     if (result == 1) {
         X509 *peer = SSL_get1_peer_certificate(mvSsl.get());
         if (!peer) {
-            gfLog(4, QStringLiteral("[TVKAbstractConnectionTLSChannel::startHandshake] Peer did not send any "
-                                    "certificate."));
+            gfLog(gLogError,
+                  QStringLiteral("[TVKAbstractConnectionTLSChannel::startHandshake] Peer did not send any "
+                                 "certificate."));
             handleError(QStringLiteral("Server did not send any certificate."));
             return false;
         }
         X509_free(peer);
         if (SSL_get_verify_result(mvSsl.get()) != X509_V_OK) {
-            gfLog(4,
+            gfLog(gLogError,
                   QStringLiteral("[TVKAbstractConnectionTLSChannel::startHandshake] Could not validate the "
                                  "certificate."));
             handleError(QStringLiteral("Could not validate the certificate."));
@@ -253,7 +261,7 @@ bool TVKAbstractConnectionTLSChannel::startHandshake()
         }
         mvHandshakeDone = true;
         mvHandshakeTimer.stop();
-        gfLog(0,
+        gfLog(gLogDebug,
               QStringLiteral("[TVKAbstractConnectionTLSChannel::startHandshake] Connection is encrypted."));
         if (mListener)
             mListener->connectedEvent();
@@ -261,15 +269,17 @@ bool TVKAbstractConnectionTLSChannel::startHandshake()
     }
     const int error = SSL_get_error(mvSsl.get(), result);
     if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
-        gfLog(0, QStringLiteral(
-                     "[TVKAbstractConnectionTLSChannel::startHandshake] OpenSSL wants to read/write."));
+        gfLog(
+            gLogDebug,
+            QStringLiteral("[TVKAbstractConnectionTLSChannel::startHandshake] OpenSSL wants to read/write."));
         return false;
     }
-    gfLog(4, QStringLiteral(
-                 "[TVKAbstractConnectionTLSChannel::startHandshake] Could not create secure connection. "
-                 "Error: %1:%2")
-                 .arg(error)
-                 .arg(takeLibraryErrorText()));
+    gfLog(gLogError,
+          QStringLiteral(
+              "[TVKAbstractConnectionTLSChannel::startHandshake] Could not create secure connection. "
+              "Error: %1:%2")
+              .arg(error)
+              .arg(takeLibraryErrorText()));
     handleError(QStringLiteral("SSL handshake failed. Error code %1.").arg(error));
     return false;
 }
@@ -282,9 +292,9 @@ void TVKAbstractConnectionTLSChannel::mfScheduleProcessBios()
 // A failure after the handshake ends the channel for the listener, like a failed handshake does.
 void TVKAbstractConnectionTLSChannel::mfReportTlsFailure(int sslError)
 {
-    gfLog(4, QStringLiteral("[TVKAbstractConnectionTLSChannel::processBios] TLS failed. Error: %1:%2")
-                 .arg(sslError)
-                 .arg(takeLibraryErrorText()));
+    gfLog(gLogError, QStringLiteral("[TVKAbstractConnectionTLSChannel::processBios] TLS failed. Error: %1:%2")
+                         .arg(sslError)
+                         .arg(takeLibraryErrorText()));
     handleError(QStringLiteral("TLS connection failed. Error code %1.").arg(sslError));
 }
 
@@ -326,10 +336,11 @@ bool TVKAbstractConnectionTLSChannel::mfSendEncrypted(bool &progress)
             return true;
         const qint64 written = mvConnection->mpWriteData(bytes.constData(), n);
         if (written < 0) {
-            gfLog(4, QStringLiteral(
-                         "[TVKAbstractConnectionTLSChannel::processBios] Could not write %1 bytes to the "
-                         "connection.")
-                         .arg(n));
+            gfLog(gLogError,
+                  QStringLiteral(
+                      "[TVKAbstractConnectionTLSChannel::processBios] Could not write %1 bytes to the "
+                      "connection.")
+                      .arg(n));
             handleError(QStringLiteral("TLS connection failed. Could not write to the connection."));
             return false;
         }

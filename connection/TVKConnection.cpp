@@ -181,7 +181,7 @@ bool TVKConnection::mfReadHeader(quint32 &available)
     available -= headerSize;
 
     if (mvBlockLength > cMaxBlockBytes) {
-        gfLog(4,
+        gfLog(gLogError,
               QStringLiteral("[TVKConnection::mpOnReadyRead] Header indicates block of %1 bytes. Connection "
                              "name: <<%2>>. Disconnecting...")
                   .arg(mvBlockLength)
@@ -194,9 +194,9 @@ bool TVKConnection::mfReadHeader(quint32 &available)
     }
     if (mvBlockLength > 0) {
         if (!mfEnsureBlockBuffer(mvBlockLength)) {
-            gfLog(4, QStringLiteral("Could not allocate %1 bytes for connection %2.")
-                         .arg(mvBlockLength)
-                         .arg(mvName));
+            gfLog(gLogError, QStringLiteral("Could not allocate %1 bytes for connection %2.")
+                                 .arg(mvBlockLength)
+                                 .arg(mvName));
             if (mvDelegate)
                 mvDelegate->mpHandleError(this,
                                           QStringLiteral("Could not allocate memory for incoming message. "
@@ -237,8 +237,9 @@ void TVKConnection::mpOnReadyRead()
 
         const qint64 now = mvProcessClock.elapsed();
         if (mvTyped && mvBlockType == cAudioBlockType && now - mvPreviousReadPass > cAudioGapMs)
-            gfLog(0, QStringLiteral("[AV] %1 milliseconds passed since last read attempt for audio ...")
-                         .arg(now - mvPreviousReadPass));
+            gfLog(gLogDebug,
+                  QStringLiteral("[AV] %1 milliseconds passed since last read attempt for audio ...")
+                      .arg(now - mvPreviousReadPass));
         mvPreviousReadPass = now;
 
         if (mvBlockReceived != mvBlockLength)
@@ -267,7 +268,7 @@ void TVKConnection::mpOnCheckAliveMessageTimeout()
     const qint64 silence = mvAliveClock.elapsed();
     QPointer<TVKConnection> self(this);
     if (silence > cMaxSilenceMs) {
-        gfLog(3,
+        gfLog(gLogWarn,
               QStringLiteral("[TVKConnection::mpOnCheckAliveMessageTimeout] No 'Alive' message received on "
                              "connection %1 for %2ms.")
                   .arg(mvName)
@@ -279,14 +280,14 @@ void TVKConnection::mpOnCheckAliveMessageTimeout()
     }
     mvAliveClock.restart();
     if (mvReading && mvBlockClock.elapsed() > cSlowBlockMs)
-        gfLog(3, QStringLiteral(
-                     "[TVKConnection::mpOnCheckAliveMessageTimeout] Reading block took more than 1 "
-                     "second. Size of block: %1. Number of bytes read: %2. Block type: %3. Connection "
-                     "ID: %4.")
-                     .arg(mvBlockLength)
-                     .arg(mvBlockReceived)
-                     .arg(mvBlockType)
-                     .arg(mvName));
+        gfLog(gLogWarn, QStringLiteral(
+                            "[TVKConnection::mpOnCheckAliveMessageTimeout] Reading block took more than 1 "
+                            "second. Size of block: %1. Number of bytes read: %2. Block type: %3. Connection "
+                            "ID: %4.")
+                            .arg(mvBlockLength)
+                            .arg(mvBlockReceived)
+                            .arg(mvBlockType)
+                            .arg(mvName));
 }
 
 void TVKConnection::mpOnBandwidthMeasurementTimeout()

@@ -37,7 +37,7 @@ void TVKConnectionChecker::mpStart()
 
 void TVKConnectionChecker::mpStop()
 {
-    gfLog(0, QStringLiteral("[TVKConnectionChecker::mpStop]"));
+    gfLog(gLogDebug, QStringLiteral("[TVKConnectionChecker::mpStop]"));
     if (!mvRunning)
         return;
     mvRunning = false;
@@ -60,10 +60,11 @@ void TVKConnectionChecker::mpCheckIfConnectionIsAlive()
     if (silence <= mvMaxSilence)
         return;
     mvStream->mpLogStatus();
-    gfLog(0, QStringLiteral(
-                 "Connection broken due to lack of alive messages. Last message was received %1 msecs "
-                 "ago.")
-                 .arg(silence));
+    gfLog(
+        gLogDebug,
+        QStringLiteral("Connection broken due to lack of alive messages. Last message was received %1 msecs "
+                       "ago.")
+            .arg(silence));
     emit sgConnectionLost(silence);
 }
 

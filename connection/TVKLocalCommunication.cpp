@@ -19,9 +19,9 @@ TVKLocalCommunication::TVKLocalCommunication(const QString &serverName) : mvServ
 
 TVKLocalCommunication::~TVKLocalCommunication()
 {
-    gfLog(0, QStringLiteral("[TVKLocalCommunication::TVKLocalCommunication] Begin"));
+    gfLog(gLogDebug, QStringLiteral("[TVKLocalCommunication::TVKLocalCommunication] Begin"));
     mpStopCommunication();
-    gfLog(0, QStringLiteral("[TVKLocalCommunication::TVKLocalCommunication] End"));
+    gfLog(gLogDebug, QStringLiteral("[TVKLocalCommunication::TVKLocalCommunication] End"));
 }
 
 QString TVKLocalCommunication::mpServerPath(const QString &serverName)
@@ -40,7 +40,7 @@ bool TVKLocalCommunication::mpStartCommunication(int mode)
         return false;
     const QString path = mpServerPath(mvServerName);
     if (path.isEmpty()) {
-        gfLog(4,
+        gfLog(gLogError,
               QStringLiteral("[TVKLocalCommunication::mpStartCommunication] No private runtime directory for "
                              "<<%1>>.")
                   .arg(mvServerName));
@@ -55,7 +55,7 @@ bool TVKLocalCommunication::mpStartCommunication(int mode)
 
         if (mode == 0 || mode == 1) {
             if (mfTryToConnect(path)) {
-                gfLog(0,
+                gfLog(gLogDebug,
                       QStringLiteral("[TVKLocalCommunication::mpStartCommunication] Connected with server in "
                                      "LocalCommunication."));
                 mvState = ConnectedAsClient;
@@ -63,25 +63,29 @@ bool TVKLocalCommunication::mpStartCommunication(int mode)
             }
             if (mode == 1)
                 return false;
-            gfLog(0, QStringLiteral(
-                         "[TVKLocalCommunication::mpStartCommunication] Could not connect with server "
-                         "in LocalCommunication."));
+            gfLog(
+                gLogDebug,
+                QStringLiteral("[TVKLocalCommunication::mpStartCommunication] Could not connect with server "
+                               "in LocalCommunication."));
         }
 
         if (mpTryToCreateServer(path)) {
-            gfLog(0, QStringLiteral("[TVKLocalCommunication::mpStartCommunication] Server created in "
-                                    "LocalCommunication."));
+            gfLog(gLogDebug, QStringLiteral("[TVKLocalCommunication::mpStartCommunication] Server created in "
+                                            "LocalCommunication."));
             mvState = Serving;
             return true;
         }
-        gfLog(0, QStringLiteral("[TVKLocalCommunication::mpStartCommunication] Could not create server in "
-                                "LocalCommunication."));
-        gfLog(0, QStringLiteral(
-                     "[TVKLocalCommunication::mpStartCommunication] Attempting to remove server file."));
+        gfLog(gLogDebug,
+              QStringLiteral("[TVKLocalCommunication::mpStartCommunication] Could not create server in "
+                             "LocalCommunication."));
+        gfLog(gLogDebug,
+              QStringLiteral(
+                  "[TVKLocalCommunication::mpStartCommunication] Attempting to remove server file."));
         if (!mfRemoveStaleServer(path))
             return false;
-        gfLog(0, QStringLiteral(
-                     "[TVKLocalCommunication::mpStartCommunication] Server file removed successfully."));
+        gfLog(gLogDebug,
+              QStringLiteral(
+                  "[TVKLocalCommunication::mpStartCommunication] Server file removed successfully."));
         if (attempt > 1)
             return false;
     }
@@ -105,8 +109,9 @@ bool TVKLocalCommunication::mpTryToCreateServer(const QString &path)
     // silently replace a running server's socket. A taken name must fail like a bind does.
     const QFileInfo entry(path);
     if (entry.exists() || entry.isSymLink()) {
-        gfLog(0, QStringLiteral("[TVKLocalCommunication::mpTryToCreateServer] Attempt to listen as server in "
-                                "LocalCommunication failed."));
+        gfLog(gLogDebug,
+              QStringLiteral("[TVKLocalCommunication::mpTryToCreateServer] Attempt to listen as server in "
+                             "LocalCommunication failed."));
         return false;
     }
     mvServer = new QLocalServer(this);
@@ -114,12 +119,13 @@ bool TVKLocalCommunication::mpTryToCreateServer(const QString &path)
             &TVKLocalCommunication::mpOnNewLocalSocketConnection);
     mvServer->setSocketOptions(QLocalServer::UserAccessOption);
     if (mvServer->listen(path)) {
-        gfLog(0, QStringLiteral("[TVKLocalCommunication::mpTryToCreateServer] Listening as server in "
-                                "LocalCommunication."));
+        gfLog(gLogDebug, QStringLiteral("[TVKLocalCommunication::mpTryToCreateServer] Listening as server in "
+                                        "LocalCommunication."));
         return true;
     }
-    gfLog(0, QStringLiteral("[TVKLocalCommunication::mpTryToCreateServer] Attempt to listen as server in "
-                            "LocalCommunication failed."));
+    gfLog(gLogDebug,
+          QStringLiteral("[TVKLocalCommunication::mpTryToCreateServer] Attempt to listen as server in "
+                         "LocalCommunication failed."));
     mfReleaseServer();
     return false;
 }
@@ -132,7 +138,7 @@ bool TVKLocalCommunication::mfRemoveStaleServer(const QString &path)
     probe.connectToServer(path, QIODevice::ReadWrite);
     if (probe.waitForConnected(cProbeWaitMs)) {
         probe.abort();
-        gfLog(0,
+        gfLog(gLogDebug,
               QStringLiteral("[TVKLocalCommunication::mpStartCommunication] A server answers under <<%1>>; "
                              "nothing stale to remove.")
                   .arg(mvServerName));
@@ -163,16 +169,16 @@ void TVKLocalCommunication::mfReleaseConnections()
 
 void TVKLocalCommunication::mpSendMessage(const QString &text)
 {
-    gfLog(0, QStringLiteral("Sending message <<%1>> to other side in LocalCommunication.").arg(text));
+    gfLog(gLogDebug, QStringLiteral("Sending message <<%1>> to other side in LocalCommunication.").arg(text));
     for (TVKLocalCommunicationConnection *connection : qAsConst(mvConnections))
         connection->mpSendMessage(text);
 }
 
 void TVKLocalCommunication::mpStopCommunication()
 {
-    gfLog(0, QStringLiteral("[TVKLocalCommunication::mpStopCommunication]"));
+    gfLog(gLogDebug, QStringLiteral("[TVKLocalCommunication::mpStopCommunication]"));
     if (mvServer) {
-        gfLog(0, QStringLiteral("[TVKLocalCommunication::mpStopCommunication] Deleting server."));
+        gfLog(gLogDebug, QStringLiteral("[TVKLocalCommunication::mpStopCommunication] Deleting server."));
         mfReleaseServer();
     }
     mfReleaseConnections();
@@ -181,7 +187,7 @@ void TVKLocalCommunication::mpStopCommunication()
 void TVKLocalCommunication::mpOnNewLocalSocketConnection()
 {
     while (mvServer && mvServer->hasPendingConnections()) {
-        gfLog(0, QStringLiteral("New connection in LocalCommunication."));
+        gfLog(gLogDebug, QStringLiteral("New connection in LocalCommunication."));
         mpAddConnection(mvServer->nextPendingConnection());
     }
 }

@@ -11,12 +11,12 @@
 TVKMessageStream::TVKMessageStream(TVKIODevice *device) : QObject(device), mvDevice(device)
 {
     if (!mvDevice)
-        gfLog(4, QStringLiteral("[TVKMessageStream::TVKMessageStream] IODevice is NULL!"));
+        gfLog(gLogError, QStringLiteral("[TVKMessageStream::TVKMessageStream] IODevice is NULL!"));
 }
 
 TVKMessageStream::~TVKMessageStream()
 {
-    gfLog(0, QStringLiteral("[TVKMessageStream::~TVKMessageStream]"));
+    gfLog(gLogDebug, QStringLiteral("[TVKMessageStream::~TVKMessageStream]"));
     mpStopListening();
 }
 
@@ -27,10 +27,11 @@ void TVKMessageStream::mpSendMessage(const QString &text)
     const QByteArray bytes = text.toUtf8();
     if (bytes.size() > cMaxMessageBytes) {
         // The length field would wrap and the peer would read the rest as further messages.
-        gfLog(4, QStringLiteral("[TVKMessageStream::mpSendMessage] Message of %1 bytes is longer than %2 "
-                                "bytes. Not sent.")
-                     .arg(bytes.size())
-                     .arg(cMaxMessageBytes));
+        gfLog(gLogError,
+              QStringLiteral("[TVKMessageStream::mpSendMessage] Message of %1 bytes is longer than %2 "
+                             "bytes. Not sent.")
+                  .arg(bytes.size())
+                  .arg(cMaxMessageBytes));
         return;
     }
     const char header[2] = {static_cast<char>((bytes.size() >> 8) & 0xff),
@@ -43,7 +44,7 @@ void TVKMessageStream::mpStartListening(bool stopAfterOneMessage)
 {
     if (!mvDevice)
         return;
-    gfLog(0, QStringLiteral("[TVKMessageStream::mpStartListening]"));
+    gfLog(gLogDebug, QStringLiteral("[TVKMessageStream::mpStartListening]"));
     disconnect(mvDevice, &TVKIODevice::sgReadyRead, this, &TVKMessageStream::mpOnDataAvailable);
     mvListening = true;
     mvStopAfterOneMessage = stopAfterOneMessage;
@@ -60,13 +61,13 @@ void TVKMessageStream::mpStopListening()
 
 void TVKMessageStream::mpLogStatus()
 {
-    gfLog(0, QStringLiteral("STATUS OF TVKMESSAGESTREAM"));
-    gfLog(0, QStringLiteral(" --> Last bytes were received at %1")
-                 .arg(mvLastBytesReceived.toString(QStringLiteral("hh:mm:ss.zzz"))));
-    gfLog(0, QStringLiteral(" --> Reading data block: %1").arg(mvReading ? 1 : 0));
+    gfLog(gLogDebug, QStringLiteral("STATUS OF TVKMESSAGESTREAM"));
+    gfLog(gLogDebug, QStringLiteral(" --> Last bytes were received at %1")
+                         .arg(mvLastBytesReceived.toString(QStringLiteral("hh:mm:ss.zzz"))));
+    gfLog(gLogDebug, QStringLiteral(" --> Reading data block: %1").arg(mvReading ? 1 : 0));
     if (mvReading) {
-        gfLog(0, QStringLiteral(" --> Size of data block: %1").arg(mvLength));
-        gfLog(0, QStringLiteral(" --> Bytes received: %1").arg(mvReceived));
+        gfLog(gLogDebug, QStringLiteral(" --> Size of data block: %1").arg(mvLength));
+        gfLog(gLogDebug, QStringLiteral(" --> Bytes received: %1").arg(mvReceived));
     }
 }
 
@@ -84,16 +85,17 @@ bool TVKMessageStream::mfReadLength(qint64 &available)
 
     if (mvLength == 0) {
         const QByteArray rest = mvDevice->mpRead(std::min<qint64>(available, 256));
-        gfLog(4, QStringLiteral("[TVKMessageStream::mpOnDataAvailable] Bytes in data block is zero. Bytes "
-                                "available: %1. Remaining bytes in Base64: <<%2>>")
-                     .arg(available)
-                     .arg(QString::fromLatin1(rest.toBase64())));
+        gfLog(gLogError,
+              QStringLiteral("[TVKMessageStream::mpOnDataAvailable] Bytes in data block is zero. Bytes "
+                             "available: %1. Remaining bytes in Base64: <<%2>>")
+                  .arg(available)
+                  .arg(QString::fromLatin1(rest.toBase64())));
         emit sgErrorEncountered(QStringLiteral("Zero block encountered."));
         return false;
     }
     mvBuffer.reset(new (std::nothrow) char[mvLength]);
     if (!mvBuffer) {
-        gfLog(4,
+        gfLog(gLogError,
               QStringLiteral("[TVKMessageStream::mpOnDataAvailable] Could not allocate memory for incoming "
                              "message."));
         emit sgErrorEncountered(QStringLiteral("Could not allocate memory for incoming message."));

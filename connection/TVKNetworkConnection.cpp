@@ -25,7 +25,7 @@ TVKNetworkConnection::TVKNetworkConnection(const QString &host, quint16 port, co
 
 TVKNetworkConnection::~TVKNetworkConnection()
 {
-    gfLog(0, QStringLiteral("[TVKNetworkConnection::~TVKNetworkConnection]"));
+    gfLog(gLogDebug, QStringLiteral("[TVKNetworkConnection::~TVKNetworkConnection]"));
     // No socket signal may reach a half-destroyed connection.
     disconnect(mvSocket, nullptr, this, nullptr);
     mvSocket->close();
@@ -67,8 +67,9 @@ void TVKNetworkConnection::mfDisableSendCoalescing()
     const int on = 1;
     const qintptr fd = mvSocket->socketDescriptor();
     if (fd < 0 || setsockopt(static_cast<int>(fd), IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on)) != 0)
-        gfLog(3, QStringLiteral(
-                     "[TVKNetworkConnection::mpOnSocketConnectionEstablished] Could not set TCP_NODELAY."));
+        gfLog(gLogWarn,
+              QStringLiteral(
+                  "[TVKNetworkConnection::mpOnSocketConnectionEstablished] Could not set TCP_NODELAY."));
 }
 
 void TVKNetworkConnection::mpOnSocketConnectionEstablished()
@@ -85,7 +86,7 @@ void TVKNetworkConnection::mpOnSocketConnectionEstablished()
 
 void TVKNetworkConnection::mpOnSocketConnectionLost()
 {
-    gfLog(0, QStringLiteral("[TVKNetworkConnection::mpOnSocketConnectionLost]"));
+    gfLog(gLogDebug, QStringLiteral("[TVKNetworkConnection::mpOnSocketConnectionLost]"));
     mvConnected = false;
     emit sgDisconnected();
 }
@@ -103,8 +104,9 @@ void TVKNetworkConnection::mpOnSocketConnectionError(QAbstractSocket::SocketErro
 
 void TVKNetworkConnection::mpOnMessageStreamError(QString aError)
 {
-    gfLog(4, QStringLiteral("[TVKNetworkConnection::mpOnMessageStreamError] Connection: %1, Error: <<%2>>.")
-                 .arg(mvDescriptor, aError));
+    gfLog(gLogError,
+          QStringLiteral("[TVKNetworkConnection::mpOnMessageStreamError] Connection: %1, Error: <<%2>>.")
+              .arg(mvDescriptor, aError));
     emit sgError(aError);
 }
 

@@ -37,9 +37,9 @@ bool TVKUDPNetworkConnection::mpOpen()
     mfReleaseSocket();
     mvSocket = new QUdpSocket();
     if (!mvSocket->bind(QHostAddress::Any, mvLocalPort)) {
-        gfLog(3, QStringLiteral("[TVKUDPNetworkConnection::mpOpen] Can't bind local port %1: %2")
-                     .arg(mvLocalPort)
-                     .arg(mvSocket->errorString()));
+        gfLog(gLogWarn, QStringLiteral("[TVKUDPNetworkConnection::mpOpen] Can't bind local port %1: %2")
+                            .arg(mvLocalPort)
+                            .arg(mvSocket->errorString()));
         emit sgError(QStringLiteral("Can't bind UDP connection!"));
         return false;
     }
@@ -68,13 +68,14 @@ bool TVKUDPNetworkConnection::mpSendDatagram(const char *data, qint64 length)
         if (written >= 0)
             return written == length;
         if (mvSocket->error() == QAbstractSocket::DatagramTooLargeError) {
-            gfLog(3, QStringLiteral(
-                         "[TVKUDPNetworkConnection::mpSendDatagram] Datagram of %1 bytes is too large.")
-                         .arg(length));
+            gfLog(
+                gLogWarn,
+                QStringLiteral("[TVKUDPNetworkConnection::mpSendDatagram] Datagram of %1 bytes is too large.")
+                    .arg(length));
             return false;
         }
         if (deadline.hasExpired()) {
-            gfLog(3,
+            gfLog(gLogWarn,
                   QStringLiteral("[TVKUDPNetworkConnection::mpSendDatagram] Giving up sending %1 bytes after "
                                  "%2 ms: %3")
                       .arg(length)

@@ -120,7 +120,7 @@ void mfCreateContext(RescaleSetup &setup)
                                              pixelFormat, setup.destinationWidth, setup.destinationHeight,
                                              pixelFormat, flags, nullptr, nullptr, parameters));
     if (!setup.context) {
-        gfLog(4,
+        gfLog(gLogError,
               QStringLiteral("Could not set up rescaling from %1x%2 to %3x%4 (format %5, interpolation %6).")
                   .arg(setup.sourceWidth)
                   .arg(setup.sourceHeight)

@@ -22,9 +22,9 @@ bool TVKScreenGrabberImage::mpSetProperties(int width, int height, QImage::Forma
     if (width == mvWidth && height == mvHeight && format == mvFormat)
         return true;
     if (width < 0 || height < 0) {
-        gfLog(4, QStringLiteral("[TVKScreenGrabberImage::mpSetProperties] Invalid image size %1x%2.")
-                     .arg(width)
-                     .arg(height));
+        gfLog(gLogError, QStringLiteral("[TVKScreenGrabberImage::mpSetProperties] Invalid image size %1x%2.")
+                             .arg(width)
+                             .arg(height));
         return false;
     }
 
@@ -40,19 +40,20 @@ bool TVKScreenGrabberImage::mpSetProperties(int width, int height, QImage::Forma
         bytesPerLine = (width * 3 + 3) & ~3;
         size = qint64(bytesPerLine) * height;
     } else {
-        gfLog(4, QStringLiteral("Unhandled image format %1 in TVKScreenGrabberImage::mpSetProperties.")
-                     .arg(int(format)));
+        gfLog(gLogError,
+              QStringLiteral("Unhandled image format %1 in TVKScreenGrabberImage::mpSetProperties.")
+                  .arg(int(format)));
     }
 
     if (size > mvCapacity) {
         // Allocate before letting go of the old buffer, so a failure leaves the image intact.
         void *buffer = size <= INT_MAX ? std::calloc(static_cast<size_t>(size), 1) : nullptr;
         if (!buffer) {
-            gfLog(4, QStringLiteral("Could not allocate %1 bytes for image with format %2:%3:%4.")
-                         .arg(size)
-                         .arg(width)
-                         .arg(height)
-                         .arg(bytesPerPixel));
+            gfLog(gLogError, QStringLiteral("Could not allocate %1 bytes for image with format %2:%3:%4.")
+                                 .arg(size)
+                                 .arg(width)
+                                 .arg(height)
+                                 .arg(bytesPerPixel));
             return false;
         }
         std::free(mvBuffer);

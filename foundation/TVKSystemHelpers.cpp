@@ -67,14 +67,14 @@ QString gfGetUserName()
 QString gfGetUserName(const platform::UserNameSource &source)
 {
     QString name = source.displayName();
-    gfLog(0, QStringLiteral("Username returned by GetUserNameEx: <<%1>>").arg(name));
+    gfLog(gLogDebug, QStringLiteral("Username returned by GetUserNameEx: <<%1>>").arg(name));
     if (name.isEmpty()) {
         name = source.logonName();
-        gfLog(0, QStringLiteral("Username returned by GetUserName: <<%1>>").arg(name));
+        gfLog(gLogDebug, QStringLiteral("Username returned by GetUserName: <<%1>>").arg(name));
     }
     if (name.isEmpty()) {
         name = QString::fromLocal8Bit(qgetenv("USERNAME"));
-        gfLog(0, QStringLiteral("Username in USERNAME environment variable: <<%1>>").arg(name));
+        gfLog(gLogDebug, QStringLiteral("Username in USERNAME environment variable: <<%1>>").arg(name));
     }
     return name;
 }

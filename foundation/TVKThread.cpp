@@ -9,6 +9,7 @@ TVKThread::TVKThread(const QString &name) : QThread(nullptr), mvName(name)
 TVKThread::~TVKThread()
 {
     if (isRunning())
-        gfLog(4, QStringLiteral("[TVKThread::~TVKThread] Thread <<%1>> is deleted while it is still running!")
-                     .arg(mvName));
+        gfLog(gLogError,
+              QStringLiteral("[TVKThread::~TVKThread] Thread <<%1>> is deleted while it is still running!")
+                  .arg(mvName));
 }

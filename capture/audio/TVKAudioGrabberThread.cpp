@@ -35,14 +35,14 @@ void TVKAudioGrabberThread::mpStartRecording()
     TVKAudioRecorder *recorder = grabber->mpGetRecorder();
     if (recorder->mpIsRecording())
         return;
-    gfLog(0, QStringLiteral("Starting recording audio."));
+    gfLog(gLogDebug, QStringLiteral("Starting recording audio."));
     connect(grabber, SIGNAL(sgAudioDataAvailable(QByteArray)), mvServer,
             SLOT(mpOnAudioDataAvailable(QByteArray)));
     connect(grabber, SIGNAL(sgAudioRecorderStatistics(unsigned int, unsigned int)), this,
             SLOT(mpOnAudioRecorderStatistics(unsigned int, unsigned int)));
     QString error;
     if (!recorder->mpStart(&error)) {
-        gfLog(3, QStringLiteral("Recording audio did not start: %1").arg(error.trimmed()));
+        gfLog(gLogWarn, QStringLiteral("Recording audio did not start: %1").arg(error.trimmed()));
         // Nothing records, so the next start makes the connections again.
         mfDisconnect(grabber);
     }
@@ -54,7 +54,7 @@ void TVKAudioGrabberThread::mpStopRecording()
     TVKAudioRecorder *recorder = grabber->mpGetRecorder();
     if (!recorder->mpIsRecording())
         return;
-    gfLog(0, QStringLiteral("Stopping recording audio."));
+    gfLog(gLogDebug, QStringLiteral("Stopping recording audio."));
     mfDisconnect(grabber);
     recorder->mpStop();
 }
@@ -75,8 +75,9 @@ void TVKAudioGrabberThread::mpRequestRefresh()
 void TVKAudioGrabberThread::mpOnAudioRecorderStatistics(unsigned int aActualSampleRate,
                                                         unsigned int aExpectedSampleRate)
 {
-    gfLog(0, QStringLiteral(
-                 "Audio recorder statistics:\n  --> Actual sample rate: %1.\n  --> Expected sample rate: %2.")
-                 .arg(aActualSampleRate)
-                 .arg(aExpectedSampleRate));
+    gfLog(gLogDebug,
+          QStringLiteral(
+              "Audio recorder statistics:\n  --> Actual sample rate: %1.\n  --> Expected sample rate: %2.")
+              .arg(aActualSampleRate)
+              .arg(aExpectedSampleRate));
 }

@@ -73,10 +73,10 @@ void TVKAudioRecorder::mfCreateBuffers()
 {
     mvBufferCount = kBufferCount;
     mvBufferSize = mvAverageBytesPerSecond / kBufferCount / mvBlockAlign * mvBlockAlign;
-    gfLog(0, QStringLiteral("-> Creating %1 buffers of %2 bytes (%3 secs per buffer).")
-                 .arg(mvBufferCount)
-                 .arg(mvBufferSize)
-                 .arg(QString::number(static_cast<double>(mvBufferSize) / mvAverageBytesPerSecond)));
+    gfLog(gLogDebug, QStringLiteral("-> Creating %1 buffers of %2 bytes (%3 secs per buffer).")
+                         .arg(mvBufferCount)
+                         .arg(mvBufferSize)
+                         .arg(QString::number(static_cast<double>(mvBufferSize) / mvAverageBytesPerSecond)));
     for (int i = 0; i < mvBufferCount; ++i) {
         mvBufferData.push_back(QByteArray(mvBufferSize, '\0'));
         auto buffer = std::make_unique<platform::AudioBuffer>();
@@ -128,9 +128,9 @@ void TVKAudioRecorder::mfOpenDevice()
                                   Q_ARG(void *, buffer));
     });
     if (code != 0) {
-        gfLog(4, QStringLiteral("Error while opening recording device (%1): %2.")
-                     .arg(code)
-                     .arg(platform::audioErrorText(code)));
+        gfLog(gLogError, QStringLiteral("Error while opening recording device (%1): %2.")
+                             .arg(code)
+                             .arg(platform::audioErrorText(code)));
         return;
     }
     mvDeviceIdentity = mvInput->identity();
@@ -146,9 +146,9 @@ void TVKAudioRecorder::mfCloseDevice(bool drain)
         const int code = mvInput->close();
         if (code == 0)
             break;
-        gfLog(4, QStringLiteral("Error while closing recording device (%1): %2.")
-                     .arg(code)
-                     .arg(platform::audioErrorText(code)));
+        gfLog(gLogError, QStringLiteral("Error while closing recording device (%1): %2.")
+                             .arg(code)
+                             .arg(platform::audioErrorText(code)));
         if (attempt == kCloseAttempts) {
             gfLog(
                 4,
@@ -242,11 +242,11 @@ void TVKAudioRecorder::mfStop(bool drain)
         mfWaitForBuffers();
     int code = mvInput->reset();
     if (code != 0)
-        gfLog(4, QStringLiteral("Error in waveInReset: %1.").arg(platform::audioErrorText(code)));
+        gfLog(gLogError, QStringLiteral("Error in waveInReset: %1.").arg(platform::audioErrorText(code)));
     for (const auto &buffer : mvBuffers) {
         code = mvInput->unprepareBuffer(buffer.get());
         if (code != 0)
-            gfLog(4,
+            gfLog(gLogError,
                   QStringLiteral("Error in waveInUnprepareHeader: %1.").arg(platform::audioErrorText(code)));
     }
     mfApplySourceLines(mvSavedSourceLines);
@@ -298,7 +298,7 @@ void TVKAudioRecorder::mpOnAudioBufferCallback(void *apHeader)
     if (code == -ENODEV)
         mfRecoverLostDevice();
     else if (code != 0)
-        gfLog(4, QStringLiteral("Error in waveInAddBuffer: %1.").arg(platform::audioErrorText(code)));
+        gfLog(gLogError, QStringLiteral("Error in waveInAddBuffer: %1.").arg(platform::audioErrorText(code)));
 }
 
 void TVKAudioRecorder::mfCountForStatistics(int bytes)
@@ -355,6 +355,6 @@ void TVKAudioRecorder::mfRecoverLostDevice()
     mpSetDevice(next);
     QString error;
     if (!mpStart(&error))
-        gfLog(3,
+        gfLog(gLogWarn,
               QStringLiteral("Recording did not resume after the device was lost: %1").arg(error.trimmed()));
 }

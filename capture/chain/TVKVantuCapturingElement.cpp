@@ -1,12 +1,12 @@
 #include "TVKVantuCapturingElement.h"
 
+#include "CGrabix.h"
+#include "GrabixLibraries.h"
+#include "GrabixSettings.h"
 #include "ICLoggerModel.h"
 #include "TVKScreenGrabberData.h"
 #include "TVKScreenGrabberImage.h"
 #include "TVKTimestampProvider.h"
-#include "CGrabix.h"
-#include "GrabixLibraries.h"
-#include "GrabixSettings.h"
 
 #include <cstring>
 
@@ -36,14 +36,14 @@ TVKVantuCapturingElement::TVKVantuCapturingElement(int engineType, TVKTimestampP
     : TVKCapturingElementBase(kHolder), mvTimestampProvider(new TVKGrabixTimestampProvider(provider)),
       mvScreenId(screenId), mvCapturingMethod(engineType)
 {
-    gfLog(0, "[TVKVantuCapturingElement::TVKVantuCapturingElement] Begin");
+    gfLog(gLogDebug, "[TVKVantuCapturingElement::TVKVantuCapturingElement] Begin");
     mvCaptureWidth = right - left + 1;
     mvCaptureHeight = bottom - top + 1;
     mvRotation = rotation;
     mfApplyCapturingMethod(mvCapturingMethod);
     mpCreateGrabix();
     mpStartCapture();
-    gfLog(0, "[TVKVantuCapturingElement::TVKVantuCapturingElement] End");
+    gfLog(gLogDebug, "[TVKVantuCapturingElement::TVKVantuCapturingElement] End");
 }
 
 TVKVantuCapturingElement::~TVKVantuCapturingElement()
@@ -57,13 +57,13 @@ bool TVKVantuCapturingElement::mfApplyCapturingMethod(int method)
 {
     BackupDwmComposition();
     if (method == 2) {
-        gfLog(0, "Vantu BASIC capturing engine is running.");
+        gfLog(gLogDebug, "Vantu BASIC capturing engine is running.");
         SetDwmComposition(false);
     } else if (method == 3) {
-        gfLog(0, "Vantu ADVANCED capturing engine is running.");
+        gfLog(gLogDebug, "Vantu ADVANCED capturing engine is running.");
         RestoreDwmComposition();
     } else {
-        gfLog(0, "mvCapturingMethod parameter is invalid. Exiting.");
+        gfLog(gLogDebug, "mvCapturingMethod parameter is invalid. Exiting.");
         return false;
     }
     SetHookletCaptureEnabled(true);
@@ -73,7 +73,7 @@ bool TVKVantuCapturingElement::mfApplyCapturingMethod(int method)
 
 bool TVKVantuCapturingElement::mpCreateGrabix()
 {
-    gfLog(0, "[TVKVantuCapturingElement::mpCreateGrabix] Creating Vantu capture engine.");
+    gfLog(gLogDebug, "[TVKVantuCapturingElement::mpCreateGrabix] Creating Vantu capture engine.");
     if (!sgGrabix)
         sgGrabix = new CGrabix;
     sgGrabix->SetTimestampProvider(mvTimestampProvider);
@@ -82,7 +82,7 @@ bool TVKVantuCapturingElement::mpCreateGrabix()
 
 bool TVKVantuCapturingElement::mpReleaseGrabix()
 {
-    gfLog(0, "Releasing Vantu capture engine.");
+    gfLog(gLogDebug, "Releasing Vantu capture engine.");
     if (!sgGrabix)
         return false;
     delete sgGrabix;
@@ -146,15 +146,16 @@ void TVKVantuCapturingElement::mpStartCapture()
     else if (mvCapturingMethod == 3)
         sgGrabix->SetRasterOp(GRABIX_SRCCOPY | GRABIX_CAPTUREBLT);
     sgGrabix->SetScreenCapture(mvScreenId);
-    gfLog(0, QString(
-                 "[TVKVantuCapturingElement::mpStartCapture] Initializing Vantu capture engine. ScreenID: %1 "
-                 "Width: %2 Height: %3")
-                 .arg(mvScreenId)
-                 .arg(mvCaptureWidth)
-                 .arg(mvCaptureHeight));
+    gfLog(
+        gLogDebug,
+        QString("[TVKVantuCapturingElement::mpStartCapture] Initializing Vantu capture engine. ScreenID: %1 "
+                "Width: %2 Height: %3")
+            .arg(mvScreenId)
+            .arg(mvCaptureWidth)
+            .arg(mvCaptureHeight));
     if (mvCaptureWidth == 0 || mvCaptureHeight == 0) {
         sgGrabix->GetWindowSize(&mvCaptureWidth, &mvCaptureHeight);
-        gfLog(0,
+        gfLog(gLogDebug,
               QString("[TVKVantuCapturingElement::mpStartCapture] Width and height is retrieved from Grabix. "
                       "Width: %1 Height: %2")
                   .arg(mvCaptureWidth)
@@ -168,10 +169,10 @@ void TVKVantuCapturingElement::mpStartCapture()
     sgGrabix->SetMaxFPS(30);
     sgGrabix->SetBitCount(4);
     sgGrabix->SetSourceSizeFromWindow(false);
-    gfLog(0, "[TVKVantuCapturingElement::mpStartCapture] Opening Vantucapturing engine.");
+    gfLog(gLogDebug, "[TVKVantuCapturingElement::mpStartCapture] Opening Vantucapturing engine.");
     const int opened = sgGrabix->Open(&frameCallback, this, mvCaptureWidth, mvCaptureHeight);
     if (opened != 0) {
-        gfLog(4,
+        gfLog(gLogError,
               QString("[TVKVantuCapturingElement::mpStartCapture] Vantu capture engine could not be opened "
                       "(%1); frames are released unfilled.")
                   .arg(opened));
@@ -179,16 +180,17 @@ void TVKVantuCapturingElement::mpStartCapture()
         mfDropPending();
         return;
     }
-    gfLog(0, "[TVKVantuCapturingElement::mpStartCapture] Starting Vantucapturing engine.");
+    gfLog(gLogDebug, "[TVKVantuCapturingElement::mpStartCapture] Starting Vantucapturing engine.");
     mvEngineRunning = true;
     if (!sgGrabix->Start()) {
         mvEngineRunning = false;
-        gfLog(4, "[TVKVantuCapturingElement::mpStartCapture] Vantu capture engine could not be started; "
-                 "frames are released unfilled.");
+        gfLog(gLogError,
+              "[TVKVantuCapturingElement::mpStartCapture] Vantu capture engine could not be started; "
+              "frames are released unfilled.");
         mfDropPending();
         return;
     }
-    gfLog(0, "[TVKVantuCapturingElement::mpStartCapture] Vantu capture engine started.");
+    gfLog(gLogDebug, "[TVKVantuCapturingElement::mpStartCapture] Vantu capture engine started.");
 }
 
 void TVKVantuCapturingElement::mpStop()
@@ -197,14 +199,14 @@ void TVKVantuCapturingElement::mpStop()
     mvStop = true;
     if (!sgGrabix)
         return;
-    gfLog(0, "Stopping Vantu capture engine.");
+    gfLog(gLogDebug, "Stopping Vantu capture engine.");
     sgGrabix->Close();
     mvEngineRunning = false;
-    gfLog(0, "Stopping Vantu capture engine. After Close().");
-    gfLog(0, "Stopping Vantu capture engine. Releasing pending data items.");
+    gfLog(gLogDebug, "Stopping Vantu capture engine. After Close().");
+    gfLog(gLogDebug, "Stopping Vantu capture engine. Releasing pending data items.");
     mvFrameSemaphore.release(100);
     mfDropPending();
-    gfLog(0, "Stopping Vantu capture engine. Pending data items released.");
+    gfLog(gLogDebug, "Stopping Vantu capture engine. Pending data items released.");
 }
 
 void TVKVantuCapturingElement::mfDropPending()
@@ -245,17 +247,17 @@ int TVKVantuCapturingElement::mpProcessFrame(const GrabixImageBlock *block, quin
     TVKScreenGrabberImage *image = item->mpGetCurrentImage();
     const bool sized = image && image->mpSetProperties(mvCaptureWidth, mvCaptureHeight, QImage::Format_RGB32);
     if (block->width != mvCaptureWidth || block->height != mvCaptureHeight) {
-        gfLog(0, QString("Mismatch in framebuffer size! -> Expected: %1x%2 Actual: %3x%4")
-                     .arg(mvCaptureWidth)
-                     .arg(mvCaptureHeight)
-                     .arg(block->width)
-                     .arg(block->height));
+        gfLog(gLogDebug, QString("Mismatch in framebuffer size! -> Expected: %1x%2 Actual: %3x%4")
+                             .arg(mvCaptureWidth)
+                             .arg(mvCaptureHeight)
+                             .arg(block->width)
+                             .arg(block->height));
         item->mpSetCurrentImage(nullptr);
         item->mpSetSpareImage(nullptr);
         return -1;
     }
     if (!sized || !image->mpGetBuffer()) {
-        gfLog(4, "[TVKVantuCapturingElement::mpProcessFrame] Target buffer is NULL.");
+        gfLog(gLogError, "[TVKVantuCapturingElement::mpProcessFrame] Target buffer is NULL.");
         item->mpSetCurrentImage(nullptr);
         item->mpSetSpareImage(nullptr);
         return -1;
@@ -263,8 +265,8 @@ int TVKVantuCapturingElement::mpProcessFrame(const GrabixImageBlock *block, quin
     const bool reversed = block->reversed != 0;
     if (reversed != mvReversed) {
         mvReversed = reversed;
-        gfLog(3, reversed ? "[TVKVantuCapturingElement::mpProcessFrame] Frame is reversed."
-                          : "[TVKVantuCapturingElement::mpProcessFrame] Frame is no longer reversed.");
+        gfLog(gLogWarn, reversed ? "[TVKVantuCapturingElement::mpProcessFrame] Frame is reversed."
+                                 : "[TVKVantuCapturingElement::mpProcessFrame] Frame is no longer reversed.");
     }
     const std::size_t rowBytes = std::size_t(mvCaptureWidth) * 4;
     for (int row = 0; row < mvCaptureHeight; ++row) {

@@ -176,7 +176,7 @@ bool H264VideoEncoder::Encode(const uchar *bgra, uchar *out, int outRoom, int *o
     if (!EncodePicture(bgra, width, height, frameType, &coded, &codedSize))
         return false;
     if (codedSize > outRoom || (codedSize > 0 && !out)) {
-        gfLog(3,
+        gfLog(gLogWarn,
               QStringLiteral("H264: The coded picture of %1 bytes does not fit into %2 bytes; it is dropped.")
                   .arg(codedSize)
                   .arg(outRoom));

@@ -33,7 +33,7 @@ int gCreatedBlocks = 0;
 template <typename T> T *grow(T *old, quint32 oldCount, quint32 newCount, int entryBytes, const char *what)
 {
     const size_t bytes = size_t(newCount) * entryBytes;
-    gfLog(2, QStringLiteral(" --> Allocating %1 bytes for %2.").arg(bytes).arg(QLatin1String(what)));
+    gfLog(gLogInfo, QStringLiteral(" --> Allocating %1 bytes for %2.").arg(bytes).arg(QLatin1String(what)));
     auto *fresh = static_cast<T *>(std::malloc(bytes));
     if (!fresh)
         qFatal("Out of memory for an RLE block");
@@ -46,7 +46,7 @@ template <typename T> T *grow(T *old, quint32 oldCount, quint32 newCount, int en
 
 void RLE_Block::mpExpand()
 {
-    gfLog(2, QStringLiteral("Expanding RLE block."));
+    gfLog(gLogInfo, QStringLiteral("Expanding RLE block."));
     const quint32 colors = mvColorCapacity ? mvColorCapacity * 2 : 256;
     mvColors = grow(mvColors, mvColorCapacity, colors, 4, "colors");
     mvColorCapacity = colors;
@@ -65,7 +65,7 @@ RLE_Block *gfAcquireRLEBlock()
         return block;
     }
     ++gCreatedBlocks;
-    gfLog(2, QStringLiteral("Created new RLE_Block. Total number: %1.").arg(gCreatedBlocks));
+    gfLog(gLogInfo, QStringLiteral("Created new RLE_Block. Total number: %1.").arg(gCreatedBlocks));
     auto *block = new RLE_Block;
     block->mpExpand();
     return block;

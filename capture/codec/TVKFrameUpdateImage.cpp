@@ -45,8 +45,8 @@ void TVKFrameUpdateImage::mpFromQImage(const QImage &image)
         mfCopyRows(image, 3);
         return;
     default:
-        gfLog(3, QStringLiteral("[TVKFrameUpdateImage::mpFromQImage] Image format (%1) not supported.")
-                     .arg(static_cast<int>(image.format())));
+        gfLog(gLogWarn, QStringLiteral("[TVKFrameUpdateImage::mpFromQImage] Image format (%1) not supported.")
+                            .arg(static_cast<int>(image.format())));
         mpClear();
         return;
     }

@@ -13,7 +13,7 @@ TVKH264Codec::TVKH264Codec(size_t frameBufferBytes) : TVKCodec(QStringLiteral("T
 {
     mvFrameBuffer = static_cast<uchar *>(std::malloc(frameBufferBytes));
     if (!mvFrameBuffer) {
-        gfLog(4, QStringLiteral("H264: Error in memory allocation-Framebuffer."));
+        gfLog(gLogError, QStringLiteral("H264: Error in memory allocation-Framebuffer."));
         return;
     }
     mvFrameBufferBytes = frameBufferBytes;
@@ -75,8 +75,9 @@ bool TVKH264Codec::mfEnsureRoom(size_t bytes)
         return true;
     auto *larger = static_cast<uchar *>(std::realloc(mvFrameBuffer, bytes));
     if (!larger) {
-        gfLog(3, QStringLiteral("H264: Could not grow the frame buffer to %1 bytes; the picture is dropped.")
-                     .arg(bytes));
+        gfLog(gLogWarn,
+              QStringLiteral("H264: Could not grow the frame buffer to %1 bytes; the picture is dropped.")
+                  .arg(bytes));
         return false;
     }
     mvFrameBuffer = larger;
@@ -88,9 +89,9 @@ bool TVKH264Codec::mfEncode(TVKScreenGrabberImage *image, int width, int height)
 {
     if (!image || !image->mpGetBuffer() || image->mpGetBytesPerPixel() != 4 || width <= 0 || height <= 0 ||
         image->mpGetBytesPerLine() != width * 4 || image->mpGetHeight() < height) {
-        gfLog(3, QStringLiteral("H264: The image does not hold a %1 by %2 picture of 4-byte pixels.")
-                     .arg(width)
-                     .arg(height));
+        gfLog(gLogWarn, QStringLiteral("H264: The image does not hold a %1 by %2 picture of 4-byte pixels.")
+                            .arg(width)
+                            .arg(height));
         return false;
     }
     const uchar *coded = nullptr;
@@ -110,7 +111,7 @@ void TVKH264Codec::mpEncodeImage(TVKScreenGrabberImage *image, int width, int he
 {
     mvCodedSize = 0;
     if (!mvOutput) {
-        gfLog(3, QStringLiteral("H264: No output for the frame."));
+        gfLog(gLogWarn, QStringLiteral("H264: No output for the frame."));
         return;
     }
     if (mvEncoder && mvFrameBuffer) {

@@ -67,7 +67,7 @@ bool encodeImageBlock(TVKScreenGrabberImage *image, const QRect &rect, quint8 ty
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     if (!copyOut(image, rect).save(&buffer, format, quality)) {
-        gfLog(3, QStringLiteral("Could not convert image to %1").arg(QLatin1String(format)));
+        gfLog(gLogWarn, QStringLiteral("Could not convert image to %1").arg(QLatin1String(format)));
         return false;
     }
     QDataStream stream(output, QIODevice::WriteOnly | QIODevice::Append);
@@ -344,9 +344,9 @@ bool TVKHybridCodec::mpUpdateQuality(int timeBudgetMs, TVKScreenGrabberImage *im
             break;
         const quint32 elapsed = mfNow() - start;
         if (qint64(elapsed) >= timeBudgetMs)
-            gfLog(0, QStringLiteral("Stopping updating quality due to time: %1 vs %2.")
-                         .arg(elapsed)
-                         .arg(timeBudgetMs));
+            gfLog(gLogDebug, QStringLiteral("Stopping updating quality due to time: %1 vs %2.")
+                                 .arg(elapsed)
+                                 .arg(timeBudgetMs));
     }
     return mvOutput->size() > sizeBefore;
 }
@@ -400,7 +400,7 @@ void TVKHybridCodec::mfAdapt(quint32 coded)
             if (mfScore() / 10 > 0.8f) {
                 mvMode = ModeJPEG;
                 mvAdaptiveJPEGState = 1;
-                gfLog(0, QStringLiteral("Video encoding switches to JPEG mode."));
+                gfLog(gLogDebug, QStringLiteral("Video encoding switches to JPEG mode."));
                 mvHistory.clear();
                 mvSwitchTimerStart = mfNow();
                 mvSwitchTimerValid = true;
@@ -421,7 +421,7 @@ void TVKHybridCodec::mfAdapt(quint32 coded)
             if (mfScore() / 5 < 0.5f) {
                 mvAdaptiveJPEGState = 0;
                 mvMode = ModeHybrid;
-                gfLog(0, QStringLiteral("Video encoding switches to hybrid mode."));
+                gfLog(gLogDebug, QStringLiteral("Video encoding switches to hybrid mode."));
                 mvHistory.clear();
             }
         }

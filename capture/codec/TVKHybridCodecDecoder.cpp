@@ -158,7 +158,7 @@ void TVKHybridCodec::mpDecode(QByteArray data, TVKFrameUpdateImage *picture, QRe
         // The declared size decides the allocation: a frame may not declare more than it can hold.
         quint64 width = 0, height = 0;
         if (!peekCompressedFrameSize(data, &width, &height)) {
-            gfLog(3, QStringLiteral("Could not uncompress data block"));
+            gfLog(gLogWarn, QStringLiteral("Could not uncompress data block"));
             return;
         }
         if (declared > 8 + width * height * kFrameBytesPerPixel + kFrameSlack) {
@@ -172,7 +172,7 @@ void TVKHybridCodec::mpDecode(QByteArray data, TVKFrameUpdateImage *picture, QRe
         }
         data = qUncompress(data);
         if (data.isEmpty()) {
-            gfLog(3, QStringLiteral("Could not uncompress data block"));
+            gfLog(gLogWarn, QStringLiteral("Could not uncompress data block"));
             return;
         }
     }
@@ -203,9 +203,9 @@ bool TVKHybridCodec::mfDecodeFrame(const QByteArray &data, const QRegion &clipRe
     if (mvFrameImage->size() != QSize(width, height)) {
         *mvFrameImage = QImage(width, height, QImage::Format_ARGB32);
         if (mvFrameImage->isNull()) {
-            gfLog(3, QStringLiteral("No memory for a %1 by %2 hybrid frame; it is dropped.")
-                         .arg(width)
-                         .arg(height));
+            gfLog(gLogWarn, QStringLiteral("No memory for a %1 by %2 hybrid frame; it is dropped.")
+                                .arg(width)
+                                .arg(height));
             return false;
         }
         mvFrameImage->fill(0xFF000000);
@@ -250,7 +250,7 @@ bool TVKHybridCodec::mfDecodeFrame(const QByteArray &data, const QRegion &clipRe
             paint(result.mvImage, result.mvPosition);
     }
     if (!fault.isEmpty()) {
-        gfLog(3, QStringLiteral("Hybrid frame %1 stopped at a %2.").arg(frameNumber).arg(fault));
+        gfLog(gLogWarn, QStringLiteral("Hybrid frame %1 stopped at a %2.").arg(frameNumber).arg(fault));
         return false;
     }
     return true;

@@ -23,7 +23,7 @@ void H264VideoEncoderLogger2ICLogger::Log(const char *format, ...)
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    gfLog(0, QString::fromUtf8(text));
+    gfLog(gLogDebug, QString::fromUtf8(text));
 }
 
 VideoEncoder::~VideoEncoder() = default;

@@ -21,7 +21,8 @@ template <typename F> bool resolve(void *handle, const char *name, F &target, co
     target = reinterpret_cast<F>(dlsym(handle, name));
     if (target)
         return true;
-    gfLog(4, QStringLiteral("The x264 library %1 lacks the entry point %2.").arg(path, QLatin1String(name)));
+    gfLog(gLogError,
+          QStringLiteral("The x264 library %1 lacks the entry point %2.").arg(path, QLatin1String(name)));
     return false;
 }
 
@@ -32,8 +33,8 @@ bool loadLocked(const QString &path)
         return true;
     void *handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
-        gfLog(4, QStringLiteral("Could not load the x264 library %1: %2.")
-                     .arg(path, QString::fromLocal8Bit(dlerror())));
+        gfLog(gLogError, QStringLiteral("Could not load the x264 library %1: %2.")
+                             .arg(path, QString::fromLocal8Bit(dlerror())));
         return false;
     }
     X264Api api;
@@ -53,7 +54,7 @@ bool loadLocked(const QString &path)
     }
     gApi = api;
     gLoaded = true;
-    gfLog(2, QStringLiteral("Loaded the x264 library %1.").arg(path));
+    gfLog(gLogInfo, QStringLiteral("Loaded the x264 library %1.").arg(path));
     return true;
 }
 } // namespace

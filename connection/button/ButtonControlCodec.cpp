@@ -111,12 +111,13 @@ QList<Message> takeMessages(QByteArray &buffer)
         const qint64 length =
             qFromBigEndian<quint32>(reinterpret_cast<const uchar *>(buffer.constData()) + at + 1);
         if (length > kMaxBody) {
-            gfLog(4, QStringLiteral(
-                         "[ButtonControlCodec::takeMessages] message %1 announces %2 bytes, dropping %3 "
-                         "buffered bytes")
-                         .arg(type)
-                         .arg(length)
-                         .arg(buffer.size() - at));
+            gfLog(gLogError,
+                  QStringLiteral(
+                      "[ButtonControlCodec::takeMessages] message %1 announces %2 bytes, dropping %3 "
+                      "buffered bytes")
+                      .arg(type)
+                      .arg(length)
+                      .arg(buffer.size() - at));
             buffer.clear();
             return messages;
         }
@@ -125,10 +126,11 @@ QList<Message> takeMessages(QByteArray &buffer)
         Message m{type, buffer.mid(int(at + 5), int(length))};
         at += length + 5;
         if (m.body.size() < minimumBodySize(type)) {
-            gfLog(3, QStringLiteral(
-                         "[ButtonControlCodec::takeMessages] message %1 with %2 bytes is too short, dropped")
-                         .arg(type)
-                         .arg(m.body.size()));
+            gfLog(gLogWarn,
+                  QStringLiteral(
+                      "[ButtonControlCodec::takeMessages] message %1 with %2 bytes is too short, dropped")
+                      .arg(type)
+                      .arg(m.body.size()));
             continue;
         }
         messages.append(m);

@@ -30,8 +30,9 @@ HIDApiUsbLayer::HIDApiUsbLayer(uint8_t deviceBus, uint8_t deviceAddress, const Q
         mvOpen = true;
         mvLastSendResult = false;
     } else {
-        gfLog(2, QString::asprintf("HIDApiUsbLayer - impossible to open connection for device %d - %d\n",
-                                   deviceBus, deviceAddress));
+        gfLog(gLogInfo,
+              QString::asprintf("HIDApiUsbLayer - impossible to open connection for device %d - %d\n",
+                                deviceBus, deviceAddress));
     }
 }
 
@@ -49,10 +50,11 @@ bool HIDApiUsbLayer::mfTryOpen(uint16_t productId)
         mvFunctions.open(kVendorId, productId, mvHasFilter ? mvFilter.constData() : nullptr, &errorCode);
     if (!mvDevice) {
         mvErrorState = errorCode == 1 ? 2 : 1;
-        gfLog(2, QString::asprintf(
-                     "%s - impossible to open connection for device PID %d - %d - %d - errorCode: %d\n",
-                     "bool __thiscall HIDApiUsbLayer::mfOpenDevice(void)", productId, mvDeviceBus,
-                     mvDeviceAddress, errorCode));
+        gfLog(gLogInfo,
+              QString::asprintf(
+                  "%s - impossible to open connection for device PID %d - %d - %d - errorCode: %d\n",
+                  "bool __thiscall HIDApiUsbLayer::mfOpenDevice(void)", productId, mvDeviceBus,
+                  mvDeviceAddress, errorCode));
         return false;
     }
     const int input = mvFunctions.maxInputReportLength(mvDevice);
@@ -60,12 +62,13 @@ bool HIDApiUsbLayer::mfTryOpen(uint16_t productId)
     const int usableInput = input == 0 ? 1024 : input;
     const int usableOutput = output == 0 ? 4096 : output;
     if (!lengthsUsable(usableInput, usableOutput)) {
-        gfLog(4, QStringLiteral(
-                     "[HIDApiUsbLayer::mfOpenDevice] report lengths %1/%2 of device PID %3 cannot carry "
-                     "the Button's reports")
-                     .arg(usableInput)
-                     .arg(usableOutput)
-                     .arg(productId));
+        gfLog(gLogError,
+              QStringLiteral(
+                  "[HIDApiUsbLayer::mfOpenDevice] report lengths %1/%2 of device PID %3 cannot carry "
+                  "the Button's reports")
+                  .arg(usableInput)
+                  .arg(usableOutput)
+                  .arg(productId));
         mvFunctions.close(mvDevice);
         mvDevice = nullptr;
         mvErrorState = 1;
@@ -82,8 +85,8 @@ bool HIDApiUsbLayer::mfOpenDevice()
 {
     TVKVisibleMutexLocker lock(&mvMutex);
     if (mvDevice) {
-        gfLog(2, QString::asprintf("%s - handle already in use\n",
-                                   "bool __thiscall HIDApiUsbLayer::mfOpenDevice(void)"));
+        gfLog(gLogInfo, QString::asprintf("%s - handle already in use\n",
+                                          "bool __thiscall HIDApiUsbLayer::mfOpenDevice(void)"));
         mfCloseLocked();
     }
     return mfTryOpen(kOlderProductId) || mfTryOpen(kNewerProductId);
@@ -100,7 +103,7 @@ bool HIDApiUsbLayer::mpClose()
     TVKVisibleMutexLocker lock(&mvMutex);
     if (!mvDevice)
         return false;
-    gfLog(2,
+    gfLog(gLogInfo,
           QString::asprintf("%s - closing connection for %d - %d\n",
                             "bool __thiscall HIDApiUsbLayer::mpClose(void)", mvDeviceBus, mvDeviceAddress));
     mfCloseLocked();
@@ -124,17 +127,19 @@ uint8_t HIDApiUsbLayer::mfReceiveReport(char *buffer, uint16_t &length)
 {
     TVKVisibleMutexLocker lock(&mvMutex);
     if (!mvDevice) {
-        gfLog(4, QString::asprintf(
-                     "%s - error - handle to usb device is null\n",
-                     "unsigned char __thiscall HIDApiUsbLayer::mfReceiveReport(char *,unsigned short &)"));
+        gfLog(gLogError,
+              QString::asprintf(
+                  "%s - error - handle to usb device is null\n",
+                  "unsigned char __thiscall HIDApiUsbLayer::mfReceiveReport(char *,unsigned short &)"));
         return 2;
     }
     const int result = mvFunctions.read(mvDevice, reinterpret_cast<unsigned char *>(buffer), length);
     if (result < 0) {
-        gfLog(4, QString::asprintf(
-                     "%s - error - hid_read returned error flag: %d\n",
-                     "unsigned char __thiscall HIDApiUsbLayer::mfReceiveReport(char *,unsigned short &)",
-                     result));
+        gfLog(gLogError,
+              QString::asprintf(
+                  "%s - error - hid_read returned error flag: %d\n",
+                  "unsigned char __thiscall HIDApiUsbLayer::mfReceiveReport(char *,unsigned short &)",
+                  result));
         length = 0;
         return 2;
     }

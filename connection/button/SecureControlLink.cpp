@@ -31,16 +31,16 @@ void gfSecureChannelLogCallback(int level, const char *format, ...)
     const QString line = QString::asprintf("RES: l=%d, %s\n", level, message);
     switch (level) {
     case 3:
-        gfLog(4, line);
+        gfLog(gLogError, line);
         break;
     case 4:
-        gfLog(3, line);
+        gfLog(gLogWarn, line);
         break;
     case 6:
-        gfLog(2, line);
+        gfLog(gLogInfo, line);
         break;
     default:
-        gfLog(0, line);
+        gfLog(gLogDebug, line);
         break;
     }
 }
@@ -72,7 +72,7 @@ bool SecureControlLink::mfWriteWhole(const unsigned char *data, int length)
     while (left > 0) {
         const qint64 written = mvHooks.writeRaw ? mvHooks.writeRaw(at, left) : 0;
         if (written <= 0) {
-            gfLog(4,
+            gfLog(gLogError,
                   QStringLiteral("SecureControlLink: the control channel took no more bytes, %1 of a frame "
                                  "left unsent")
                       .arg(left));
@@ -102,7 +102,7 @@ int SecureControlLink::mfProcessRequestsAuthenticated(const unsigned char *bytes
 {
     std::lock_guard<std::recursive_mutex> lock(mvLock);
     if (length > kReceiveLimit) {
-        gfLog(4, QStringLiteral("Encrypted message buffer exceeds limit, FLUSHING!\n"));
+        gfLog(gLogError, QStringLiteral("Encrypted message buffer exceeds limit, FLUSHING!\n"));
         return kDropAll;
     }
     int position = 0;
@@ -113,9 +113,9 @@ int SecureControlLink::mfProcessRequestsAuthenticated(const unsigned char *bytes
         const unsigned char *frame = bytes + position;
         switch (type) {
         case MT_AUTH_REQ:
-            gfLog(0, QStringLiteral("MT_AUTH_REQ, nMessageSize = %1").arg(size));
-            gfLog(4, QStringLiteral("Unexpected Authentication Request!\n"));
-            gfLog(4, QStringLiteral("Could not handle this message!, nMessageSize = %1").arg(size));
+            gfLog(gLogDebug, QStringLiteral("MT_AUTH_REQ, nMessageSize = %1").arg(size));
+            gfLog(gLogError, QStringLiteral("Unexpected Authentication Request!\n"));
+            gfLog(gLogError, QStringLiteral("Could not handle this message!, nMessageSize = %1").arg(size));
             stop = true;
             break;
         case MT_AUTH_RES:
@@ -131,13 +131,13 @@ int SecureControlLink::mfProcessRequestsAuthenticated(const unsigned char *bytes
             mfHandleError(frame, size);
             break;
         case MT_INSUFFICIENT_BYTES:
-            gfLog(0, QStringLiteral("MT_INSUFFICIENT_BYTES, nMessageSize = %1").arg(size));
+            gfLog(gLogDebug, QStringLiteral("MT_INSUFFICIENT_BYTES, nMessageSize = %1").arg(size));
             stop = true;
             size = 0;
             break;
         default:
             // Nothing tells where the next frame would start: drop what is buffered.
-            gfLog(4,
+            gfLog(gLogError,
                   QStringLiteral("Could not handle this message!, nMessageSize = %1").arg(length - position));
             position = length;
             stop = true;
@@ -146,9 +146,10 @@ int SecureControlLink::mfProcessRequestsAuthenticated(const unsigned char *bytes
         }
         position += size;
     }
-    gfLog(0, QStringLiteral("mfProcessRequestsAuthenticated, handled %1 of %2 bytes given for processing")
-                 .arg(position)
-                 .arg(length));
+    gfLog(gLogDebug,
+          QStringLiteral("mfProcessRequestsAuthenticated, handled %1 of %2 bytes given for processing")
+              .arg(position)
+              .arg(length));
     return position;
 }
 
@@ -159,12 +160,12 @@ void SecureControlLink::mfAnswerError(const char *text, const char *failureLog)
     if (mvChannel.CreateErrorMessage(frame, sizeof frame, &size, text))
         mfWriteWhole(frame, size);
     else
-        gfLog(4, QString::fromLatin1(failureLog));
+        gfLog(gLogError, QString::fromLatin1(failureLog));
 }
 
 void SecureControlLink::mfHandleResponse(const unsigned char *frame, int size)
 {
-    gfLog(2, QStringLiteral("MT_AUTH_RES received!\n"));
+    gfLog(gLogInfo, QStringLiteral("MT_AUTH_RES received!\n"));
     if (mvChannel.ProcessAuthenticationResponse(frame, size)) {
         logAndPrint(2, "USB Peer Authenticated!\n");
         if (mvHooks.authenticated)
@@ -178,7 +179,7 @@ void SecureControlLink::mfHandleResponse(const unsigned char *frame, int size)
 
 void SecureControlLink::mfHandleShutdown(const unsigned char *frame, int size)
 {
-    gfLog(2, QStringLiteral("MT_SHUTDOWN received!\n"));
+    gfLog(gLogInfo, QStringLiteral("MT_SHUTDOWN received!\n"));
     if (mvChannel.ProcessShutdown(frame, size))
         logAndPrint(2, "USB Peer Shutdown!\n");
     else
@@ -187,7 +188,7 @@ void SecureControlLink::mfHandleShutdown(const unsigned char *frame, int size)
 
 void SecureControlLink::mfHandlePayload(const unsigned char *frame, int size)
 {
-    gfLog(0, QStringLiteral("MT_PAYLOAD received!\n"));
+    gfLog(gLogDebug, QStringLiteral("MT_PAYLOAD received!\n"));
     unsigned char plain[kFrameBufferSize];
     int plainLength = 0;
     if (mvChannel.IsEstablished() &&
@@ -196,19 +197,20 @@ void SecureControlLink::mfHandlePayload(const unsigned char *frame, int size)
             mvHooks.deliverPlain(QByteArray(reinterpret_cast<const char *>(plain), plainLength));
         return;
     }
-    gfLog(4, QStringLiteral("[TVKUSBDongleConnection::mfProcessRequestsAuthenticated] - line: %1 - not "
-                            "decrypting message.\n")
-                 .arg(__LINE__));
+    gfLog(gLogError,
+          QStringLiteral("[TVKUSBDongleConnection::mfProcessRequestsAuthenticated] - line: %1 - not "
+                         "decrypting message.\n")
+              .arg(__LINE__));
     mfAnswerError("Could not verify or decrypt message!", "Failed to create payload ERROR response!\n");
 }
 
 void SecureControlLink::mfHandleError(const unsigned char *frame, int size)
 {
-    gfLog(2, QStringLiteral("MT_ERROR received!\n"));
+    gfLog(gLogInfo, QStringLiteral("MT_ERROR received!\n"));
     char text[kFrameBufferSize];
     if (mvChannel.ReadErrorMessage(frame, size, text, kFrameBufferSize))
-        gfLog(4, QStringLiteral("secure Usb communication, peer reported error: %1")
-                     .arg(QString::fromLatin1(text)));
+        gfLog(gLogError, QStringLiteral("secure Usb communication, peer reported error: %1")
+                             .arg(QString::fromLatin1(text)));
 }
 
 // ---- sending
@@ -217,7 +219,7 @@ qint64 SecureControlLink::mpWriteControl(const char *data, qint64 length)
 {
     std::lock_guard<std::recursive_mutex> lock(mvLock);
     if (!mvChannel.IsEstablished()) {
-        gfLog(3,
+        gfLog(gLogWarn,
               QStringLiteral("SecureControlLink: no secure session, %1 control bytes not sent").arg(length));
         return 0;
     }

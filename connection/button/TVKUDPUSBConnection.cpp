@@ -44,25 +44,26 @@ TVKUDPUSBConnection::TVKUDPUSBConnection(TVKUSBTunnelOwner *client, CBlockBuffer
 
 TVKUDPUSBConnection::~TVKUDPUSBConnection()
 {
-    gfLog(0, QStringLiteral("[TVKUDPUSBConnection::~TVKUDPUSBConnection]"));
+    gfLog(gLogDebug, QStringLiteral("[TVKUDPUSBConnection::~TVKUDPUSBConnection]"));
     mvClosing = true;
     if (mpClient)
         disconnect(mpClient, &TVKUSBTunnelOwner::sgDongleConnectionBroken, this,
                    &TVKUDPUSBConnection::mpOnConnectionBroken);
-    gfLog(0,
+    gfLog(gLogDebug,
           QStringLiteral("[TVKUDPUSBConnection::~TVKUDPUSBConnection] Stopping and deleting output thread."));
     mpOutputThread->mpStopAndWait();
     delete mpOutputThread;
-    gfLog(0,
+    gfLog(gLogDebug,
           QStringLiteral("[TVKUDPUSBConnection::~TVKUDPUSBConnection] Stopping and deleting input thread."));
     mpInputThread->mpStopAndWait();
     delete mpInputThread;
-    gfLog(0, QStringLiteral("[TVKUDPUSBConnection::~TVKUDPUSBConnection] Handle connection deletion."));
+    gfLog(gLogDebug,
+          QStringLiteral("[TVKUDPUSBConnection::~TVKUDPUSBConnection] Handle connection deletion."));
     if (mpClient)
         mpClient->mpRemoveConnection(this);
     delete mpOutputLock;
     delete mpInputLock;
-    gfLog(0, QStringLiteral("[TVKUDPUSBConnection::~TVKUDPUSBConnection] End."));
+    gfLog(gLogDebug, QStringLiteral("[TVKUDPUSBConnection::~TVKUDPUSBConnection] End."));
 }
 
 bool TVKUDPUSBConnection::mpSendDatagram(const char *data, qint64 length)
@@ -106,8 +107,9 @@ void TVKUDPUSBConnection::mfTakeInput()
             mvInputData.resize(before + int(n));
             if (!mpInputList->read(mvInputData.data() + before, n, true)) {
                 mvInputData.resize(before);
-                gfLog(0, QStringLiteral("TVKUDPUSBConnection::mpOnDataTransferTimeout: Error in reading from "
-                                        "circular buffer."));
+                gfLog(gLogDebug,
+                      QStringLiteral("TVKUDPUSBConnection::mpOnDataTransferTimeout: Error in reading from "
+                                     "circular buffer."));
             } else {
                 arrived = true;
             }
@@ -122,26 +124,26 @@ void TVKUDPUSBConnection::mpLogBufferStatus()
     if (!mpInputList || !mpOutputList)
         return;
     TVKMutexLocker lock(mpOutputLock);
-    gfLog(0, QStringLiteral("TVKUDPUSBConnection[%1]:mvOutDataBuffer: %2 bytes")
-                 .arg(mvDescriptor)
-                 .arg(mvPendingOutput.size()));
-    gfLog(0, QStringLiteral("TVKUDPUSBConnection[%1]:mpCircularBufferOut: %2 bytes")
-                 .arg(mvDescriptor)
-                 .arg(mpOutputList->getNumBytesForRead()));
-    gfLog(0, QStringLiteral("TVKUDPUSBConnection[%1]:mpCircularBufferIn: %2 bytes")
-                 .arg(mvDescriptor)
-                 .arg(mpInputList->getNumBytesForRead()));
+    gfLog(gLogDebug, QStringLiteral("TVKUDPUSBConnection[%1]:mvOutDataBuffer: %2 bytes")
+                         .arg(mvDescriptor)
+                         .arg(mvPendingOutput.size()));
+    gfLog(gLogDebug, QStringLiteral("TVKUDPUSBConnection[%1]:mpCircularBufferOut: %2 bytes")
+                         .arg(mvDescriptor)
+                         .arg(mpOutputList->getNumBytesForRead()));
+    gfLog(gLogDebug, QStringLiteral("TVKUDPUSBConnection[%1]:mpCircularBufferIn: %2 bytes")
+                         .arg(mvDescriptor)
+                         .arg(mpInputList->getNumBytesForRead()));
     TVKMutexLocker inputLock(mpInputLock);
-    gfLog(0, QStringLiteral("TVKUDPUSBConnection[%1]:mvInDataBuffer: %2 bytes")
-                 .arg(mvDescriptor)
-                 .arg(mvInputData.size()));
+    gfLog(gLogDebug, QStringLiteral("TVKUDPUSBConnection[%1]:mvInDataBuffer: %2 bytes")
+                         .arg(mvDescriptor)
+                         .arg(mvInputData.size()));
 }
 
 void TVKUDPUSBConnection::mpHandleNetworkOn()
 {
     if (mvOpen == 1)
         return;
-    gfLog(0, QStringLiteral("Network is on for connection %1").arg(mvDescriptor));
+    gfLog(gLogDebug, QStringLiteral("Network is on for connection %1").arg(mvDescriptor));
     mpConnectTimer->stop();
     mvOpen = 1;
     emit sgSocketOpen();
@@ -154,24 +156,27 @@ void TVKUDPUSBConnection::mpHandleNetworkOn()
 void TVKUDPUSBConnection::mpHandleNetworkOff()
 {
     if (mvOpen == 1)
-        gfLog(0, QStringLiteral(
-                     "TVKUDPUSBConnection::mpHandleNetworkOff: Network connection lost while connection "
-                     "state is Connected."));
+        gfLog(gLogDebug,
+              QStringLiteral(
+                  "TVKUDPUSBConnection::mpHandleNetworkOff: Network connection lost while connection "
+                  "state is Connected."));
     else
-        gfLog(0, QStringLiteral(
-                     "TVKUDPUSBConnection::mpHandleNetworkOff: Could not establish network connection."));
+        gfLog(gLogDebug,
+              QStringLiteral(
+                  "TVKUDPUSBConnection::mpHandleNetworkOff: Could not establish network connection."));
     emit sgSocketClosed();
 }
 
 void TVKUDPUSBConnection::mpOnConnectionTimeout()
 {
-    gfLog(0, QStringLiteral("TVKUDPUSBConnection::mpOnConnectionTimeout[%1]: Timeout while connecting.")
-                 .arg(mvDescriptor));
+    gfLog(gLogDebug,
+          QStringLiteral("TVKUDPUSBConnection::mpOnConnectionTimeout[%1]: Timeout while connecting.")
+              .arg(mvDescriptor));
 }
 
 void TVKUDPUSBConnection::mpOnConnectionBroken()
 {
-    gfLog(0, QStringLiteral("TVKUDPUSBConnection::mpOnConnectionBroken[%1]").arg(mvDescriptor));
+    gfLog(gLogDebug, QStringLiteral("TVKUDPUSBConnection::mpOnConnectionBroken[%1]").arg(mvDescriptor));
     mvLinkBroken = true;
     mvOpen = 0;
 }

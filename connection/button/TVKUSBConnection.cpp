@@ -33,7 +33,7 @@ void TVKUSBConnectionInputThread::run()
         mpConnection->mfTakeInput();
         usleep(mpConnection->mvInputPauseUs);
     }
-    gfLog(0, QStringLiteral("TVKUSBConnectionInputThread::run - thread stopping"));
+    gfLog(gLogDebug, QStringLiteral("TVKUSBConnectionInputThread::run - thread stopping"));
 }
 
 TVKUSBConnection::TVKUSBConnection(TVKUSBTunnelOwner *client, CBlockCircularBuffer *input,
@@ -55,28 +55,28 @@ TVKUSBConnection::TVKUSBConnection(TVKUSBTunnelOwner *client, CBlockCircularBuff
 
 TVKUSBConnection::~TVKUSBConnection()
 {
-    gfLog(0, QStringLiteral("[TVKUSBConnection::~TVKUSBConnection] Begin..."));
+    gfLog(gLogDebug, QStringLiteral("[TVKUSBConnection::~TVKUSBConnection] Begin..."));
     if (mpClient)
         disconnect(mpClient, &TVKUSBTunnelOwner::sgDongleConnectionBroken, this,
                    &TVKUSBConnection::mpOnConnectionBroken);
     mpStopTransfer();
-    gfLog(0, QStringLiteral("[TVKUSBConnection::~TVKUSBConnection] Deleting threads."));
+    gfLog(gLogDebug, QStringLiteral("[TVKUSBConnection::~TVKUSBConnection] Deleting threads."));
     delete mpOutputThread;
     delete mpInputThread;
-    gfLog(0, QStringLiteral("[TVKUSBConnection::~TVKUSBConnection] Handle connection deletion."));
+    gfLog(gLogDebug, QStringLiteral("[TVKUSBConnection::~TVKUSBConnection] Handle connection deletion."));
     if (mpClient)
         mpClient->mpRemoveConnection(this);
-    gfLog(0, QStringLiteral("[TVKUSBConnection::~TVKUSBConnection] Deleting mutexes."));
+    gfLog(gLogDebug, QStringLiteral("[TVKUSBConnection::~TVKUSBConnection] Deleting mutexes."));
     delete mpOutputLock;
     delete mpInputLock;
-    gfLog(0, QStringLiteral("[TVKUSBConnection::~TVKUSBConnection] End."));
+    gfLog(gLogDebug, QStringLiteral("[TVKUSBConnection::~TVKUSBConnection] End."));
 }
 
 void TVKUSBConnection::mpStopTransfer()
 {
-    gfLog(0, QStringLiteral("[TVKUSBConnection::mpStopTransfer] Stopping output thread."));
+    gfLog(gLogDebug, QStringLiteral("[TVKUSBConnection::mpStopTransfer] Stopping output thread."));
     mpOutputThread->mpStopAndWait();
-    gfLog(0, QStringLiteral("[TVKUSBConnection::mpStopTransfer] Stopping input thread."));
+    gfLog(gLogDebug, QStringLiteral("[TVKUSBConnection::mpStopTransfer] Stopping input thread."));
     mpInputThread->mpStopAndWait();
 }
 
@@ -84,8 +84,9 @@ qint64 TVKUSBConnection::mfWritePlain(const char *data, qint64 length)
 {
     TVKMutexLocker lock(mpOutputLock);
     if (mvState != Connected)
-        gfLog(4, QStringLiteral(
-                     "[TVKUSBConnection::mpWriteData] Writing to connection that is not yet connected."));
+        gfLog(gLogError,
+              QStringLiteral(
+                  "[TVKUSBConnection::mpWriteData] Writing to connection that is not yet connected."));
     if (!mpOutputBuffer || length < 0)
         return 0;
     if (!mvPendingOutput.isEmpty() || mpOutputBuffer->getNumBytesForWrite() < quint64(length))
@@ -115,11 +116,12 @@ bool TVKUSBConnection::mpFlush()
     const uint32_t n = std::min<uint32_t>(room, uint32_t(mvPendingOutput.size()));
     if (n == 0)
         return false;
-    gfLog(0, QStringLiteral("Transferring %1 bytes from data buffer to circular buffer. Available space: %2 "
-                            "Total data: %3")
-                 .arg(n)
-                 .arg(room)
-                 .arg(mvPendingOutput.size()));
+    gfLog(gLogDebug,
+          QStringLiteral("Transferring %1 bytes from data buffer to circular buffer. Available space: %2 "
+                         "Total data: %3")
+              .arg(n)
+              .arg(room)
+              .arg(mvPendingOutput.size()));
     mpOutputBuffer->write(mvPendingOutput.constData(), n);
     mvPendingOutput.remove(0, int(n));
     return true;
@@ -196,7 +198,7 @@ QByteArray TVKUSBConnection::mpReadAll()
 void TVKUSBConnection::mpConnect()
 {
     if (mvState == Connected) {
-        gfLog(0, QStringLiteral("[TVKUSBConnection::mpConnect] Connection is already established."));
+        gfLog(gLogDebug, QStringLiteral("[TVKUSBConnection::mpConnect] Connection is already established."));
         return;
     }
     if (!mpInputBuffer || !mpOutputBuffer) {
@@ -204,10 +206,10 @@ void TVKUSBConnection::mpConnect()
             "TVKUSBConnection", "[TVKUSBConnection::mpConnect] Could not connect with dongle."));
         return;
     }
-    gfLog(0, QStringLiteral("TVKUSBConnection::mpConnect[%1]").arg(mvDescriptor));
+    gfLog(gLogDebug, QStringLiteral("TVKUSBConnection::mpConnect[%1]").arg(mvDescriptor));
     mvState = Connecting;
     if (mvDescriptor.contains(QLatin1String("usb://audio"))) {
-        gfLog(0,
+        gfLog(gLogDebug,
               QStringLiteral("TVKUSBConnection::mpConnect[%1] immediately starting input/output threads for "
                              "audio ...")
                   .arg(mvDescriptor));
@@ -229,29 +231,31 @@ void TVKUSBConnection::mpLogBufferStatus()
     if (!mpInputBuffer || !mpOutputBuffer)
         return;
     TVKMutexLocker lock(mpOutputLock);
-    gfLog(0, QStringLiteral("TVKUSBConnection[%1]:mvOutDataBuffer: %2 bytes")
-                 .arg(mvDescriptor)
-                 .arg(mvPendingOutput.size()));
-    gfLog(0, QStringLiteral("TVKUSBConnection[%1]:mpCircularBufferOut: %2 bytes")
-                 .arg(mvDescriptor)
-                 .arg(mpOutputBuffer->getNumBytesForRead()));
-    gfLog(0, QStringLiteral("TVKUSBConnection[%1]:mpCircularBufferIn: %2 bytes")
-                 .arg(mvDescriptor)
-                 .arg(mpInputBuffer->getNumBytesForRead()));
-    gfLog(0, QStringLiteral("TVKUSBConnection[%1]:mvInDataBuffer: %2 bytes")
-                 .arg(mvDescriptor)
-                 .arg(mpBytesAvailable()));
+    gfLog(gLogDebug, QStringLiteral("TVKUSBConnection[%1]:mvOutDataBuffer: %2 bytes")
+                         .arg(mvDescriptor)
+                         .arg(mvPendingOutput.size()));
+    gfLog(gLogDebug, QStringLiteral("TVKUSBConnection[%1]:mpCircularBufferOut: %2 bytes")
+                         .arg(mvDescriptor)
+                         .arg(mpOutputBuffer->getNumBytesForRead()));
+    gfLog(gLogDebug, QStringLiteral("TVKUSBConnection[%1]:mpCircularBufferIn: %2 bytes")
+                         .arg(mvDescriptor)
+                         .arg(mpInputBuffer->getNumBytesForRead()));
+    gfLog(gLogDebug, QStringLiteral("TVKUSBConnection[%1]:mvInDataBuffer: %2 bytes")
+                         .arg(mvDescriptor)
+                         .arg(mpBytesAvailable()));
 }
 
 void TVKUSBConnection::mpHandleNetworkOn()
 {
     if (mvState == Connected) {
-        gfLog(3, QStringLiteral("[TVKUSBConnection::mpHandleNetworkOn] Connection <<%1>> already connected.")
-                     .arg(mvDescriptor));
+        gfLog(gLogWarn,
+              QStringLiteral("[TVKUSBConnection::mpHandleNetworkOn] Connection <<%1>> already connected.")
+                  .arg(mvDescriptor));
         return;
     }
-    gfLog(0, QStringLiteral("[TVKUSBConnection::mpHandleNetworkOn] Network is on for connection <<%1>>")
-                 .arg(mvDescriptor));
+    gfLog(gLogDebug,
+          QStringLiteral("[TVKUSBConnection::mpHandleNetworkOn] Network is on for connection <<%1>>")
+              .arg(mvDescriptor));
     mpConnectTimer->stop();
     if (mvState == Connecting) {
         // Connected only once the link is known to be there: a closed HID layer is a failure.
@@ -263,18 +267,21 @@ void TVKUSBConnection::mpHandleNetworkOn()
         if (!mvDescriptor.isEmpty() && !mvDescriptor.contains(QLatin1Char(':'))) {
             auto *stream = new TVKMessageStream(this);
             stream->mpSendMessage(mvDescriptor);
-            gfLog(0, QStringLiteral("Sending descriptor for USB connection: <<%1>>").arg(mvDescriptor));
+            gfLog(gLogDebug,
+                  QStringLiteral("Sending descriptor for USB connection: <<%1>>").arg(mvDescriptor));
             delete stream;
         }
         emit sgConnected();
     }
-    gfLog(0, QStringLiteral("TVKUSBConnection::mpHandleNetworkOn Starting output data transfer for %1 ...")
-                 .arg(mvDescriptor));
+    gfLog(gLogDebug,
+          QStringLiteral("TVKUSBConnection::mpHandleNetworkOn Starting output data transfer for %1 ...")
+              .arg(mvDescriptor));
     mpOutputThread->mpStopAndWait();
     mpOutputThread->mpSetStop(false);
     mpOutputThread->start(QThread::InheritPriority);
-    gfLog(0, QStringLiteral("TVKUSBConnection::mpHandleNetworkOn Starting input data transfer for %1 ...")
-                 .arg(mvDescriptor));
+    gfLog(gLogDebug,
+          QStringLiteral("TVKUSBConnection::mpHandleNetworkOn Starting input data transfer for %1 ...")
+              .arg(mvDescriptor));
     mpInputThread->mpStopAndWait();
     mpInputThread->mpSetStop(false);
     mpInputThread->start(QThread::InheritPriority);
@@ -283,24 +290,25 @@ void TVKUSBConnection::mpHandleNetworkOn()
 void TVKUSBConnection::mpHandleNetworkOff()
 {
     if (mvState == Connected)
-        gfLog(0,
+        gfLog(gLogDebug,
               QStringLiteral("TVKUSBConnection::mpHandleNetworkOff: Network connection lost while connection "
                              "state is Connected."));
     else
-        gfLog(0, QStringLiteral(
-                     "TVKUSBConnection::mpHandleNetworkOff: Could not establish network connection."));
+        gfLog(
+            gLogDebug,
+            QStringLiteral("TVKUSBConnection::mpHandleNetworkOff: Could not establish network connection."));
     emit sgDisconnected();
 }
 
 void TVKUSBConnection::mpOnConnectionTimeout()
 {
-    gfLog(0, QStringLiteral("TVKUSBConnection::mpOnConnectionTimeout[%1]: Timeout while connecting.")
-                 .arg(mvDescriptor));
+    gfLog(gLogDebug, QStringLiteral("TVKUSBConnection::mpOnConnectionTimeout[%1]: Timeout while connecting.")
+                         .arg(mvDescriptor));
     emit sgDisconnected();
 }
 
 void TVKUSBConnection::mpOnConnectionBroken()
 {
-    gfLog(0, QStringLiteral("TVKUSBConnection::mpOnConnectionBroken[%1]").arg(mpGetName()));
+    gfLog(gLogDebug, QStringLiteral("TVKUSBConnection::mpOnConnectionBroken[%1]").arg(mpGetName()));
     mvState = NotConnected;
 }

@@ -99,5 +99,5 @@ void gfFindButtonDevicePaths(QStringList &paths, const QString &sysfsRoot)
                 paths << QStringLiteral("/dev/") + node;
         }
     }
-    gfLog(0, QStringLiteral("Finished searching for dongles, found: %1").arg(paths.size()));
+    gfLog(gLogDebug, QStringLiteral("Finished searching for dongles, found: %1").arg(paths.size()));
 }

@@ -79,7 +79,7 @@ TVKUSBConnectionClient::TVKUSBConnectionClient(ResetExtension *timeSyncParticipa
 {
     qRegisterMetaType<gTime>("gTime");
     qRegisterMetaType<gChannelID>("gChannelID");
-    gfLog(0,
+    gfLog(gLogDebug,
           QStringLiteral("[TVKUSBConnectionClient::TVKUSBConnectionClient] Root cert: %1, private cert: %2")
               .arg(rootCertificatePath, privateCertificatePath));
     mpInitializationTimer->setSingleShot(true);
@@ -87,23 +87,24 @@ TVKUSBConnectionClient::TVKUSBConnectionClient(ResetExtension *timeSyncParticipa
     mpInitializationTimer->setInterval(kInitializationTimeoutMs);
     connect(mpInitializationTimer, &QTimer::timeout, this,
             &TVKUSBConnectionClient::mpOnDongleInitializationTimeout);
-    gfLog(0,
+    gfLog(gLogDebug,
           QStringLiteral("Starting timer checking that usb dongle communication is established within %1 ms.")
               .arg(kInitializationTimeoutMs));
     mpInitializationTimer->start();
 
-    gfLog(0, QStringLiteral("Opening USB layer."));
+    gfLog(gLogDebug, QStringLiteral("Opening USB layer."));
     mpLink->usbLayer.reset(gfMakeUsbLayer(deviceBus, deviceAddress,
                                           mvDevicePathFilter.isEmpty() ? nullptr : &mvDevicePathFilter));
     mpUsbLayer = mpLink->usbLayer.get();
     if (!mpUsbLayer || !mpUsbLayer->mpIsOpen()) {
-        gfLog(0, QStringLiteral("Could not open USB layer"));
+        gfLog(gLogDebug, QStringLiteral("Could not open USB layer"));
         if (mpUsbLayer && mpUsbLayer->mpGetErrorState() == 2)
-            gfLog(4, QStringLiteral(
-                         "Could not connect with USB because the device is in use by another application."));
+            gfLog(gLogError,
+                  QStringLiteral(
+                      "Could not connect with USB because the device is in use by another application."));
         return;
     }
-    gfLog(0, QStringLiteral("USB layer opened."));
+    gfLog(gLogDebug, QStringLiteral("USB layer opened."));
     mpLink->multiplexingLayer = std::make_unique<MultiplexingLayer>();
     mpMultiplexingLayer = mpLink->multiplexingLayer.get();
     mpLink->reportLayer = std::make_unique<ReportLayer>();
@@ -168,7 +169,7 @@ TVKUSBConnectionClient::TVKUSBConnectionClient(ResetExtension *timeSyncParticipa
 
 TVKUSBConnectionClient::~TVKUSBConnectionClient()
 {
-    gfLog(0, QStringLiteral("TVKUSBConnectionClient::~TVKUSBConnectionClient (begin)"));
+    gfLog(gLogDebug, QStringLiteral("TVKUSBConnectionClient::~TVKUSBConnectionClient (begin)"));
     mfStopLinkThreads();
     {
         TVKMutexLocker lock(mpChannelMapLock);
@@ -195,7 +196,7 @@ TVKUSBConnectionClient::~TVKUSBConnectionClient()
     mpUsbLayer = nullptr;
     mpLink.reset();
     delete mpChannelMapLock;
-    gfLog(0, QStringLiteral("TVKUSBConnectionClient::~TVKUSBConnectionClient (end)"));
+    gfLog(gLogDebug, QStringLiteral("TVKUSBConnectionClient::~TVKUSBConnectionClient (end)"));
 }
 
 void TVKUSBConnectionClient::mfStopLinkThreads()
@@ -218,9 +219,10 @@ void TVKUSBConnectionClient::mfStopLinkThreads()
             delete thread;
             continue;
         }
-        gfLog(3, QStringLiteral("USB communication %1 thread did not stop within its time limit; it keeps "
-                                "the USB link until it ends.")
-                     .arg(QLatin1String(name)));
+        gfLog(gLogWarn,
+              QStringLiteral("USB communication %1 thread did not stop within its time limit; it keeps "
+                             "the USB link until it ends.")
+                  .arg(QLatin1String(name)));
         const auto release = [thread] {
             gfVisibleHandOverAcquire(thread); // the end of its run() happens before the delete
             thread->deleteLater();
@@ -258,16 +260,19 @@ gChannelID TVKUSBConnectionClient::mfFreeChannelId()
     for (int id = 2; id <= 255; ++id)
         if (!mvChannels.contains(gChannelID(id)))
             return gChannelID(id);
-    gfLog(4, QStringLiteral("[TVKUSBConnectionClient] No free channel id: all of 2 to 255 are in use."));
+    gfLog(gLogError,
+          QStringLiteral("[TVKUSBConnectionClient] No free channel id: all of 2 to 255 are in use."));
     return 0;
 }
 
 TVKAbstractConnection *TVKUSBConnectionClient::mpAddConnection(const QString &descriptor,
                                                                const QString &address)
 {
-    gfLog(0, QStringLiteral("[TVKUSBConnectionClient::mpAddConnection] Descriptor: <<%1>>").arg(descriptor));
+    gfLog(gLogDebug,
+          QStringLiteral("[TVKUSBConnectionClient::mpAddConnection] Descriptor: <<%1>>").arg(descriptor));
     if (!mpMultiplexingLayer) {
-        gfLog(4, QStringLiteral("[TVKUSBConnectionClient::mpAddConnection] No Button: no connection."));
+        gfLog(gLogError,
+              QStringLiteral("[TVKUSBConnectionClient::mpAddConnection] No Button: no connection."));
         return nullptr;
     }
     TVKMutexLocker lock(mpChannelMapLock);
@@ -300,9 +305,11 @@ TVKAbstractUDPConnection *TVKUSBConnectionClient::mpAddUDPConnection(const QStri
 {
     Q_UNUSED(localPort);
     const QString address = host + QLatin1Char(':') + QString::number(remotePort);
-    gfLog(0, QStringLiteral("[TVKUSBConnectionClient::mpAddUDPConnection] Address: <<%1>>").arg(address));
+    gfLog(gLogDebug,
+          QStringLiteral("[TVKUSBConnectionClient::mpAddUDPConnection] Address: <<%1>>").arg(address));
     if (!mpMultiplexingLayer) {
-        gfLog(4, QStringLiteral("[TVKUSBConnectionClient::mpAddUDPConnection] No Button: no connection."));
+        gfLog(gLogError,
+              QStringLiteral("[TVKUSBConnectionClient::mpAddUDPConnection] No Button: no connection."));
         return nullptr;
     }
     TVKMutexLocker lock(mpChannelMapLock);
@@ -329,17 +336,19 @@ TVKAbstractUDPConnection *TVKUSBConnectionClient::mpAddUDPConnection(const QStri
 TVKAbstractConnection *TVKUSBConnectionClient::mpOpenAudioConnection()
 {
     if (!mpMultiplexingLayer || !mpDongleConnection) {
-        gfLog(4, QStringLiteral("[TVKUSBConnectionClient::mpOpenAudioConnection] No Button: no connection."));
+        gfLog(gLogError,
+              QStringLiteral("[TVKUSBConnectionClient::mpOpenAudioConnection] No Button: no connection."));
         return nullptr;
     }
     TVKMutexLocker lock(mpChannelMapLock);
     const gChannelID id = mfFreeChannelId();
     if (id == 0)
         return nullptr;
-    gfLog(0, QStringLiteral(
-                 "[TVKUSBConnectionClient::mpOpenAudioConnection] Opening incoming audio connection on "
-                 "channel %1")
-                 .arg(id));
+    gfLog(
+        gLogDebug,
+        QStringLiteral("[TVKUSBConnectionClient::mpOpenAudioConnection] Opening incoming audio connection on "
+                       "channel %1")
+            .arg(id));
     auto *input = new CBlockCircularBuffer(kOneMiB, "usbInBuffer_AudioGrabbing", kBlockSize);
     auto *output = new CBlockCircularBuffer(kTenMiB, "usbOutBuffer_AudioGrabbing", kBlockSize);
     mpMultiplexingLayer->addChannelForIndex(uint8_t(id - 1), input, output, 1);
@@ -392,7 +401,7 @@ void TVKUSBConnectionClient::mpCloseConnection(QObject *connection)
 void TVKUSBConnectionClient::mfWriteControl(const QByteArray &message)
 {
     if (!mpDongleConnection) {
-        gfLog(3, QStringLiteral("[TVKUSBConnectionClient] No Button: control request not sent."));
+        gfLog(gLogWarn, QStringLiteral("[TVKUSBConnectionClient] No Button: control request not sent."));
         return;
     }
     mpDongleConnection->mpWriteData(message);
@@ -402,9 +411,9 @@ void TVKUSBConnectionClient::mpRequestNetworkConnectionChange(gChannelID channel
 {
     if (channel <= 1)
         return;
-    gfLog(0, QStringLiteral("Requesting network connection change from dongle:  <<%1 -> %2>>")
-                 .arg(channel)
-                 .arg(open));
+    gfLog(gLogDebug, QStringLiteral("Requesting network connection change from dongle:  <<%1 -> %2>>")
+                         .arg(channel)
+                         .arg(open));
     mfWriteControl(ButtonControlCodec::networkConnectionChange(channel, open));
 }
 
@@ -418,7 +427,7 @@ void TVKUSBConnectionClient::mpRequestNetworkConnectionToHost(gChannelID channel
     if (!message)
         return;
     const QStringList parts = address.split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    gfLog(0,
+    gfLog(gLogDebug,
           QStringLiteral("Requesting network connection change from dongle:  <<%1 -> %2>> to %3 on port %4")
               .arg(channel)
               .arg(open)
@@ -437,7 +446,7 @@ void TVKUSBConnectionClient::mpRequestNetworkConnectionWithTransport(gChannelID 
     if (!message)
         return;
     const QStringList parts = address.split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    gfLog(0,
+    gfLog(gLogDebug,
           QStringLiteral("Requesting network connection change from dongle:  <<%1 -> %2>> to %3 on port %4 "
                          "transport-layer %5")
               .arg(channel)
@@ -450,13 +459,13 @@ void TVKUSBConnectionClient::mpRequestNetworkConnectionWithTransport(gChannelID 
 void TVKUSBConnectionClient::mpOnDongleConnectionBroken(bool aWasInitialized)
 {
     mvLinkBroken = true;
-    gfLog(2, QStringLiteral("Connection with dongle broken."));
+    gfLog(gLogInfo, QStringLiteral("Connection with dongle broken."));
     emit sgDongleConnectionBroken(aWasInitialized);
 }
 
 void TVKUSBConnectionClient::mpOnNetworkOn(gChannelID aChannel)
 {
-    gfLog(0, QStringLiteral("[TVKUSBConnectionClient::mpOnNetworkOn] for channel %1").arg(aChannel));
+    gfLog(gLogDebug, QStringLiteral("[TVKUSBConnectionClient::mpOnNetworkOn] for channel %1").arg(aChannel));
     TVKMutexLocker lock(mpChannelMapLock);
     if (!mvChannels.contains(aChannel)) {
         qDebug("Error in mpOnNetworkOn: channel ID %d out of bounds.", int(aChannel));
@@ -464,8 +473,9 @@ void TVKUSBConnectionClient::mpOnNetworkOn(gChannelID aChannel)
     }
     TVKUSBConnectionChannel *channel = mvChannels.value(aChannel);
     if (!channel) {
-        gfLog(0, QStringLiteral("[TVKUSBConnectionClient::mpOnNetworkOn] no valid connection for channel %1")
-                     .arg(aChannel));
+        gfLog(gLogDebug,
+              QStringLiteral("[TVKUSBConnectionClient::mpOnNetworkOn] no valid connection for channel %1")
+                  .arg(aChannel));
         return;
     }
     QMetaObject::invokeMethod(channel, "mpHandleNetworkOn", Qt::AutoConnection);
@@ -473,18 +483,20 @@ void TVKUSBConnectionClient::mpOnNetworkOn(gChannelID aChannel)
 
 void TVKUSBConnectionClient::mpOnNetworkOff(gChannelID aChannel)
 {
-    gfLog(0, QStringLiteral("[TVKUSBConnectionClient::mpOnNetworkOff] for channel %1").arg(aChannel));
+    gfLog(gLogDebug, QStringLiteral("[TVKUSBConnectionClient::mpOnNetworkOff] for channel %1").arg(aChannel));
     TVKMutexLocker lock(mpChannelMapLock);
     if (!mvChannels.contains(aChannel)) {
-        gfLog(0, QStringLiteral("[TVKUSBConnectionClient::mpOnNetworkOff] Channel ID %1 out of bounds.")
-                     .arg(aChannel));
+        gfLog(gLogDebug,
+              QStringLiteral("[TVKUSBConnectionClient::mpOnNetworkOff] Channel ID %1 out of bounds.")
+                  .arg(aChannel));
         return;
     }
     TVKUSBConnectionChannel *channel = mvChannels.value(aChannel);
     if (!channel) {
-        gfLog(0, QStringLiteral(
-                     "[TVKUSBConnectionClient::mpHandleNetworkOff] no valid connection for channel %1")
-                     .arg(aChannel));
+        gfLog(
+            gLogDebug,
+            QStringLiteral("[TVKUSBConnectionClient::mpHandleNetworkOff] no valid connection for channel %1")
+                .arg(aChannel));
         return;
     }
     QMetaObject::invokeMethod(channel, "mpHandleNetworkOff", Qt::AutoConnection);
@@ -492,9 +504,10 @@ void TVKUSBConnectionClient::mpOnNetworkOff(gChannelID aChannel)
 
 void TVKUSBConnectionClient::mpOnDongleInitialized()
 {
-    gfLog(2, QStringLiteral(
-                 "[TVKUSBConnectionClient::mpOnDongleInitialized] Communication with Lumicaster Button "
-                 "initialized."));
+    gfLog(
+        gLogInfo,
+        QStringLiteral("[TVKUSBConnectionClient::mpOnDongleInitialized] Communication with Lumicaster Button "
+                       "initialized."));
     mpInitializationTimer->stop();
     if (!mpDongleConnection)
         return;
@@ -510,7 +523,7 @@ void TVKUSBConnectionClient::mpOnDongleInitialized()
 
 void TVKUSBConnectionClient::mpOnDongleAuthenticated()
 {
-    gfLog(2, QStringLiteral("Communication with Lumicaster Button authenticated."));
+    gfLog(gLogInfo, QStringLiteral("Communication with Lumicaster Button authenticated."));
     mpInitializationTimer->stop();
     mvReady = true;
     emit sgInitialized();
@@ -518,9 +531,10 @@ void TVKUSBConnectionClient::mpOnDongleAuthenticated()
 
 void TVKUSBConnectionClient::mpOnDongleInitializationTimeout()
 {
-    gfLog(0, QStringLiteral(
-                 "Timer that checks if dongle communication is established has expired (after %1 ms).")
-                 .arg(kInitializationTimeoutMs));
+    gfLog(
+        gLogDebug,
+        QStringLiteral("Timer that checks if dongle communication is established has expired (after %1 ms).")
+            .arg(kInitializationTimeoutMs));
     emit sgInitializationFailed();
 }
 

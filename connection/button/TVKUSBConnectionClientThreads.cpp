@@ -66,9 +66,10 @@ bool TVKUSBLinkThread::mpStopWithTimeout()
     mvStop = true;
     while (isRunning()) {
         if (timer.elapsed() > 1000) {
-            gfLog(4, QStringLiteral(
-                         "[TVKUSBLinkThread::mpStopWithTimeout] Thread <<%1>> did not stop within 1000 ms")
-                         .arg(mpGetName()));
+            gfLog(gLogError,
+                  QStringLiteral(
+                      "[TVKUSBLinkThread::mpStopWithTimeout] Thread <<%1>> did not stop within 1000 ms")
+                      .arg(mpGetName()));
             return false;
         }
         wait(10);
@@ -90,7 +91,7 @@ TVKUSBConnectionClientInputThread::TVKUSBConnectionClientInputThread(ReportLayer
 void TVKUSBConnectionClientInputThread::run()
 {
     const TVKVisibleThreadEnd end(this);
-    gfLog(0, QStringLiteral("Starting USB connection input thread."));
+    gfLog(gLogDebug, QStringLiteral("Starting USB connection input thread."));
     if (!mfWaitForUsbLayer())
         return;
     mvStartSemaphore.release(1);
@@ -108,11 +109,12 @@ void TVKUSBConnectionClientInputThread::run()
             errors = 0;
             ++received;
             if (statistics.elapsed() > 60000) {
-                gfLog(3, QStringLiteral("USB stats: Average number of incoming USB reports per second: %1 - "
-                                        "(deviceBus %2, deviceAddress %3)")
-                             .arg(received * 1000.0 / statistics.elapsed())
-                             .arg(mvDeviceBus)
-                             .arg(mvDeviceAddress));
+                gfLog(gLogWarn,
+                      QStringLiteral("USB stats: Average number of incoming USB reports per second: %1 - "
+                                     "(deviceBus %2, deviceAddress %3)")
+                          .arg(received * 1000.0 / statistics.elapsed())
+                          .arg(mvDeviceBus)
+                          .arg(mvDeviceAddress));
                 statistics.restart();
                 received = 0;
             }
@@ -120,7 +122,7 @@ void TVKUSBConnectionClientInputThread::run()
             uint64_t time = 0;
             mpReportLayer->processPacket(mvReportBuffer, length, isReset, time);
             if (isReset && !*mpInitialized) {
-                gfLog(0, QStringLiteral("USB protocol reset ack received"));
+                gfLog(gLogDebug, QStringLiteral("USB protocol reset ack received"));
                 mpMultiplexingLayer->resetAllChannels();
                 *mpInitialized = true;
                 emit sgDongleInitialized();
@@ -128,7 +130,7 @@ void TVKUSBConnectionClientInputThread::run()
         } else if (result == 1) {
             errors = 0;
         } else if (++errors > 10 && *mpInitialized) {
-            gfLog(3, QStringLiteral("Could not receive report from dongle."));
+            gfLog(gLogWarn, QStringLiteral("Could not receive report from dongle."));
             emit sgDongleConnectionBroken(*mpInitialized);
             msleep(10);
         }
@@ -147,7 +149,7 @@ TVKUSBConnectionClientOutputThread::TVKUSBConnectionClientOutputThread(
 void TVKUSBConnectionClientOutputThread::run()
 {
     const TVKVisibleThreadEnd end(this);
-    gfLog(0, QStringLiteral("Starting USB connection output thread."));
+    gfLog(gLogDebug, QStringLiteral("Starting USB connection output thread."));
     TVKUSBReportGenerationThread generation(mpReportLayer);
     if (mfWaitForUsbLayer()) {
         mvStartSemaphore.release(1);
@@ -176,7 +178,7 @@ void TVKUSBConnectionClientOutputThread::mfSendLoop(TVKUSBReportGenerationThread
             generationStarted = true;
         }
         if (!mpUsbLayer->mpIsOpen()) {
-            gfLog(2, QStringLiteral("USB layer is no longer open."));
+            gfLog(gLogInfo, QStringLiteral("USB layer is no longer open."));
             emit sgDongleConnectionBroken(*mpInitialized);
             break;
         }
@@ -197,9 +199,9 @@ void TVKUSBConnectionClientOutputThread::mfSendLoop(TVKUSBReportGenerationThread
                 continue;
             } else {
                 const quint32 epoch = gfUSBResetTimeValue();
-                gfLog(0, QStringLiteral("clientEpochTime: %1").arg(epoch));
+                gfLog(gLogDebug, QStringLiteral("clientEpochTime: %1").arg(epoch));
                 mpReportLayer->composeResetReport(mvReportBuffer, 0, epoch);
-                gfLog(0, QStringLiteral("USB protocol reset ack sent."));
+                gfLog(gLogDebug, QStringLiteral("USB protocol reset ack sent."));
                 resetSent = true;
                 resetTimer.restart();
                 sendBuffer = mvReportBuffer;
@@ -208,11 +210,12 @@ void TVKUSBConnectionClientOutputThread::mfSendLoop(TVKUSBReportGenerationThread
             attempts = 0;
         }
         if (++attempts > 5) {
-            gfLog(3, QStringLiteral("Too many (%1) attempts to send report to USB layer for (deviceBus %2, "
-                                    "deviceAddress %3). Connection with dongle is considered broken.")
-                         .arg(attempts)
-                         .arg(mvDeviceBus)
-                         .arg(mvDeviceAddress));
+            gfLog(gLogWarn,
+                  QStringLiteral("Too many (%1) attempts to send report to USB layer for (deviceBus %2, "
+                                 "deviceAddress %3). Connection with dongle is considered broken.")
+                      .arg(attempts)
+                      .arg(mvDeviceBus)
+                      .arg(mvDeviceAddress));
             emit sgDongleConnectionBroken(*mpInitialized);
             break;
         }
@@ -225,12 +228,12 @@ void TVKUSBConnectionClientOutputThread::mfSendLoop(TVKUSBReportGenerationThread
             if (success) {
                 ++sentCount;
             } else {
-                gfLog(0, QStringLiteral("Packet not sent successfully."));
+                gfLog(gLogDebug, QStringLiteral("Packet not sent successfully."));
                 msleep(50);
             }
         } else {
-            gfLog(0, success ? QStringLiteral("USB protocol reset sent successfully.")
-                             : QStringLiteral("USB protocol reset not sent successfully."));
+            gfLog(gLogDebug, success ? QStringLiteral("USB protocol reset sent successfully.")
+                                     : QStringLiteral("USB protocol reset not sent successfully."));
             if (!success)
                 resetSent = false;
         }
@@ -239,9 +242,9 @@ void TVKUSBConnectionClientOutputThread::mfSendLoop(TVKUSBReportGenerationThread
             const TVKUSBOutputStatistics s =
                 gfUSBOutputStatistics(sentCount, statistics.elapsed(), reportLength, newSum, oldSum);
             for (const QString &line : s.debugLines)
-                gfLog(0, line);
+                gfLog(gLogDebug, line);
             if (!s.warning.isEmpty())
-                gfLog(3, s.warning);
+                gfLog(gLogWarn, s.warning);
             newSum = oldSum = 0;
             sentCount = 0;
             statistics.restart();

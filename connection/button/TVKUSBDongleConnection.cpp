@@ -13,12 +13,13 @@ bool gfReadAuthFlagFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        gfLog(0, QStringLiteral("Failed to open file %1, error %2\n").arg(path, file.errorString()));
+        gfLog(gLogDebug, QStringLiteral("Failed to open file %1, error %2\n").arg(path, file.errorString()));
         return false;
     }
     const QByteArray head = file.read(127);
     if (head.isEmpty()) {
-        gfLog(4, QStringLiteral("Failed to read output %1, error %2\n").arg(path, file.errorString()));
+        gfLog(gLogError,
+              QStringLiteral("Failed to read output %1, error %2\n").arg(path, file.errorString()));
         return false;
     }
     return head.size() >= 4 && head.startsWith("TRUE");
@@ -160,13 +161,13 @@ void TVKUSBDongleConnection::mpRequestParameter(const QString &name)
 
 void TVKUSBDongleConnection::mpOpenAudio(const QString &text)
 {
-    gfLog(0, QStringLiteral("Opening audio connection on dongle: %1").arg(text));
+    gfLog(gLogDebug, QStringLiteral("Opening audio connection on dongle: %1").arg(text));
     mfSend(frame(kOpenAudio, text.toLatin1()));
 }
 
 void TVKUSBDongleConnection::mpCloseAudio()
 {
-    gfLog(0, QStringLiteral("Closing audio connection on dongle"));
+    gfLog(gLogDebug, QStringLiteral("Closing audio connection on dongle"));
     mfSend(frame(kCloseAudio));
 }
 
@@ -184,7 +185,7 @@ void TVKUSBDongleConnection::mpSendTimestampSync()
 {
     TimestampSync *sync = TimestampSync::mpGetInstance();
     if (!sync->mpTryStartSync()) {
-        gfLog(3, QStringLiteral("TimestampSync is busy. Did not send time sync message"));
+        gfLog(gLogWarn, QStringLiteral("TimestampSync is busy. Did not send time sync message"));
         sync->mpResetSync(true);
         mvResyncPending = true;
         if (!sync->mpTryStartSync())
@@ -220,7 +221,7 @@ void TVKUSBDongleConnection::mpRequestSessionVerificationKey(const QByteArray &b
 
 void TVKUSBDongleConnection::mpRequestAudioGrabbing(gChannelID channel, bool on)
 {
-    gfLog(0, QStringLiteral("Requesting audio grabbing:  <<%1 -> %2>>").arg(channel).arg(on));
+    gfLog(gLogDebug, QStringLiteral("Requesting audio grabbing:  <<%1 -> %2>>").arg(channel).arg(on));
     mfSend(audioGrabbing(channel, on));
 }
 
@@ -243,7 +244,8 @@ void TVKUSBDongleConnection::mpParseDongleMessages(const QByteArray &plain)
 {
     mvPlainReceived.append(plain);
     for (const Message &message : takeMessages(mvPlainReceived)) {
-        gfLog(0, QStringLiteral("TVKUSBDongleConnection::mpParseDongleMessages - type %1").arg(message.type));
+        gfLog(gLogDebug,
+              QStringLiteral("TVKUSBDongleConnection::mpParseDongleMessages - type %1").arg(message.type));
         mfHandleMessage(message.type, message.body);
     }
 }
