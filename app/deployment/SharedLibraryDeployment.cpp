@@ -73,6 +73,14 @@ qint64 modifiedMs(const struct stat &info)
     return qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
 }
 
+// The temporary directory as an absolute path; empty when TMPDIR names no folder (Qt then
+// answers an empty path, which would otherwise mean the current directory).
+QString tempRoot()
+{
+    const QString path = QDir::tempPath();
+    return QDir::isAbsolutePath(path) ? path : QString();
+}
+
 QString newFolderName()
 {
     return QStringLiteral("lumicaster_%1").arg(qHash(QUuid::createUuid().toString(), 0));
@@ -152,7 +160,8 @@ void removeContents(int folderFd, const QString &path, bool removeAll);
 void removeSubfolder(int parentFd, const Entry &entry, const QString &path, bool removeAll)
 {
     gfLog(gLogDebug, QStringLiteral("Removing folder <<%1>>.").arg(path));
-    const int fd = ::openat(parentFd, entry.name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd =
+        ::openat(parentFd, entry.name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     bool removed = fd >= 0;
     if (removed) {
         removeContents(fd, path, removeAll);
@@ -173,9 +182,9 @@ void removeFile(int parentFd, const Entry &entry, const QString &path, bool remo
         return;
     gfLog(gLogDebug, QStringLiteral("Removing file <<%1>>.").arg(path));
     const bool removed = ::unlinkat(parentFd, entry.name.constData(), 0) == 0;
-    gfLog(gLogDebug,
-          (removed ? QStringLiteral("Removed file <<<%1>>.") : QStringLiteral("Could not remove file <<<%1>>."))
-              .arg(path));
+    gfLog(gLogDebug, (removed ? QStringLiteral("Removed file <<<%1>>.")
+                              : QStringLiteral("Could not remove file <<<%1>>."))
+                         .arg(path));
 }
 
 void removeContents(int folderFd, const QString &path, bool removeAll)
@@ -217,7 +226,12 @@ bool gfIsPrivateFolder(const QString &path)
 
 QString gfMakeDeploymentFolder(const std::function<QString()> &nextName)
 {
-    const QString parent = gfTempDir().absolutePath();
+    const QString parent = tempRoot();
+    if (parent.isEmpty()) {
+        gfLog(gLogError, QStringLiteral("The temporary directory <<%1>> is not usable.")
+                             .arg(qEnvironmentVariable("TMPDIR")));
+        return QString();
+    }
     for (int attempt = 0; attempt < gFolderNameTries; ++attempt) {
         const QString path = parent + QLatin1Char('/') + nextName();
         if (::mkdir(nativePath(path).constData(), 0700) != 0) {
@@ -248,7 +262,8 @@ bool gfCopyFile(const QString &source, const QString &target)
     const QByteArray data = input.readAll();
     if (data.isEmpty())
         gfLog(gLogDebug, QStringLiteral("Data is empty in %1.").arg(source));
-    const int fd = ::open(nativePath(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
+    const int fd =
+        ::open(nativePath(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
     if (fd < 0) {
         gfLog(gLogError, QStringLiteral("Can't open the %1 to write.").arg(target));
         gfLogSystemError(errno);
@@ -265,7 +280,8 @@ bool gfCopyFile(const QString &source, const QString &target)
 
 bool gfTouchFile(const QString &path)
 {
-    const int fd = ::open(nativePath(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd =
+        ::open(nativePath(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0)
         ::close(fd);
     return true;
@@ -284,7 +300,8 @@ bool gfCreateHardLink(const QString &existingFile, const QString &link)
         gfLog(gLogDebug, QStringLiteral("Created hard link from <<%1>> to <<%2>.").arg(existingFile, link));
     } else {
         const int error = errno;
-        gfLog(gLogDebug, QStringLiteral("Could not create hard link from <<%1>> to <<%2>.").arg(existingFile, link));
+        gfLog(gLogDebug,
+              QStringLiteral("Could not create hard link from <<%1>> to <<%2>.").arg(existingFile, link));
         gfLogSystemError(error);
     }
     return true;
@@ -294,7 +311,8 @@ bool gfSetLibraryFolder(const QString &folder)
 {
     gfLog(gLogDebug, QStringLiteral("Setting DLL dir to <<%1>>.").arg(folder));
     if (!QDir::isAbsolutePath(folder)) {
-        gfLog(gLogError, QStringLiteral("Could not set DLL dir to <<%1>>. Error <<%2>>.").arg(folder).arg(EINVAL));
+        gfLog(gLogError,
+              QStringLiteral("Could not set DLL dir to <<%1>>. Error <<%2>>.").arg(folder).arg(EINVAL));
         return false;
     }
     GrabixSetLibraryFolder(nativePath(folder).toStdString());
@@ -316,18 +334,21 @@ bool gfRemoveFolderRecursively(const QString &folder, bool removeAll)
     if (!removeAll)
         return true;
     const bool removed = ::rmdir(nativePath(folder).constData()) == 0;
-    gfLog(gLogDebug,
-          (removed ? QStringLiteral("Removed folder <<<%1>>.") : QStringLiteral("Could not remove folder <<<%1>>."))
-              .arg(folder));
+    gfLog(gLogDebug, (removed ? QStringLiteral("Removed folder <<<%1>>.")
+                              : QStringLiteral("Could not remove folder <<<%1>>."))
+                         .arg(folder));
     return removed;
 }
 
 void gfRemoveOldDeploymentFolders(bool removeAll)
 {
+    if (tempRoot().isEmpty())
+        return;
     const QDir temp = gfTempDir();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    const QStringList names = temp.entryList({QStringLiteral("lumicaster_*")},
-                                             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList names =
+        temp.entryList({QStringLiteral("lumicaster_*")},
+                       QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &name : names) {
         const QString path = temp.absoluteFilePath(name);
         struct stat info;
@@ -361,7 +382,8 @@ bool gfUnloadLibrary(const QString &name)
     return true;
 }
 
-bool gfDeploySharedLibraries(bool fileLogging, const QString &logFilePath, QString *errorText, bool hookInjection)
+bool gfDeploySharedLibraries(bool fileLogging, const QString &logFilePath, QString *errorText,
+                             bool hookInjection)
 {
     std::srand(unsigned(QDateTime::currentMSecsSinceEpoch()));
     gfRemoveOldDeploymentFolders(true);

@@ -18,7 +18,8 @@ class QLibrary;
 // "Could not load %1." in errorText. With file logging on, the engine's and the hook library's log
 // files are hard-linked next to logFilePath. Without hookInjection neither hook library is written
 // or loaded.
-bool gfDeploySharedLibraries(bool fileLogging, const QString &logFilePath, QString *errorText, bool hookInjection);
+bool gfDeploySharedLibraries(bool fileLogging, const QString &logFilePath, QString *errorText,
+                             bool hookInjection);
 
 // Unloads the libraries by module name ("libx264", "vanscale", "Hooklet", "Hooklet64") and removes
 // deployment folders older than a minute; with file logging on, their ".log" files and the folders

@@ -103,6 +103,18 @@
         <source>Exit</source>
         <translation>Avslutt</translation>
     </message>
+    <message>
+        <source>Shared Desktop</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Primary</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Extended</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>AboutDialog</name>
