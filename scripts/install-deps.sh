@@ -42,6 +42,8 @@ packages=(
     xdotool
     # the Button's HID interface (hidraw)
     libhidapi-dev
+    # the program's images are rendered from SVG sources; translation catalogues compiled by lrelease
+    librsvg2-bin qttools5-dev-tools
 )
 
 if [ "$(id -u)" -ne 0 ]; then
