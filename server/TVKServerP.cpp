@@ -353,6 +353,7 @@ void TVKServerP::mpSetInputDesktopOverlay(const QString &overlay)
 
 void TVKServerP::mpBackupComposition()
 {
+    gfLog(gLogDebug, QStringLiteral("Backup of the desktop composition requested."));
 }
 
 void TVKServerP::mpBitrateChangeRequest(float bitrate)

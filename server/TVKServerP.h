@@ -93,6 +93,12 @@ public:
     bool mfIsDataConnectionEncrypted() const { return mvDataConnectionEncrypted; }
     bool mfIsDataConnectionCompressed() const { return mvDataConnectionCompressed; }
     bool mfIsPaused() const { return mvPaused; }
+    QSize mfGetMaximumResolution() const { return mvMaximumResolution; }
+    bool mfIsMultiProcessorEnabled() const { return mvMultiProcessor; }
+    bool mfIsMouseGrabbingEnabled() const { return mvMouseGrabbing; }
+    bool mfIsCaptureFullScreen() const { return mvCaptureFullScreen; }
+    bool mfIsFrameRateControlEnabled() const { return mvFrameRateControl; }
+    QString mfGetInputDesktopOverlay() const { return mvInputDesktopOverlay; }
     unsigned int mfGetMaximumBandwidth() const { return mvMaximumBandwidth; }
     QString mfGetVersion() const { return QStringLiteral("1.1.0"); }
     void mfNotifySettingsChanged();
