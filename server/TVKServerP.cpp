@@ -152,6 +152,8 @@ TVKServerP::~TVKServerP()
     gfLog(gLogDebug, QStringLiteral("[TVKServerP::~TVKServerP] Process event loop."));
     processPendingEvents(4);
     gfLog(gLogDebug, QStringLiteral("[TVKServerP::~TVKServerP] Delete connection handler."));
+    // Sessions leaving now must not start the workers again.
+    mvConnectionHandler->disconnect(this);
     mvConnectionHandler.reset();
     gfLog(gLogDebug, QStringLiteral("[TVKServerP::~TVKServerP] Process event loops."));
     processPendingEvents(1);
@@ -159,9 +161,10 @@ TVKServerP::~TVKServerP()
     TVKDesktop::mpBlockInput(false);
     mvInputSink = nullptr;
     mvControlThread.reset();
-    delete mvCodec.exchange(nullptr);
+    // The screen grabber's run uses the codec until it has ended.
     gfLog(gLogDebug, QStringLiteral("[TVKServerP::~TVKServerP] Delete screen grabber thread."));
     mvScreenGrabberThread.reset();
+    delete mvCodec.exchange(nullptr);
     gfLog(gLogDebug, QStringLiteral("[TVKServerP::~TVKServerP] Delete mouse grabber thread."));
     mvMouseGrabber.reset();
     gfLog(gLogDebug, QStringLiteral("[TVKServerP::~TVKServerP] Delete audio grabber thread."));
