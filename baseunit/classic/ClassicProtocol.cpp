@@ -417,32 +417,19 @@ void ClassicProtocol::mfSetPrefix(const QString &aPrefix, const QString &aReceiv
 
 void ClassicProtocol::mfHandleStatusNotification(const ClassicCoreMessage &aStatus)
 {
-    if (aStatus.mvBaseUnitVersionNumber != mvBaseUnitVersion) {
-        mvBaseUnitVersion = aStatus.mvBaseUnitVersionNumber;
-        emit sgBaseUnitVersionNumberChanged(mvBaseUnitVersion);
-        mpLog(cDebug,
-              QStringLiteral(
-                  "[ClassicProtocol::mpOnMessageReceived] Received version number of base unit: %1."),
-              mvBaseUnitVersion);
-    }
-    if (aStatus.mvVersionOfClientSoftwareOnBaseUnit != mvClientSoftwareVersionOnBaseUnit) {
-        mvClientSoftwareVersionOnBaseUnit = aStatus.mvVersionOfClientSoftwareOnBaseUnit;
-        emit sgVersionOfClientSoftwareOnBaseUnitChanged(mvClientSoftwareVersionOnBaseUnit);
-        mpLog(cDebug,
-              QStringLiteral(
-                  "[ClassicProtocol::mpOnMessageReceived] Received version number of client software on "
-                  "base unit: %1."),
-              mvClientSoftwareVersionOnBaseUnit);
-    }
-    if (aStatus.mvVersionOfButtonFirmwareOnBaseUnit != mvButtonFirmwareVersionOnBaseUnit) {
-        mvButtonFirmwareVersionOnBaseUnit = aStatus.mvVersionOfButtonFirmwareOnBaseUnit;
-        emit sgVersionOfButtonFirmwareOnBaseUnitChanged(mvButtonFirmwareVersionOnBaseUnit);
-        mpLog(cDebug,
-              QStringLiteral(
-                  "[ClassicProtocol::mpOnMessageReceived] Received version number of button firmware on "
-                  "base unit: %1."),
-              mvButtonFirmwareVersionOnBaseUnit);
-    }
+    mfUpdateVersion(
+        mvBaseUnitVersion, aStatus.mvBaseUnitVersionNumber, &Protocol::sgBaseUnitVersionNumberChanged,
+        QStringLiteral("[ClassicProtocol::mpOnMessageReceived] Received version number of base unit: %1."));
+    mfUpdateVersion(
+        mvClientSoftwareVersionOnBaseUnit, aStatus.mvVersionOfClientSoftwareOnBaseUnit,
+        &Protocol::sgVersionOfClientSoftwareOnBaseUnitChanged,
+        QStringLiteral("[ClassicProtocol::mpOnMessageReceived] Received version number of client software "
+                       "on base unit: %1."));
+    mfUpdateVersion(
+        mvButtonFirmwareVersionOnBaseUnit, aStatus.mvVersionOfButtonFirmwareOnBaseUnit,
+        &Protocol::sgVersionOfButtonFirmwareOnBaseUnitChanged,
+        QStringLiteral("[ClassicProtocol::mpOnMessageReceived] Received version number of button firmware "
+                       "on base unit: %1."));
     if (aStatus.mvSupportsH264 != mvBaseUnitSupportsH264) {
         mvBaseUnitSupportsH264 = aStatus.mvSupportsH264;
         mpLog(cDebug, QStringLiteral("[ClassicProtocol::mpOnMessageReceived] Base unit supports H264: %1."),
@@ -482,6 +469,16 @@ void ClassicProtocol::mfHandleStatusNotification(const ClassicCoreMessage &aStat
     } else {
         emit sgUpdateState();
     }
+}
+
+void ClassicProtocol::mfUpdateVersion(QString &aStored, const QString &aReceived,
+                                      void (Protocol::*aSignal)(QString), const QString &aLogFormat)
+{
+    if (aReceived == aStored)
+        return;
+    aStored = aReceived;
+    emit(this->*aSignal)(aStored);
+    mpLog(cDebug, aLogFormat, aStored);
 }
 
 void ClassicProtocol::mfHandleAddToDisplayResult(const ClassicCoreMessage &aResult)

@@ -84,6 +84,9 @@ private:
     QString mfGetFirstRemoteSessionID();
     void mfUpdateScreenGrabberState();
     void mfHandleStatusNotification(const ClassicCoreMessage &aStatus);
+    // Stores a version text that changed, emits the signal with it and logs it.
+    void mfUpdateVersion(QString &aStored, const QString &aReceived, void (Protocol::*aSignal)(QString),
+                         const QString &aLogFormat);
     void mfHandleAddToDisplayResult(const ClassicCoreMessage &aResult);
     void mfSetPrefix(const QString &aPrefix, const QString &aReceivedMessage);
 
