@@ -243,9 +243,11 @@ private:
         const QString h264 = folder.write(QStringLiteral("f.h264"), stream);
         const QString png = folder.file(QStringLiteral("out.png"));
         QProcess ffmpeg;
+        // Waits in the event loop: the emulated Base Unit shares this thread and must keep its links alive.
+        QSignalSpy finished(&ffmpeg, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
         ffmpeg.start(QStringLiteral("ffmpeg"),
                      {"-v", "error", "-y", "-f", "h264", "-i", h264, "-frames:v", "1", png});
-        QVERIFY(ffmpeg.waitForFinished(30000));
+        QVERIFY(finished.wait(30000));
         QVERIFY2(ffmpeg.exitCode() == 0, ffmpeg.readAllStandardError().constData());
         const QImage picture(png);
         QVERIFY(!picture.isNull());
