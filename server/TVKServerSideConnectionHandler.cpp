@@ -315,3 +315,11 @@ void TVKServerSideConnectionHandler::mpResetEncoder()
     }
     codec->mpResetEncoder();
 }
+
+QList<QPair<QString, QString>> TVKServerSideConnectionHandler::mpGetOutgoingConnections() const
+{
+    QList<QPair<QString, QString>> addresses;
+    for (const auto &entry : mvOutgoing)
+        addresses.append(entry->mvAddress);
+    return addresses;
+}

@@ -33,10 +33,12 @@ public:
     void mpSetConnectionClient(TVKConnectionClient *client) { mvConnectionClient = client; }
     TVKConnectionClient *mpGetConnectionClient() const { return mvConnectionClient; }
     void mpSetPassword(const QString &password) { mvPassword = password; }
+    QString mpGetPassword() const { return mvPassword; }
     void mpSetOutgoingConnections(const QList<QPair<QString, QString>> &connections);
     bool mpStart();
     void mpStop();
     bool mpIsRunning() const { return mvRunning; }
+    QList<QPair<QString, QString>> mpGetOutgoingConnections() const;
     // Removes and deletes the session; a session not in the list is only logged.
     void mpRemoveConnection(TVKClientConnection *session);
 

@@ -67,6 +67,21 @@ QByteArray aesDecrypt(const QByteArray &key, const QByteArray &cipher, bool &ok)
     return plain;
 }
 
+QByteArray coreFrame(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    QByteArray out;
+    out.append(static_cast<char>(bytes.size() >> 8)).append(static_cast<char>(bytes.size()));
+    return out + bytes;
+}
+
+QString flagText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+const char *const cSetPrefix = "<Kavro><Action command='setPrefix' prefix='P' clientSlot='7'/></Kavro>";
+
 QDomElement resultOf(const QString &text, QString &command)
 {
     QDomDocument document;
@@ -86,6 +101,7 @@ struct ClassicBaseUnitEmulator::Keys
 struct ClassicBaseUnitEmulator::Peer
 {
     bool described = false;
+    bool core = false;
     bool admin = false;
     bool typed = false;
     QByteArray buffer;
@@ -97,6 +113,7 @@ ClassicBaseUnitEmulator::ClassicBaseUnitEmulator()
     mvClock.start();
     mvKeys->own.reset(EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", static_cast<size_t>(1024)));
     mvServer->listen(QHostAddress::LocalHost, 0);
+    mvPort = mvServer->serverPort();
     connect(mvServer.get(), &QTcpServer::newConnection, this, &ClassicBaseUnitEmulator::onNewConnection);
     connect(mvTick, &QTimer::timeout, this, &ClassicBaseUnitEmulator::onTick);
     mvTick->start(1000);
@@ -110,7 +127,17 @@ ClassicBaseUnitEmulator::~ClassicBaseUnitEmulator()
 
 quint16 ClassicBaseUnitEmulator::port() const
 {
-    return mvServer->serverPort();
+    return mvPort;
+}
+
+void ClassicBaseUnitEmulator::stopListening()
+{
+    mvServer->close();
+}
+
+bool ClassicBaseUnitEmulator::resumeListening()
+{
+    return mvServer->isListening() || mvServer->listen(QHostAddress::LocalHost, mvPort);
 }
 
 void ClassicBaseUnitEmulator::onNewConnection()
@@ -137,11 +164,16 @@ void ClassicBaseUnitEmulator::onReadyRead(QTcpSocket *socket)
         const QString descriptor = QString::fromUtf8(peer->buffer.mid(2, length));
         peer->buffer.remove(0, 2 + length);
         peer->described = true;
+        peer->core = descriptor.endsWith(QLatin1String("coreconnection"));
         peer->admin = descriptor.endsWith(QLatin1String("<AdminConnection/>"));
         peer->typed = !peer->admin && mvVersion >= QLatin1String("1.1.0");
         dispatch(socket, descriptor);
         if (!socket->isOpen())
             return;
+    }
+    if (peer->core) {
+        readCoreMessages(peer->buffer);
+        return;
     }
     const int header = peer->typed ? 5 : 4;
     while (peer->buffer.size() >= header) {
@@ -165,6 +197,17 @@ void ClassicBaseUnitEmulator::onReadyRead(QTcpSocket *socket)
 void ClassicBaseUnitEmulator::dispatch(QTcpSocket *socket, const QString &descriptor)
 {
     mvDescriptors.append(descriptor);
+    if (descriptor.endsWith(QLatin1String("coreconnection"))) {
+        mvCoreDescriptors.append(descriptor);
+        mvCore = socket;
+        if (mvCoreMode != CoreScripted)
+            return;
+        if (descriptor == QLatin1String("coreconnection"))
+            sendSetPrefix();
+        else
+            sendCoreStatus();
+        return;
+    }
     if (!descriptor.endsWith(QLatin1String("<AdminConnection/>"))) {
         mvData = socket;
         mvDataBlocksAtConnect = mvDataBlocks.size();
@@ -272,9 +315,137 @@ void ClassicBaseUnitEmulator::closeAdminConnection()
         mvAdmin->abort();
 }
 
+void ClassicBaseUnitEmulator::readCoreMessages(QByteArray &buffer)
+{
+    while (buffer.size() >= 2) {
+        const int length = (static_cast<quint8>(buffer[0]) << 8) | static_cast<quint8>(buffer[1]);
+        if (buffer.size() < 2 + length)
+            return;
+        const QString text = QString::fromUtf8(buffer.mid(2, length));
+        buffer.remove(0, 2 + length);
+        handleCoreMessage(text);
+    }
+}
+
+void ClassicBaseUnitEmulator::handleCoreMessage(const QString &text)
+{
+    if (text.contains(QLatin1String("<Alive/>"))) {
+        ++mvCoreAlives;
+        return;
+    }
+    mvCoreMessages.append(text);
+    emit coreMessageReceived(text);
+    if (isPrefixReply(text)) {
+        mvPrefixReplyChecked = true;
+        if (mvCoreMode == CoreScripted)
+            sendCoreStatus();
+        return;
+    }
+    if (mvCoreMode != CoreScripted)
+        return;
+    QDomDocument document;
+    document.setContent(text);
+    const QDomElement action = document.documentElement().firstChildElement(QStringLiteral("Action"));
+    const QString command = action.attribute(QStringLiteral("command"));
+    if (command == QLatin1String("addToDisplay")) {
+        if (mvRefusing) {
+            const QString error =
+                mvRefusalError.isNull() ? QString() : QStringLiteral(" error='%1'").arg(mvRefusalError);
+            sendCoreMessage(QStringLiteral("<Kavro><Notify><Action command='addToDisplay'/><Result "
+                                           "executed='false'%1/></Notify></Kavro>")
+                                .arg(error));
+            return;
+        }
+        sendCoreMessage(QStringLiteral(
+            "<Kavro><Notify><Action command='addToDisplay'/><Result executed='true'/></Notify></Kavro>"));
+        mvOnDisplay = true;
+        sendCoreStatus();
+    } else if (command == QLatin1String("removeFromDisplay")) {
+        mvOnDisplay = false;
+        sendCoreStatus();
+    }
+}
+
+// The reply must hold the setPrefix Action unchanged (same attribute set) and Result executed 'true'.
+bool ClassicBaseUnitEmulator::isPrefixReply(const QString &text) const
+{
+    QDomDocument reply;
+    QDomDocument sent;
+    if (!reply.setContent(text) || !sent.setContent(QLatin1String(cSetPrefix)))
+        return false;
+    const QDomElement notify = reply.documentElement().firstChildElement(QStringLiteral("Notify"));
+    const QDomElement action = notify.firstChildElement(QStringLiteral("Action"));
+    const QDomElement expected = sent.documentElement().firstChildElement();
+    if (action.attribute(QStringLiteral("command")) != QLatin1String("setPrefix") ||
+        notify.firstChildElement(QStringLiteral("Result")).attribute(QStringLiteral("executed")) !=
+            QLatin1String("true"))
+        return false;
+    const QDomNamedNodeMap got = action.attributes();
+    const QDomNamedNodeMap want = expected.attributes();
+    if (got.count() != want.count())
+        return false;
+    for (int i = 0; i < want.count(); ++i) {
+        const QDomAttr attribute = want.item(i).toAttr();
+        if (!action.hasAttribute(attribute.name()) || action.attribute(attribute.name()) != attribute.value())
+            return false;
+    }
+    return true;
+}
+
+QString ClassicBaseUnitEmulator::setPrefixMessage() const
+{
+    return QLatin1String(cSetPrefix);
+}
+
+void ClassicBaseUnitEmulator::sendCoreMessage(const QString &xml)
+{
+    if (mvCore)
+        mvCore->write(coreFrame(xml));
+}
+
+void ClassicBaseUnitEmulator::sendSetPrefix()
+{
+    sendCoreMessage(QLatin1String(cSetPrefix));
+}
+
+void ClassicBaseUnitEmulator::sendCoreStatus()
+{
+    const CoreStatus &s = mvCoreStatus;
+    sendCoreMessage(
+        QStringLiteral("<Kavro><Notify><Action command='getStatus'/><Result baseUnitVersionNumber='%1' "
+                       "versionOfClientSoftwareOnBaseUnit='%2' versionOfButtonFirmwareOnBaseUnit='%3' "
+                       "supportsH264='%4' supportsGracefulReconnection='%5' lowMemoryMode='%6' "
+                       "meetingRoomName='%7' onDisplay='%8'/></Notify></Kavro>")
+            .arg(s.baseUnitVersionNumber.toHtmlEscaped(), s.versionOfClientSoftwareOnBaseUnit.toHtmlEscaped(),
+                 s.versionOfButtonFirmwareOnBaseUnit.toHtmlEscaped(), flagText(s.supportsH264),
+                 flagText(s.supportsGracefulReconnection), flagText(s.lowMemoryMode),
+                 s.meetingRoomName.toHtmlEscaped().replace(QLatin1Char('\''), QLatin1String("&apos;")),
+                 flagText(mvOnDisplay)));
+}
+
+void ClassicBaseUnitEmulator::sendGetStatus()
+{
+    sendCoreMessage(QStringLiteral("<Kavro><Action command='getStatus'/></Kavro>"));
+}
+
+void ClassicBaseUnitEmulator::sendProjectorStatus(const QString &status)
+{
+    sendCoreMessage(QStringLiteral("<Kavro><Notify><Action command='getProjectorStatus'/><Result "
+                                   "status='%1'/></Notify></Kavro>")
+                        .arg(status.toHtmlEscaped()));
+}
+
+void ClassicBaseUnitEmulator::dropCoreConnection()
+{
+    if (mvCore)
+        mvCore->abort();
+}
+
 void ClassicBaseUnitEmulator::onTick()
 {
     ++mvTicks;
+    if (mvCore && mvSendingCoreAlives && mvTicks % 2 == 0)
+        sendCoreMessage(QStringLiteral("<Kavro><Alive/></Kavro>"));
     if (mvAdmin && (mvMode == Scripted || mvMode == EmptyOnly)) {
         sendAdminBlock(QByteArray());
         if (mvMode == Scripted && mvTicks % 2 == 0)

@@ -15,10 +15,16 @@ class QTcpServer;
 class QTcpSocket;
 class QTimer;
 
-// The Base Unit's end of the classic sharing server's admin and data connections, on one loopback
-// port. Each accepted socket is dispatched on its first message, the descriptor (16-bit big-endian
-// length and UTF-8). Its cryptography is OpenSSL's, independent of the server's. Lives in the thread
-// that creates it.
+// The classic Base Unit's end of the core connection and of the sharing server's admin and data
+// connections, on one loopback port. Each accepted socket is dispatched on its first message, the
+// descriptor (16-bit big-endian length and UTF-8). Its cryptography is OpenSSL's, independent of the
+// server's. Lives in the thread that creates it.
+//
+// Core ("coreconnection" or "<prefix>/coreconnection", messages of 16-bit length and UTF-8): records
+// what arrives; sends "<Kavro><Alive/></Kavro>" every 2 s unless told not to. Scripted, a new client gets
+// setPrefix 'P' (with an attribute of its own), and only after an executed reply that copies that
+// Action its status; a prefixed (returning) client gets its status at once. addToDisplay is answered
+// executed 'true' and onDisplay 'true', or refused; removeFromDisplay gets onDisplay 'false'.
 //
 // Admin ("…<AdminConnection/>", 32-bit blocks): an empty block every 1000 ms and Alive every 2 s; the
 // script exchanges public keys, authenticates, asks for the data connection "R1" and announces
@@ -37,6 +43,24 @@ public:
         CloseAtOnce // closes the socket after the descriptor
     };
 
+    enum CoreMode
+    {
+        CoreScripted, // the script above
+        CoreManual    // records and keeps alive; sends only what the test asks for
+    };
+
+    // What the status notification announces (onDisplay follows the display requests).
+    struct CoreStatus
+    {
+        QString baseUnitVersionNumber = QStringLiteral("3.1.0");
+        QString versionOfClientSoftwareOnBaseUnit = QStringLiteral("02.07.02.0002");
+        QString versionOfButtonFirmwareOnBaseUnit = QStringLiteral("1.4.0");
+        bool supportsH264 = true;
+        bool supportsGracefulReconnection = true;
+        bool lowMemoryMode = false;
+        QString meetingRoomName = QStringLiteral("Room 1");
+    };
+
     struct DataBlock
     {
         int type = -1;
@@ -52,6 +76,36 @@ public:
     void setAcknowledging(bool on) { mvAcknowledging = on; }
     void setVersion(const QString &version) { mvVersion = version; }
     void setRequestsAudio(bool on) { mvRequestsAudio = on; }
+
+    void setCoreMode(CoreMode mode) { mvCoreMode = mode; }
+    void setCoreStatus(const CoreStatus &status) { mvCoreStatus = status; }
+    // Refuses addToDisplay with the error attribute; a null text leaves the attribute out.
+    void refuseAddToDisplay(const QString &error)
+    {
+        mvRefusing = true;
+        mvRefusalError = error;
+    }
+    void acceptAddToDisplay() { mvRefusing = false; }
+    // Without alive messages the core side sends only answers and what the test sends.
+    void setCoreAlives(bool on) { mvSendingCoreAlives = on; }
+    // Closes the port and opens the same port again, so that connection attempts fail meanwhile.
+    void stopListening();
+    bool resumeListening();
+    void sendCoreMessage(const QString &xml);
+    void sendSetPrefix();
+    void sendCoreStatus();
+    void sendGetStatus();
+    void sendProjectorStatus(const QString &status);
+    void dropCoreConnection();
+
+    QStringList coreDescriptors() const { return mvCoreDescriptors; }
+    // Every message but alive ones, in order.
+    QStringList coreMessages() const { return mvCoreMessages; }
+    int coreAliveMessages() const { return mvCoreAlives; }
+    bool hasCoreConnection() const { return !mvCore.isNull(); }
+    bool prefixReplyChecked() const { return mvPrefixReplyChecked; }
+    bool onDisplay() const { return mvOnDisplay; }
+    QString setPrefixMessage() const;
 
     // Sends any XML text on the current admin connection.
     void sendAdminMessage(const QString &xml);
@@ -73,6 +127,7 @@ public:
 
 signals:
     void adminMessageReceived(QString text);
+    void coreMessageReceived(QString text);
     void dataBlockReceived(int type);
 
 private:
@@ -82,6 +137,9 @@ private:
     void onReadyRead(QTcpSocket *socket);
     void dispatch(QTcpSocket *socket, const QString &descriptor);
     void handleAdminBlock(const QByteArray &payload);
+    void readCoreMessages(QByteArray &buffer);
+    void handleCoreMessage(const QString &text);
+    bool isPrefixReply(const QString &text) const;
     void handleDataBlock(int type, const QByteArray &payload);
     void sendAdminBlock(const QByteArray &payload);
     void onTick();
@@ -94,6 +152,18 @@ private:
     bool mvAcknowledging = true;
     bool mvRequestsAudio = false;
     QString mvVersion = QStringLiteral("1.1.0");
+    CoreMode mvCoreMode = CoreScripted;
+    CoreStatus mvCoreStatus;
+    bool mvRefusing = false;
+    QString mvRefusalError;
+    bool mvSendingCoreAlives = true;
+    quint16 mvPort = 0;
+    bool mvOnDisplay = false;
+    bool mvPrefixReplyChecked = false;
+    QPointer<QTcpSocket> mvCore;
+    QStringList mvCoreDescriptors;
+    QStringList mvCoreMessages;
+    int mvCoreAlives = 0;
     QPointer<QTcpSocket> mvAdmin;
     QPointer<QTcpSocket> mvData;
     QStringList mvDescriptors;

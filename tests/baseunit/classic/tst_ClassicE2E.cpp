@@ -1,0 +1,299 @@
+#include "BaseUnitConnection.h"
+#include "CapturingLogSink.h"
+#include "ClassicBaseUnitEmulator.h"
+#include "ClassicProtocol.h"
+#include "ControlProbe.h"
+#include "EmulatedButtonDevice.h"
+#include "TVKNetworkConnectionClient.h"
+#include "TVKUSBConnectionClient.h"
+#include "TempDir.h"
+
+#include <QDomDocument>
+#include <QImage>
+#include <QProcess>
+#include <QtTest>
+
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+const QRgb cRootColour = qRgb(40, 120, 200);
+constexpr int cFrameHeaderBytes = 16;
+
+// Paints the root window one colour, through a connection of the test's own. The connection stays
+// open: the X server resets the root when its last client leaves.
+Display *paintRoot(QRgb colour)
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return nullptr;
+    const Window root = DefaultRootWindow(display);
+    XSetWindowBackground(display, root, colour & 0xFFFFFF);
+    XClearWindow(display, root);
+    XSync(display, False);
+    return display;
+}
+
+QSize authenticatedSize(const QStringList &adminMessages)
+{
+    for (const QString &text : adminMessages) {
+        QDomDocument document;
+        document.setContent(text);
+        const QDomElement notify = document.documentElement().firstChildElement(QStringLiteral("Notify"));
+        if (notify.firstChildElement(QStringLiteral("Action")).attribute(QStringLiteral("command")) !=
+            QLatin1String("authenticate"))
+            continue;
+        const QDomElement result = notify.firstChildElement(QStringLiteral("Result"));
+        return QSize(result.attribute(QStringLiteral("width")).toInt(),
+                     result.attribute(QStringLiteral("height")).toInt());
+    }
+    return QSize();
+}
+
+QList<ClassicBaseUnitEmulator::DataBlock> videoBlocks(const ClassicBaseUnitEmulator &emulator,
+                                                      qint64 fromMs = 0)
+{
+    QList<ClassicBaseUnitEmulator::DataBlock> blocks;
+    for (const auto &block : emulator.dataBlocks())
+        if (block.type == 1 && block.atMs >= fromMs)
+            blocks << block;
+    return blocks;
+}
+
+// The largest number of blocks inside any window of the length.
+int busiestWindow(const QList<ClassicBaseUnitEmulator::DataBlock> &blocks, qint64 windowMs)
+{
+    int most = 0;
+    for (int first = 0; first < blocks.size(); ++first) {
+        int n = 0;
+        for (int i = first; i < blocks.size() && blocks.at(i).atMs - blocks.at(first).atMs < windowMs; ++i)
+            ++n;
+        most = qMax(most, n);
+    }
+    return most;
+}
+} // namespace
+
+// The whole classic road: the connection with the emulated Button, the classic driver, the sharing
+// server capturing this X display, and the emulated classic Base Unit.
+class ClassicE2ETest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        mvDisplay = paintRoot(cRootColour);
+        QVERIFY(mvDisplay);
+        ClassicProtocol::mpRegisterMaker();
+    }
+    void cleanupTestCase()
+    {
+        if (mvDisplay)
+            XCloseDisplay(mvDisplay);
+    }
+
+    void init() { mvLog = CapturingLogSink::attach(0); }
+    void cleanup()
+    {
+        stop();
+        // What the driver and the connection did, for the reader of a failure.
+        if (QTest::currentTestFailed()) {
+            for (const QString &line : mvLog->messages())
+                if (!line.contains(QLatin1String("Alive")))
+                    qInfo("log: %s", qPrintable(line.left(300)));
+        }
+        mvLog->detach();
+        mvLog = nullptr;
+    }
+
+    void sharesThisDesktop_data()
+    {
+        QTest::addColumn<bool>("buttonMode");
+        QTest::addColumn<int>("engine");
+        QTest::newRow("hybrid, engine 1") << false << 1;
+        QTest::newRow("hybrid, engine 2") << false << 2;
+        QTest::newRow("button, engine 1") << true << 1;
+        QTest::newRow("button, engine 2") << true << 2;
+    }
+    void sharesThisDesktop()
+    {
+        QFETCH(bool, buttonMode);
+        QFETCH(int, engine);
+        start(buttonMode, engine);
+        if (QTest::currentTestFailed())
+            return;
+
+        // 1. Handshake, prefix and status; then the server's admin and data connections.
+        QTRY_COMPARE_WITH_TIMEOUT(mvConnected->size(), 1, 10000);
+        QVERIFY(mvEmulator->prefixReplyChecked());
+        QTRY_VERIFY_WITH_TIMEOUT(mvEmulator->hasDataConnection(), 20000);
+        QVERIFY(!mvEmulator->sessionID().isEmpty());
+        const QStringList descriptors = mvEmulator->descriptors();
+        QVERIFY2(descriptors.value(1) == QLatin1String("P/<AdminConnection/>") &&
+                     descriptors.contains(QStringLiteral("P/<DataConnection sessionID=\"R1\"/>")),
+                 qPrintable(descriptors.join(',')));
+
+        // 2. A short press shares the desktop.
+        click();
+        QTRY_VERIFY_WITH_TIMEOUT(mvEmulator->coreMessages().contains(QStringLiteral(
+                                     "<Kavro><Action command='addToDisplay' meOnly='false'/></Kavro>")),
+                                 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(mvConnection->mpGetOnDisplayState(), BaseUnitConnection::ONDISPLAY, 5000);
+        QTRY_COMPARE(lastLed(), QStringLiteral("red steady"));
+        QTRY_VERIFY_WITH_TIMEOUT(videoBlocks(*mvEmulator).size() >= 5, 15000);
+        checkPicture();
+        if (buttonMode)
+            QTRY_COMPARE_WITH_TIMEOUT(audioRequests().value(0),
+                                      QStringLiteral("19:P/<AudioConnection sessionID=\"R1\">"), 5000);
+
+        // 3. Without acknowledgements, the pool of 20 frames holds capture back until each 3 s check.
+        mvEmulator->setAcknowledging(false);
+        QTest::qWait(1000);
+        const qint64 stalledFrom = mvEmulator->now();
+        QTest::qWait(9000);
+        const auto stalled = videoBlocks(*mvEmulator, stalledFrom);
+        qInfo("without acknowledgements: %d frames in 9 s, at most %d in a 2.9 s window", int(stalled.size()),
+              busiestWindow(stalled, 2900));
+        QVERIFY(!stalled.isEmpty());
+        QVERIFY(busiestWindow(stalled, 2900) <= 20);
+        // Frames sent while acknowledgements were withheld are released by the next check; let the
+        // chain drain at full rate before leaving the display.
+        mvEmulator->setAcknowledging(true);
+        QTest::qWait(3500);
+
+        // 4. A second press removes the desktop: one frame per second from then on.
+        click();
+        QTRY_VERIFY_WITH_TIMEOUT(mvEmulator->coreMessages().contains(
+                                     QStringLiteral("<Kavro><Action command='removeFromDisplay'/></Kavro>")),
+                                 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(mvConnection->mpGetOnDisplayState(), BaseUnitConnection::NOTONDISPLAY,
+                                  5000);
+        // Frames the chain captured at full rate still leave at the encoder's pace; count once they are out.
+        QTRY_VERIFY_WITH_TIMEOUT(mvEmulator->now() - videoBlocks(*mvEmulator).last().atMs >= 700, 20000);
+        const qint64 idleFrom = mvEmulator->now();
+        QTest::qWait(5000);
+        QStringList idleTimes;
+        for (const auto &block : videoBlocks(*mvEmulator, idleFrom))
+            idleTimes << QString::number(block.atMs - idleFrom);
+        const int idleFrames = idleTimes.size();
+        qInfo("off the display: %d frames in 5 s, at %s ms", idleFrames, qPrintable(idleTimes.join(',')));
+        QVERIFY2(idleFrames >= 4 && idleFrames <= 6, qPrintable(QString::number(idleFrames)));
+
+        // 5. The Button's audio connection ends with sharing.
+        if (buttonMode) {
+            // A session that comes again reopens it (19, 20, 19, ...); the stop leaves it closed.
+            QTRY_COMPARE(audioRequests().last(), QStringLiteral("20"));
+            qInfo("audio requests: %s", qPrintable(audioRequests().join(',')));
+        }
+    }
+
+private:
+    void start(bool buttonMode, int engine)
+    {
+        mvEmulator = std::make_unique<ClassicBaseUnitEmulator>();
+        mvButton = std::make_unique<EmulatedButtonDevice>();
+        buttonemu::EmulatedButton::Options options;
+        options.portMap[9876] = mvEmulator->port();
+        mvButton->plugIn(options);
+        mvButton->button->setConfig("network.baseIP", "127.0.0.1");
+
+        mvConnection = std::make_unique<BaseUnitConnection>(false, QStringLiteral("alice"), 30, 60, true);
+        mvConnected = std::make_unique<QSignalSpy>(mvConnection.get(), &BaseUnitConnection::sgConnected);
+        mvConnection->mpSetCapturingEngineType(static_cast<TVKCapturingEngineType>(engine));
+        auto *client = new TVKUSBConnectionClient(nullptr, QString(), QString(), 0, 0, QString());
+        QVERIFY(client->mpIsUSBLayerOpen());
+        mvConnection->mfAdoptButtonClient(client);
+        if (buttonMode) {
+            mvConnection->mfAdoptConnectionClient(client);
+            mvConnection->mfSetBaseUnitAddress(QStringLiteral("0.0.0.0:9876"));
+        } else {
+            mvConnection->mfAdoptConnectionClient(new TVKNetworkConnectionClient);
+            mvConnection->mfSetBaseUnitAddress(QStringLiteral("127.0.0.1:%1").arg(mvEmulator->port()));
+        }
+        QSignalSpy ready(mvConnection.get(), &BaseUnitConnection::sgCloseUserMessage);
+        QVERIFY(ready.wait(5000));
+        QVERIFY(mvConnection->mfStartDriver(BaseUnitConnection::ProtocolClassic));
+    }
+    void stop()
+    {
+        mvConnected.reset();
+        mvConnection.reset();
+        mvButton.reset();
+        mvEmulator.reset();
+    }
+
+    void click()
+    {
+        const uint32_t at = mvButton->button->buttonTimeMs();
+        mvButton->button->press(at);
+        QTest::qWait(100);
+        mvButton->button->release(at + 100);
+    }
+
+    // The H.264 payloads so far, decoded by ffmpeg: the authenticated size, every pixel the root's colour.
+    void checkPicture()
+    {
+        TempDir folder;
+        QByteArray stream;
+        for (const auto &block : videoBlocks(*mvEmulator))
+            stream += block.plain.mid(cFrameHeaderBytes);
+        const QString h264 = folder.write(QStringLiteral("f.h264"), stream);
+        const QString png = folder.file(QStringLiteral("out.png"));
+        QProcess ffmpeg;
+        // Waits in the event loop: the emulated Base Unit shares this thread and must keep its links alive.
+        QSignalSpy finished(&ffmpeg, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {"-v", "error", "-y", "-f", "h264", "-i", h264, "-frames:v", "1", png});
+        QVERIFY(finished.wait(30000));
+        QVERIFY2(ffmpeg.exitCode() == 0, ffmpeg.readAllStandardError().constData());
+        const QImage picture(png);
+        QVERIFY(!picture.isNull());
+        QCOMPARE(picture.size(), authenticatedSize(mvEmulator->adminMessages()));
+        const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+        int worst = 0;
+        for (int y = 0; y < rgb.height(); ++y) {
+            const auto *row = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+            for (int x = 0; x < rgb.width(); ++x)
+                worst = std::max({worst, qAbs(qRed(row[x]) - qRed(cRootColour)),
+                                  qAbs(qGreen(row[x]) - qGreen(cRootColour)),
+                                  qAbs(qBlue(row[x]) - qBlue(cRootColour))});
+        }
+        qInfo("decoded %dx%d, largest difference from the root colour %d", rgb.width(), rgb.height(), worst);
+        if (worst > 6 && qEnvironmentVariableIsSet("KEEP_PNG"))
+            rgb.save(QString::fromLocal8Bit(qgetenv("KEEP_PNG")));
+        QVERIFY(worst <= 6);
+    }
+
+    // The audio requests in order: "19:<descriptor>" and "20".
+    QStringList audioRequests() const
+    {
+        QStringList sequence;
+        for (const auto &r : mvButton->button->requests())
+            if (r.type == 19)
+                sequence << QStringLiteral("19:") + QString::fromStdString(r.body);
+            else if (r.type == 20)
+                sequence << QStringLiteral("20");
+        return sequence;
+    }
+    QString lastLed() const
+    {
+        QList<QByteArray> bodies;
+        for (const auto &r : mvButton->button->requests())
+            if (r.type == 21)
+                bodies << QByteArray::fromStdString(r.body);
+        return gfLitLed(bodies);
+    }
+
+    Display *mvDisplay = nullptr;
+    CapturingLogSink *mvLog = nullptr;
+    std::unique_ptr<ClassicBaseUnitEmulator> mvEmulator;
+    std::unique_ptr<EmulatedButtonDevice> mvButton;
+    std::unique_ptr<BaseUnitConnection> mvConnection;
+    std::unique_ptr<QSignalSpy> mvConnected;
+};
+
+QTEST_GUILESS_MAIN(ClassicE2ETest)
+#include "tst_ClassicE2E.moc"

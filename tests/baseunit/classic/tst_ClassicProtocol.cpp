@@ -1,0 +1,288 @@
+#include "CapturingLogSink.h"
+#include "ClassicRig.h"
+#include "TVKServerSideConnectionHandler.h"
+
+#include <QDomDocument>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QtTest>
+
+namespace {
+const QString cAttempt =
+    QStringLiteral("[ClassicProtocol::mpCreateBaseUnitConnection] Creating core connection at");
+const QString cBroken =
+    QStringLiteral("[ClassicProtocol::mpHandleCoreConnectionBroken] mvBaseunitConnectionEstablished");
+
+QDomElement resultOf(const QString &text)
+{
+    QDomDocument document;
+    if (!document.setContent(text))
+        return QDomElement();
+    return document.documentElement()
+        .firstChildElement(QStringLiteral("Notify"))
+        .firstChildElement(QStringLiteral("Result"));
+}
+
+bool isClientStatus(const QString &text)
+{
+    return resultOf(text).hasAttribute(QStringLiteral("serialNumber"));
+}
+} // namespace
+
+// The classic driver against the emulated Base Unit's core side over loopback TCP.
+class ClassicProtocolTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { mvLog = CapturingLogSink::attach(0); }
+    void cleanup()
+    {
+        mvLog->detach();
+        mvLog = nullptr;
+    }
+
+    void connectedOnlyWithTheFirstStatus()
+    {
+        ClassicRig rig(ClassicBaseUnitEmulator::CoreManual);
+        rig.driver->mpConnect();
+        QTRY_COMPARE(rig.emulator->coreMessages().size(), 2);
+        QCOMPARE(rig.emulator->coreDescriptors(), QStringList{"coreconnection"});
+        QCOMPARE(
+            rig.emulator->coreMessages().at(0),
+            QStringLiteral(
+                "<Kavro><Action command='handshake' userName='alice' version='02.07.02.0002'/></Kavro>"));
+        QVERIFY(isClientStatus(rig.emulator->coreMessages().at(1)));
+        QCOMPARE(rig.take(), QStringList{"product(RVC-3)"});
+        QVERIFY(!rig.driver->mpIsConnected());
+
+        rig.emulator->sendSetPrefix();
+        QTRY_VERIFY(rig.emulator->prefixReplyChecked());
+        QCOMPARE(rig.take(), (QStringList{"connectionID(P)", "updateState"}));
+        QVERIFY(!rig.driver->mpIsConnected());
+
+        rig.emulator->sendCoreStatus();
+        QTRY_VERIFY(rig.driver->mpIsConnected());
+        QCOMPARE(rig.take(),
+                 (QStringList{"version(3.1.0)", "clientVersion(02.07.02.0002)", "buttonVersion(1.4.0)",
+                              "room(Room 1)", "notOnDisplay", "connected"}));
+        QTRY_COMPARE(rig.emulator->coreMessages().size(), 4); // the reply, then the status again
+
+        // Unchanged versions emit nothing; the display state comes every time.
+        rig.emulator->sendCoreStatus();
+        QTRY_VERIFY(rig.events.contains("updateState"));
+        QCOMPARE(rig.take(), (QStringList{"notOnDisplay", "updateState"}));
+
+        ClassicBaseUnitEmulator::CoreStatus status;
+        status.meetingRoomName = QStringLiteral("Room 2");
+        status.baseUnitVersionNumber = QStringLiteral("3.2.0");
+        rig.emulator->setCoreStatus(status);
+        rig.emulator->sendCoreStatus();
+        QTRY_VERIFY(rig.events.contains("updateState"));
+        QCOMPARE(rig.take(), (QStringList{"version(3.2.0)", "room(Room 2)", "notOnDisplay", "updateState"}));
+    }
+
+    void addAndRemoveFollowTheBaseUnit()
+    {
+        ClassicRig rig;
+        establish(rig);
+        rig.driver->mpAddToDisplay(false);
+        QTRY_VERIFY(rig.events.contains("updateState"));
+        QCOMPARE(rig.take(), (QStringList{"onDisplay", "onDisplay", "updateState"}));
+        QVERIFY(rig.emulator->coreMessages().contains(
+            QStringLiteral("<Kavro><Action command='addToDisplay' meOnly='false'/></Kavro>")));
+        rig.driver->mpRemoveFromDisplay();
+        QTRY_VERIFY(rig.events.contains("updateState"));
+        QCOMPARE(rig.take(), (QStringList{"notOnDisplay", "updateState"}));
+        QVERIFY(rig.emulator->coreMessages().contains(
+            QStringLiteral("<Kavro><Action command='removeFromDisplay'/></Kavro>")));
+    }
+
+    void refusedAddShowsWhy_data()
+    {
+        QTest::addColumn<bool>("withError");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("text");
+        const QString full = QStringLiteral(
+            "Display Composition is full. Click and hold the Lumicaster Button to show content fullscreen.");
+        QTest::newRow("missing") << false << QString() << full;
+        QTest::newRow("2") << true << "2" << full;
+        QTest::newRow("3") << true << "3"
+                           << "Unable to share because update is in progress.";
+        QTest::newRow("abc") << true << "abc"
+                             << "Unable to share.";
+        QTest::newRow("7") << true << "7"
+                           << "Unable to share.";
+    }
+    void refusedAddShowsWhy()
+    {
+        QFETCH(bool, withError);
+        QFETCH(QString, error);
+        QFETCH(QString, text);
+        ClassicRig rig;
+        establish(rig);
+        rig.emulator->refuseAddToDisplay(withError ? error : QString());
+        rig.driver->mpAddToDisplay(true);
+        QTRY_VERIFY(rig.events.contains("notOnDisplay"));
+        QCOMPARE(rig.take(),
+                 (QStringList{QStringLiteral("userMessage(%1|cannotshare|0)").arg(text), "notOnDisplay"}));
+    }
+
+    void commandsAndMalformedMessages()
+    {
+        ClassicRig rig;
+        establish(rig);
+        // The reply to setPrefix carried the Action unchanged, its own attribute included.
+        QVERIFY(rig.emulator->prefixReplyChecked());
+
+        // Another Action gets no answer; getStatus gets the status.
+        const int before = rig.emulator->coreMessages().size();
+        rig.emulator->sendCoreMessage(QStringLiteral("<Kavro><Action command='reboot' now='true'/></Kavro>"));
+        rig.emulator->sendGetStatus();
+        QTRY_COMPARE(rig.emulator->coreMessages().size(), before + 1);
+        const QDomElement status = resultOf(rig.emulator->coreMessages().last());
+        QCOMPARE(status.attribute(QStringLiteral("serialNumber")), QStringLiteral("unknown"));
+        QCOMPARE(status.attribute(QStringLiteral("userName")), QStringLiteral("alice"));
+
+        // Nothing of these reaches a signal; the projector status behind them does.
+        rig.take();
+        for (const char *text :
+             {"<Kavro><Notify><Action command='getStatus'/><Result onDisplay='true'", "no xml at all",
+              "<Kavro/>", "<Kavro><Notify><Action command='getStatus'/></Notify></Kavro>",
+              "<Kavro><Notify><Result executed='false'/></Notify></Kavro>",
+              "<Kavro><Notify><Action command='unknown'/><Result status='x'/></Notify></Kavro>",
+              "<Kavro><Notify><Action command='getProjectorStatus'/><Result/></Notify></Kavro>"})
+            rig.emulator->sendCoreMessage(QLatin1String(text));
+        rig.emulator->sendProjectorStatus(QString());
+        rig.emulator->sendProjectorStatus(QStringLiteral("on"));
+        QTRY_VERIFY(!rig.events.isEmpty());
+        QTest::qWait(50);
+        QCOMPARE(rig.take(), QStringList{"projector(on)"});
+        QCOMPARE(rig.emulator->coreMessages().size(), before + 1);
+        QVERIFY(rig.driver->mpIsConnected());
+    }
+
+    void userNameWithMarkupCharacters()
+    {
+        const QString name = QStringLiteral("O'Neil & <Sons> \"Ltd\"");
+        ClassicRig rig(ClassicBaseUnitEmulator::CoreManual, name);
+        rig.driver->mpConnect();
+        QTRY_COMPARE(rig.emulator->coreMessages().size(), 2);
+        QDomDocument handshake;
+        QVERIFY(handshake.setContent(rig.emulator->coreMessages().at(0)));
+        QCOMPARE(handshake.documentElement().firstChildElement().attribute(QStringLiteral("userName")), name);
+        QCOMPARE(resultOf(rig.emulator->coreMessages().at(1)).attribute(QStringLiteral("userName")), name);
+    }
+
+    void gracefulReconnectionKeepsThePrefix()
+    {
+        ClassicRig rig;
+        establish(rig);
+        rig.emulator->dropCoreConnection();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.emulator->coreDescriptors().size(), 2, 5000);
+        QCOMPARE(rig.emulator->coreDescriptors().at(1), QStringLiteral("P/coreconnection"));
+        QTRY_VERIFY(rig.events.contains("updateState"));
+        QVERIFY(!rig.events.contains("disconnected"));
+        QVERIFY(rig.driver->mpIsConnected());
+    }
+
+    void disconnectStopsAScheduledReconnection()
+    {
+        ClassicRig rig;
+        establish(rig);
+        mvLog->clear();
+        rig.emulator->dropCoreConnection();
+        QTRY_VERIFY(mvLog->contains(cBroken));
+        rig.driver->mpDisconnect();
+        QVERIFY(rig.take().contains("disconnected"));
+        QTest::qWait(2000);
+        QCOMPARE(rig.emulator->coreDescriptors().size(), 1);
+
+        // After a full clean the descriptor has no prefix again.
+        rig.driver->mpConnect();
+        QTRY_COMPARE(rig.emulator->coreDescriptors().size(), 2);
+        QCOMPARE(rig.emulator->coreDescriptors().at(1), QStringLiteral("coreconnection"));
+        QTRY_VERIFY(rig.driver->mpIsConnected());
+    }
+
+    void givesUpAfterSixFailedAttempts()
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        ClassicRig rig(ClassicBaseUnitEmulator::CoreScripted, QStringLiteral("alice"), nullptr, port);
+        rig.driver->mpConnect();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.events.contains("givingUp"), 15000);
+        QCOMPARE(attempts(), 6);
+        QTest::qWait(1500);
+        QCOMPARE(attempts(), 6);
+        QCOMPARE(rig.events.count("givingUp"), 1);
+        QVERIFY(!rig.driver->mpIsConnected());
+    }
+
+    void aSuccessfulAttemptResetsTheCount()
+    {
+        ClassicRig rig;
+        establish(rig);
+        rig.emulator->stopListening();
+        mvLog->clear();
+        rig.emulator->dropCoreConnection();
+        QTRY_COMPARE_WITH_TIMEOUT(attempts(), 4, 8000);
+        QVERIFY(rig.emulator->resumeListening());
+        QTRY_COMPARE_WITH_TIMEOUT(rig.emulator->coreDescriptors().size(), 2, 5000);
+        QTRY_VERIFY(rig.events.contains("updateState"));
+
+        rig.emulator->stopListening();
+        mvLog->clear();
+        rig.emulator->dropCoreConnection();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.events.contains("givingUp"), 15000);
+        QCOMPARE(attempts(), 6);
+    }
+
+    // Slow: about 20 s of real silence.
+    void eightSecondsOfSilenceMeanLost()
+    {
+        ClassicRig rig;
+        establish(rig);
+        rig.emulator->setCoreAlives(false);
+        QElapsedTimer clock;
+        clock.start();
+        QElapsedTimer sinceLastMessage;
+        while (clock.elapsed() < 10000) {
+            rig.emulator->sendProjectorStatus(QStringLiteral("on"));
+            sinceLastMessage.start();
+            QTest::qWait(2000);
+        }
+        QVERIFY(!mvLog->contains(QStringLiteral("No 'Alive' message received")));
+        QCOMPARE(rig.emulator->coreDescriptors().size(), 1);
+
+        QTRY_VERIFY_WITH_TIMEOUT(mvLog->contains(QStringLiteral("No 'Alive' message received")), 12000);
+        QVERIFY2(sinceLastMessage.elapsed() >= 8000, qPrintable(QString::number(sinceLastMessage.elapsed())));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.emulator->coreDescriptors().size(), 2, 5000);
+        QCOMPARE(rig.emulator->coreDescriptors().at(1), QStringLiteral("P/coreconnection"));
+    }
+
+private:
+    // Connected, with the sharing server's session up, so that no session event comes later.
+    static void establish(ClassicRig &rig)
+    {
+        rig.driver->mpConnect();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.driver->mpIsConnected(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.sessions(), 1, 10000);
+        QTest::qWait(100);
+        rig.take();
+    }
+    int attempts() const
+    {
+        int n = 0;
+        for (const QString &line : mvLog->messages())
+            n += line.startsWith(cAttempt);
+        return n;
+    }
+
+    CapturingLogSink *mvLog = nullptr;
+};
+
+QTEST_GUILESS_MAIN(ClassicProtocolTest)
+#include "tst_ClassicProtocol.moc"
