@@ -42,6 +42,10 @@ packages=(
     xdotool
     # the Button's HID interface (hidraw)
     libhidapi-dev
+    # the session watchers: logind over Qt's D-Bus module (in qtbase5-dev), the screen saver state
+    libxss-dev
+    # a private message bus for the session tests, and gdbus, a D-Bus client of its own, to check them
+    dbus libglib2.0-bin
 )
 
 if [ "$(id -u)" -ne 0 ]; then
