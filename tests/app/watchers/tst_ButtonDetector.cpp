@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QMutex>
+#include <QProcess>
 #include <QThread>
 #include <QtTest>
 
@@ -251,7 +252,45 @@ private slots:
         sink->detach();
     }
 
+    // The program's own wiring (the system's lookup and session) on a tree below
+    // LUMICASTER_SYSTEM_ROOT, driven by the fixture's command-line form as a shell would.
+    void systemRootAndCommandLineFixture()
+    {
+        TempDir root;
+        qputenv("LUMICASTER_SYSTEM_ROOT", root.path().toLocal8Bit());
+        QCOMPARE(runTool({root.path(), QStringLiteral("remove")}), QString());
+        ButtonDetector detector(true);
+        detector.mpSetPollInterval(kPollMs);
+        Recorder recorder(&detector);
+        detector.mpStart();
+        QTRY_COMPARE(recorder.mvEvents, QStringList{QStringLiteral("back")});
+
+        const QString path = runTool({root.path(), QStringLiteral("insert"), QStringLiteral("--product"),
+                                      QStringLiteral("009f"), QStringLiteral("--version"),
+                                      QStringLiteral("02.07.02.0002")});
+        QCOMPARE(path, ButtonVolume(root.path()).programPath());
+        QFile version(QFileInfo(path).path() + QStringLiteral("/.version"));
+        QVERIFY(version.open(QIODevice::ReadOnly));
+        QCOMPARE(version.readAll(), QByteArray("02.07.02.0002\n"));
+        QTRY_COMPARE(recorder.mvEvents.value(1), QStringLiteral("inserted ") + path);
+
+        QCOMPARE(runTool({root.path(), QStringLiteral("remove")}), QString());
+        QTRY_COMPARE(recorder.mvEvents.value(2), QStringLiteral("removed 0"));
+        QCOMPARE(runTool({root.path(), QStringLiteral("insert"), QStringLiteral("--product"), QStringLiteral("1234")}),
+                 QStringLiteral("exit 2"));
+    }
+
 private:
+    // The tool's output line, or "exit <code>" when it fails.
+    static QString runTool(const QStringList &arguments)
+    {
+        QProcess tool;
+        tool.start(QStringLiteral(LUMI_BUTTON_VOLUME_TOOL), arguments);
+        if (!tool.waitForFinished(10000) || tool.exitCode() != 0)
+            return QStringLiteral("exit %1").arg(tool.exitCode());
+        return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
+    }
+
     void setOff(int reason, bool off)
     {
         if (reason == 0)
