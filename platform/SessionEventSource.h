@@ -13,7 +13,8 @@ class SessionEventSource : public QObject
     Q_OBJECT
 public:
     // The codes of sessionChanged.
-    enum SessionChange {
+    enum SessionChange
+    {
         ConsoleConnect = 1,
         ConsoleDisconnect = 2,
         RemoteConnect = 3,

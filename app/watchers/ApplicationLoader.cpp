@@ -36,7 +36,8 @@ void ApplicationLoader::loadCurrentApplication()
 void ApplicationLoader::blockingLoad(const QString &aApplicationPath)
 {
     if (aApplicationPath.isEmpty()) {
-        gfLog(gLogWarn, QStringLiteral("[ApplicationLoader::blockingLoad] Can't get module name, ret value %1").arg(0));
+        gfLog(gLogWarn,
+              QStringLiteral("[ApplicationLoader::blockingLoad] Can't get module name, ret value %1").arg(0));
         return;
     }
     QElapsedTimer timer;

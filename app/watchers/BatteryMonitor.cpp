@@ -52,8 +52,9 @@ void BatteryMonitor::mpOnCheckBatteryStatus()
     platform::PowerReading reading;
     if (!mvStatus->read(&reading)) {
         if (!mvReadFailing)
-            gfLog(gLogWarn, QStringLiteral("[BatteryMonitor::mpOnCheckBatteryStatus] The power status cannot be "
-                                           "read; keeping the last values."));
+            gfLog(gLogWarn,
+                  QStringLiteral("[BatteryMonitor::mpOnCheckBatteryStatus] The power status cannot be "
+                                 "read; keeping the last values."));
         mvReadFailing = true;
         return;
     }

@@ -48,10 +48,11 @@ ButtonDetector::~ButtonDetector()
 {
     mpRequestStop();
     if (!wait(kStopWarningMs)) {
-        gfLog(gLogWarn, QStringLiteral("[ButtonDetector::~ButtonDetector] Thread <<%1>> has not ended after %2 ms; "
-                                       "still waiting.")
-                            .arg(mpGetName())
-                            .arg(kStopWarningMs));
+        gfLog(gLogWarn,
+              QStringLiteral("[ButtonDetector::~ButtonDetector] Thread <<%1>> has not ended after %2 ms; "
+                             "still waiting.")
+                  .arg(mpGetName())
+                  .arg(kStopWarningMs));
         wait();
     }
 }
@@ -80,7 +81,8 @@ void ButtonDetector::mpRequestStop()
 bool ButtonDetector::mfSleep(int aMilliseconds)
 {
     std::unique_lock<std::mutex> lock(mvWakeMutex);
-    return !mvWake.wait_for(lock, std::chrono::milliseconds(aMilliseconds), [this] { return mvStopRequested.load(); });
+    return !mvWake.wait_for(lock, std::chrono::milliseconds(aMilliseconds),
+                            [this] { return mvStopRequested.load(); });
 }
 
 bool ButtonDetector::mfIsActive(const QString &aConsoleSession)
@@ -98,11 +100,11 @@ bool ButtonDetector::mfDetect(QString *aPath)
 {
     QElapsedTimer timer;
     timer.start();
-    bool found = gpDetectDevice(*mvLookup, kVendorName, kVendorId, kProductName, kFirstProductId, kProgramFile,
-                                aPath, mvRequireProgram);
+    bool found = gpDetectDevice(*mvLookup, kVendorName, kVendorId, kProductName, kFirstProductId,
+                                kProgramFile, aPath, mvRequireProgram);
     if (!found)
-        found = gpDetectDevice(*mvLookup, kVendorName, kVendorId, kProductName, kSecondProductId, kProgramFile,
-                               aPath, mvRequireProgram);
+        found = gpDetectDevice(*mvLookup, kVendorName, kVendorId, kProductName, kSecondProductId,
+                               kProgramFile, aPath, mvRequireProgram);
     const qint64 spent = timer.elapsed();
     if (spent > kSlowDetectionMs)
         gfLog(gLogWarn, QStringLiteral("[ButtonDetector::run] gpDetectDevice took %1 ms.").arg(spent));
@@ -134,7 +136,8 @@ void ButtonDetector::run()
             mvButtonPresent = present;
             if (present) {
                 gfLog(gLogDebug,
-                      QStringLiteral("Button detector has detected that button is inserted - path %1.").arg(path));
+                      QStringLiteral("Button detector has detected that button is inserted - path %1.")
+                          .arg(path));
                 emit sgButtonInserted(path);
             } else {
                 gfLog(gLogDebug, QStringLiteral("Button detector has detected that button is removed."));

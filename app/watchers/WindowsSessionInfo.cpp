@@ -8,7 +8,8 @@ WindowsSessionInfo::WindowsSessionInfo(QWidget *apParent)
 {
 }
 
-WindowsSessionInfo::WindowsSessionInfo(std::unique_ptr<platform::SessionEventSource> apSource, QWidget *apParent)
+WindowsSessionInfo::WindowsSessionInfo(std::unique_ptr<platform::SessionEventSource> apSource,
+                                       QWidget *apParent)
     : QWidget(apParent), mvSource(std::move(apSource))
 {
     connect(mvSource.get(), &platform::SessionEventSource::sessionChanged, this,
@@ -18,9 +19,11 @@ WindowsSessionInfo::WindowsSessionInfo(std::unique_ptr<platform::SessionEventSou
     connect(mvSource.get(), &platform::SessionEventSource::compositionChanged, this,
             &WindowsSessionInfo::mpOnCompositionChange);
     if (mvSource->start())
-        gfLog(gLogDebug, QStringLiteral("The application will be able to catch session change notifications."));
+        gfLog(gLogDebug,
+              QStringLiteral("The application will be able to catch session change notifications."));
     else
-        gfLog(gLogWarn, QStringLiteral("The application will not be able to catch session change notifications."));
+        gfLog(gLogWarn,
+              QStringLiteral("The application will not be able to catch session change notifications."));
 }
 
 WindowsSessionInfo::~WindowsSessionInfo()

@@ -24,8 +24,8 @@ constexpr int kCallTimeoutMs = 2000;
 
 QString ownSessionPath(const QDBusConnection &bus, QString *error)
 {
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(kService, kManagerPath, kManagerInterface, QStringLiteral("GetSessionByPID"));
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kManagerPath, kManagerInterface,
+                                                       QStringLiteral("GetSessionByPID"));
     call << quint32(::getpid());
     const QDBusMessage reply = QDBusConnection(bus).call(call, QDBus::Block, kCallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
@@ -36,10 +36,11 @@ QString ownSessionPath(const QDBusConnection &bus, QString *error)
     return reply.arguments().constFirst().value<QDBusObjectPath>().path();
 }
 
-QVariant property(const QDBusConnection &bus, const QString &path, const QString &interface, const QString &name)
+QVariant property(const QDBusConnection &bus, const QString &path, const QString &interface,
+                  const QString &name)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, path, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                       QStringLiteral("Get"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        kService, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     call << interface << name;
     const QDBusMessage reply = QDBusConnection(bus).call(call, QDBus::Block, kCallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())

@@ -40,25 +40,30 @@ bool LogindSessionEventSource::mfSubscribe()
     QString error;
     const QString path = logind::ownSessionPath(mvBus, &error);
     if (path.isEmpty()) {
-        qWarning("[LogindSessionEventSource] This program belongs to no login session: %s", qPrintable(error));
+        qWarning("[LogindSessionEventSource] This program belongs to no login session: %s",
+                 qPrintable(error));
         return false;
     }
     const QVariant id = logind::property(mvBus, path, logind::kSessionInterface, QStringLiteral("Id"));
-    const QVariant active = logind::property(mvBus, path, logind::kSessionInterface, QStringLiteral("Active"));
-    const QVariant locked = logind::property(mvBus, path, logind::kSessionInterface, QStringLiteral("LockedHint"));
+    const QVariant active =
+        logind::property(mvBus, path, logind::kSessionInterface, QStringLiteral("Active"));
+    const QVariant locked =
+        logind::property(mvBus, path, logind::kSessionInterface, QStringLiteral("LockedHint"));
     if (!id.isValid() || !active.isValid() || !locked.isValid())
         return false;
     const QString &service = logind::kService;
     const bool subscribed =
-        mvBus.connect(service, path, logind::kSessionInterface, QStringLiteral("Lock"), this, SLOT(mfOnLock())) &&
+        mvBus.connect(service, path, logind::kSessionInterface, QStringLiteral("Lock"), this,
+                      SLOT(mfOnLock())) &&
         mvBus.connect(service, path, logind::kSessionInterface, QStringLiteral("Unlock"), this,
                       SLOT(mfOnUnlock())) &&
         mvBus.connect(service, path, kPropertiesInterface, QStringLiteral("PropertiesChanged"), this,
                       SLOT(mfOnPropertiesChanged(QString, QVariantMap, QStringList))) &&
-        mvBus.connect(service, logind::kManagerPath, logind::kManagerInterface, QStringLiteral("SessionNew"), this,
-                      SLOT(mfOnSessionNew(QString, QDBusObjectPath))) &&
-        mvBus.connect(service, logind::kManagerPath, logind::kManagerInterface, QStringLiteral("SessionRemoved"),
-                      this, SLOT(mfOnSessionRemoved(QString, QDBusObjectPath)));
+        mvBus.connect(service, logind::kManagerPath, logind::kManagerInterface, QStringLiteral("SessionNew"),
+                      this, SLOT(mfOnSessionNew(QString, QDBusObjectPath))) &&
+        mvBus.connect(service, logind::kManagerPath, logind::kManagerInterface,
+                      QStringLiteral("SessionRemoved"), this,
+                      SLOT(mfOnSessionRemoved(QString, QDBusObjectPath)));
     if (!subscribed)
         return false;
     mvSessionPath = path;

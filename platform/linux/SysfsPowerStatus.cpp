@@ -28,7 +28,12 @@ bool readText(const QString &path, QString *text)
 
 // A missing attribute is not an error (drivers offer different sets); one that exists but cannot be
 // read or is not a number is.
-enum class Value { Missing, Read, Broken };
+enum class Value
+{
+    Missing,
+    Read,
+    Broken
+};
 
 Value readNumber(const QString &path, double *number)
 {
@@ -94,9 +99,8 @@ bool readBattery(const QString &folder, Batteries *batteries)
     if (!addBattery(folder, QStringLiteral("energy"), QStringLiteral("power_now"), &batteries->energy,
                     &hasEnergy))
         return false;
-    if (!hasEnergy &&
-        !addBattery(folder, QStringLiteral("charge"), QStringLiteral("current_now"), &batteries->charge,
-                    &hasCharge))
+    if (!hasEnergy && !addBattery(folder, QStringLiteral("charge"), QStringLiteral("current_now"),
+                                  &batteries->charge, &hasCharge))
         return false;
     double capacity = 0;
     const Value capacityValue = readNumber(folder + QStringLiteral("capacity"), &capacity);

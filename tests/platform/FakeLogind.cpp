@@ -57,7 +57,8 @@ void FakeLogind::mfStart(const QString &busAddress)
     mvSeat = new FakeLogindSeat;
     const auto exported = QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
                           QDBusConnection::ExportAllProperties;
-    mvRunning = bus.isConnected() && bus.registerObject(QStringLiteral("/org/freedesktop/login1"), mvManager, exported) &&
+    mvRunning = bus.isConnected() &&
+                bus.registerObject(QStringLiteral("/org/freedesktop/login1"), mvManager, exported) &&
                 bus.registerObject(kSessionPath, mvSession, exported) &&
                 bus.registerObject(QStringLiteral("/org/freedesktop/login1/seat/seat0"), mvSeat, exported) &&
                 bus.registerService(QStringLiteral("org.freedesktop.login1"));
@@ -119,13 +120,16 @@ void FakeLogind::mfSetActive(bool active)
 
 void FakeLogind::mfSetSeat(const QString &seatId)
 {
-    mvSession->mvSeat = seatId.isEmpty() ? LogindRef{QString(), QDBusObjectPath(QStringLiteral("/"))}
-                                         : LogindRef{seatId, QDBusObjectPath(QStringLiteral("/org/freedesktop/login1/seat/") + seatId)};
+    mvSession->mvSeat =
+        seatId.isEmpty()
+            ? LogindRef{QString(), QDBusObjectPath(QStringLiteral("/"))}
+            : LogindRef{seatId, QDBusObjectPath(QStringLiteral("/org/freedesktop/login1/seat/") + seatId)};
 }
 
 void FakeLogind::mfSetActiveSessionOfSeat(const QString &id)
 {
-    mvSeat->mvActive = LogindRef{id, QDBusObjectPath(QStringLiteral("/org/freedesktop/login1/session/_3") + id)};
+    mvSeat->mvActive =
+        LogindRef{id, QDBusObjectPath(QStringLiteral("/org/freedesktop/login1/session/_3") + id)};
 }
 
 void FakeLogind::mfAnnounceSession(bool added, const QString &id)
@@ -139,8 +143,8 @@ void FakeLogind::mfAnnounceSession(bool added, const QString &id)
 
 void FakeLogind::mfPropertyChanged(const QString &name, const QVariant &value, bool valueInSignal)
 {
-    QDBusMessage signal = QDBusMessage::createSignal(kSessionPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                     QStringLiteral("PropertiesChanged"));
+    QDBusMessage signal = QDBusMessage::createSignal(
+        kSessionPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"));
     QVariantMap changed;
     QStringList invalidated;
     if (valueInSignal)

@@ -38,7 +38,8 @@ public:
 
     bool mvActive = true;
     bool mvLocked = false;
-    LogindRef mvSeat{QStringLiteral("seat0"), QDBusObjectPath(QStringLiteral("/org/freedesktop/login1/seat/seat0"))};
+    LogindRef mvSeat{QStringLiteral("seat0"),
+                     QDBusObjectPath(QStringLiteral("/org/freedesktop/login1/seat/seat0"))};
 
 signals:
     void Lock();
@@ -52,7 +53,8 @@ class FakeLogindSeat : public QObject
     Q_PROPERTY(LogindRef ActiveSession READ activeSession)
 public:
     LogindRef activeSession() const { return mvActive; }
-    LogindRef mvActive{QStringLiteral("31"), QDBusObjectPath(QStringLiteral("/org/freedesktop/login1/session/_31"))};
+    LogindRef mvActive{QStringLiteral("31"),
+                       QDBusObjectPath(QStringLiteral("/org/freedesktop/login1/session/_31"))};
 };
 
 class FakeLogindManager : public QObject
@@ -98,8 +100,9 @@ private:
     Q_INVOKABLE void mfSetActiveSessionOfSeat(const QString &id);
     Q_INVOKABLE void mfAnnounceSession(bool added, const QString &id);
     void mfPropertyChanged(const QString &name, const QVariant &value, bool valueInSignal);
-    void mfRun(const char *method, QGenericArgument a = QGenericArgument(), QGenericArgument b = QGenericArgument(),
-               QGenericArgument c = QGenericArgument(), QGenericArgument d = QGenericArgument());
+    void mfRun(const char *method, QGenericArgument a = QGenericArgument(),
+               QGenericArgument b = QGenericArgument(), QGenericArgument c = QGenericArgument(),
+               QGenericArgument d = QGenericArgument());
 
     QThread mvThread;
     bool mvRunning = false;

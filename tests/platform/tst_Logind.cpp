@@ -16,7 +16,8 @@ private slots:
     void initTestCase()
     {
         mvDaemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
+                       {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                        QStringLiteral("--print-address=1"),
                         QStringLiteral("--address=unix:path=") + mvDir.file(QStringLiteral("bus"))});
         QVERIFY2(mvDaemon.waitForStarted(10000), "dbus-daemon did not start");
         const QDeadlineTimer deadline(10000);
@@ -36,7 +37,8 @@ private slots:
     {
         mvLogind = std::make_unique<FakeLogind>(mvAddress);
         QVERIFY(mvLogind->isRunning());
-        mvBus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(mvAddress, QStringLiteral("client")));
+        mvBus = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(mvAddress, QStringLiteral("client")));
         QVERIFY(mvBus->isConnected());
     }
 
@@ -71,11 +73,11 @@ private slots:
 
     void probeWithoutBus()
     {
-        const QDBusConnection noBus = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
-                                                                    QStringLiteral("nobus"));
+        const QDBusConnection noBus = QDBusConnection::connectToBus(
+            QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("nobus"));
         platform::LogindSessionProbe probe(noBus);
-        QTest::ignoreMessage(QtWarningMsg,
-                             "[LogindSessionProbe] No system bus: the session counts as active and unlocked.");
+        QTest::ignoreMessage(
+            QtWarningMsg, "[LogindSessionProbe] No system bus: the session counts as active and unlocked.");
         QCOMPARE(probe.consoleSessionId(), QStringLiteral("console"));
         QVERIFY(probe.isOwnSessionActive());
         QCOMPARE(probe.consoleSessionId(), QStringLiteral("console"));
@@ -136,7 +138,8 @@ private slots:
         platform::LogindSessionEventSource source(*mvBus, false);
         QSignalSpy changes(&source, &platform::SessionEventSource::sessionChanged);
         QVERIFY(source.start());
-        for (const QString &name : {QStringLiteral("Lock"), QStringLiteral("Unlock"), QStringLiteral("Lock")}) {
+        for (const QString &name :
+             {QStringLiteral("Lock"), QStringLiteral("Unlock"), QStringLiteral("Lock")}) {
             // As a bus client ("--session" on our bus): with "--address" gdbus talks peer to peer and
             // the bus drops what it sends.
             QProcess gdbus;

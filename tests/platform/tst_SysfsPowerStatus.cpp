@@ -17,42 +17,46 @@ private slots:
         QTest::addColumn<int>("secondsLeft");
 
         const QStringList mainsOff{"AC/type=Mains", "AC/online=0"};
-        QTest::newRow("energy, discharging") << (mainsOff + QStringList{"BAT0/type=Battery", "BAT0/status=Discharging",
-                                                                        "BAT0/energy_now=20000000",
-                                                                        "BAT0/energy_full=40000000",
-                                                                        "BAT0/power_now=10000000"})
-                                             << false << 50 << 7200;
+        QTest::newRow("energy, discharging")
+            << (mainsOff + QStringList{"BAT0/type=Battery", "BAT0/status=Discharging",
+                                       "BAT0/energy_now=20000000", "BAT0/energy_full=40000000",
+                                       "BAT0/power_now=10000000"})
+            << false << 50 << 7200;
         // 30 of 90 Wh: the sum, not the mean of 20 % and 50 %.
         QTest::newRow("two batteries summed")
-            << (mainsOff + QStringList{"BAT0/type=Battery", "BAT0/status=Discharging", "BAT0/energy_now=10000000",
-                                       "BAT0/energy_full=50000000", "BAT0/power_now=5000000", "BAT1/type=Battery",
-                                       "BAT1/status=Unknown", "BAT1/energy_now=20000000",
-                                       "BAT1/energy_full=40000000", "BAT1/power_now=0"})
+            << (mainsOff + QStringList{"BAT0/type=Battery", "BAT0/status=Discharging",
+                                       "BAT0/energy_now=10000000", "BAT0/energy_full=50000000",
+                                       "BAT0/power_now=5000000", "BAT1/type=Battery", "BAT1/status=Unknown",
+                                       "BAT1/energy_now=20000000", "BAT1/energy_full=40000000",
+                                       "BAT1/power_now=0"})
             << false << 33 << 21600;
-        QTest::newRow("charge, discharging") << (mainsOff + QStringList{"BAT0/type=Battery", "BAT0/status=Discharging",
-                                                                        "BAT0/charge_now=1000000",
-                                                                        "BAT0/charge_full=4000000",
-                                                                        "BAT0/current_now=2000000"})
-                                             << false << 25 << 1800;
-        QTest::newRow("capacity only") << (mainsOff + QStringList{"BAT0/type=Battery", "BAT0/status=Discharging",
-                                                                  "BAT0/capacity=67"})
-                                       << false << 67 << -1;
-        QTest::newRow("discharging at no rate") << (mainsOff + QStringList{"BAT0/type=Battery",
-                                                                           "BAT0/status=Discharging",
-                                                                           "BAT0/energy_now=20000000",
-                                                                           "BAT0/energy_full=40000000",
-                                                                           "BAT0/power_now=0"})
-                                                << false << 50 << -1;
-        QTest::newRow("charging from USB") << QStringList{"ucsi/type=USB_C",   "ucsi/online=1",
-                                                          "AC/type=Mains",     "AC/online=0",
-                                                          "BAT0/type=Battery", "BAT0/status=Charging",
-                                                          "BAT0/energy_now=20000000", "BAT0/energy_full=40000000",
+        QTest::newRow("charge, discharging")
+            << (mainsOff + QStringList{"BAT0/type=Battery", "BAT0/status=Discharging",
+                                       "BAT0/charge_now=1000000", "BAT0/charge_full=4000000",
+                                       "BAT0/current_now=2000000"})
+            << false << 25 << 1800;
+        QTest::newRow("capacity only")
+            << (mainsOff + QStringList{"BAT0/type=Battery", "BAT0/status=Discharging", "BAT0/capacity=67"})
+            << false << 67 << -1;
+        QTest::newRow("discharging at no rate")
+            << (mainsOff + QStringList{"BAT0/type=Battery", "BAT0/status=Discharging",
+                                       "BAT0/energy_now=20000000", "BAT0/energy_full=40000000",
+                                       "BAT0/power_now=0"})
+            << false << 50 << -1;
+        QTest::newRow("charging from USB") << QStringList{"ucsi/type=USB_C",
+                                                          "ucsi/online=1",
+                                                          "AC/type=Mains",
+                                                          "AC/online=0",
+                                                          "BAT0/type=Battery",
+                                                          "BAT0/status=Charging",
+                                                          "BAT0/energy_now=20000000",
+                                                          "BAT0/energy_full=40000000",
                                                           "BAT0/power_now=10000000"}
                                            << true << 50 << -1;
         QTest::newRow("no battery") << mainsOff << true << 255 << -1;
         QTest::newRow("a mouse's battery is no battery")
-            << (mainsOff + QStringList{"hidpp/type=Battery", "hidpp/scope=Device", "hidpp/capacity=5"}) << true << 255
-            << -1;
+            << (mainsOff + QStringList{"hidpp/type=Battery", "hidpp/scope=Device", "hidpp/capacity=5"})
+            << true << 255 << -1;
         QTest::newRow("nothing at all") << QStringList{} << true << 255 << -1;
     }
 
@@ -98,8 +102,9 @@ private slots:
         else
             QVERIFY(QDir(tree.root()).mkpath(QStringLiteral("sys/class/power_supply/AC/online.d")) &&
                     QFile::remove(tree.root() + QStringLiteral("/sys/class/power_supply/AC/online")) &&
-                    QDir(tree.root()).rename(QStringLiteral("sys/class/power_supply/AC/online.d"),
-                                             QStringLiteral("sys/class/power_supply/AC/online")));
+                    QDir(tree.root())
+                        .rename(QStringLiteral("sys/class/power_supply/AC/online.d"),
+                                QStringLiteral("sys/class/power_supply/AC/online")));
         platform::PowerReading reading;
         reading.percentage = 42;
         QVERIFY(!platform::SysfsPowerStatus(tree.root()).read(&reading));

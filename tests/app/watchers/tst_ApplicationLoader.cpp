@@ -17,18 +17,19 @@ private slots:
     void ownProgramOpensAtOnce()
     {
         ApplicationLoader::loadCurrentApplication();
-        QTRY_VERIFY(mvSink->contains(QStringLiteral("[ApplicationLoader::blockingLoad] loop finished succesfully "
-                                                     "after 1 tries")));
-        QVERIFY(mvSink->contains(QStringLiteral("[ApplicationLoader::blockingLoad] loop CreateFile() started")));
+        QTRY_VERIFY(
+            mvSink->contains(QStringLiteral("[ApplicationLoader::blockingLoad] loop finished succesfully "
+                                            "after 1 tries")));
+        QVERIFY(
+            mvSink->contains(QStringLiteral("[ApplicationLoader::blockingLoad] loop CreateFile() started")));
     }
 
     void fileThatComesBack()
     {
         TempDir dir;
         const QString path = dir.file(QStringLiteral("Lumicaster_for_Windows.exe"));
-        QTimer::singleShot(1200, [&dir] { dir.write(QStringLiteral("Lumicaster_for_Windows.exe"), "program"); });
-        QElapsedTimer timer;
-        timer.start();
+        QTimer::singleShot(1200,
+                           [&dir] { dir.write(QStringLiteral("Lumicaster_for_Windows.exe"), "program"); });
         QThreadPool::globalInstance()->start([path] { ApplicationLoader::blockingLoad(path); });
         QTRY_VERIFY_WITH_TIMEOUT(mvSink->contains(QStringLiteral("loop finished succesfully after ")), 5000);
         const QString line = mvSink->messages().filter(QStringLiteral("loop finished")).constFirst();
@@ -54,7 +55,8 @@ private slots:
     void noPath()
     {
         ApplicationLoader::blockingLoad(QString());
-        QTRY_VERIFY(mvSink->contains(QStringLiteral("[ApplicationLoader::blockingLoad] Can't get module name")));
+        QTRY_VERIFY(
+            mvSink->contains(QStringLiteral("[ApplicationLoader::blockingLoad] Can't get module name")));
     }
 
 private:

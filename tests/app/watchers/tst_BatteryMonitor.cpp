@@ -14,7 +14,8 @@ private slots:
     void init()
     {
         mvTree = std::make_unique<PowerSupplyTree>();
-        mvMonitor = std::make_unique<BatteryMonitor>(std::make_unique<platform::SysfsPowerStatus>(mvTree->root()));
+        mvMonitor =
+            std::make_unique<BatteryMonitor>(std::make_unique<platform::SysfsPowerStatus>(mvTree->root()));
         mvMonitor->mpSetThreshold(10);
         mvAlarms = std::make_unique<QSignalSpy>(mvMonitor.get(), &BatteryMonitor::sgAlarm);
         mvChanges = std::make_unique<QSignalSpy>(mvMonitor.get(), &BatteryMonitor::sgChanged);
@@ -73,8 +74,9 @@ private slots:
         mvMonitor->mpStart();
         expect(1, 0, "Battery status: Plugged in: no, Percentage: 40, Seconds left: 7200");
 
-        const QString warning = QStringLiteral("[BatteryMonitor::mpOnCheckBatteryStatus] The power status cannot "
-                                               "be read; keeping the last values.");
+        const QString warning =
+            QStringLiteral("[BatteryMonitor::mpOnCheckBatteryStatus] The power status cannot "
+                           "be read; keeping the last values.");
         for (int round = 0; round < 2; ++round) {
             mvTree->breakFolder();
             check();

@@ -171,7 +171,8 @@ private slots:
 
         setOff(reason, false);
         QTRY_COMPARE_WITH_TIMEOUT(mvRecorder->mvEvents.size(), 5, 5000);
-        QCOMPARE(mvRecorder->mvEvents.mid(3), (QStringList{QStringLiteral("back"), QStringLiteral("removed 0")}));
+        QCOMPARE(mvRecorder->mvEvents.mid(3),
+                 (QStringList{QStringLiteral("back"), QStringLiteral("removed 0")}));
     }
 
     // With the program not required and no volume, the USB ids decide: the second id is asked only
@@ -201,7 +202,8 @@ private slots:
         options.program = false;
         QVERIFY(mvVolume->insert(options));
         mvDetector->mpStart();
-        QTRY_COMPARE(mvRecorder->mvEvents, (QStringList{QStringLiteral("back"), QStringLiteral("inserted ")}));
+        QTRY_COMPARE(mvRecorder->mvEvents,
+                     (QStringList{QStringLiteral("back"), QStringLiteral("inserted ")}));
         QTRY_VERIFY(mvLookup->askedProducts().size() >= 2);
         QCOMPARE(mvLookup->askedProducts().mid(0, 2), asked);
     }
@@ -212,7 +214,8 @@ private slots:
         CapturingLogSink *sink = CapturingLogSink::attach(gLogWarn);
         mvLookup->setDelay(600);
         mvDetector->mpStart();
-        QTRY_VERIFY_WITH_TIMEOUT(sink->contains(QStringLiteral("[ButtonDetector::run] gpDetectDevice took ")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(sink->contains(QStringLiteral("[ButtonDetector::run] gpDetectDevice took ")),
+                                 5000);
         sink->detach();
     }
 
@@ -265,9 +268,9 @@ private slots:
         detector.mpStart();
         QTRY_COMPARE(recorder.mvEvents, QStringList{QStringLiteral("back")});
 
-        const QString path = runTool({root.path(), QStringLiteral("insert"), QStringLiteral("--product"),
-                                      QStringLiteral("009f"), QStringLiteral("--version"),
-                                      QStringLiteral("02.07.02.0002")});
+        const QString path =
+            runTool({root.path(), QStringLiteral("insert"), QStringLiteral("--product"),
+                     QStringLiteral("009f"), QStringLiteral("--version"), QStringLiteral("02.07.02.0002")});
         QCOMPARE(path, ButtonVolume(root.path()).programPath());
         QFile version(QFileInfo(path).path() + QStringLiteral("/.version"));
         QVERIFY(version.open(QIODevice::ReadOnly));
@@ -276,7 +279,8 @@ private slots:
 
         QCOMPARE(runTool({root.path(), QStringLiteral("remove")}), QString());
         QTRY_COMPARE(recorder.mvEvents.value(2), QStringLiteral("removed 0"));
-        QCOMPARE(runTool({root.path(), QStringLiteral("insert"), QStringLiteral("--product"), QStringLiteral("1234")}),
+        QCOMPARE(runTool({root.path(), QStringLiteral("insert"), QStringLiteral("--product"),
+                          QStringLiteral("1234")}),
                  QStringLiteral("exit 2"));
     }
 

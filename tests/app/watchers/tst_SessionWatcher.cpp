@@ -21,12 +21,14 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::addColumn<QByteArray>("signal");
         QTest::addColumn<QString>("logged");
-        QTest::newRow("1 console connect") << 1 << QByteArray(SIGNAL(sgConsoleConnected()))
-                                           << "The console has been connected.";
-        QTest::newRow("2 console disconnect") << 2 << QByteArray(SIGNAL(sgConsoleDisconnected()))
-                                              << "The console has been disconnected.";
-        QTest::newRow("5 log-on") << 5 << QByteArray(SIGNAL(sgLoggedIn())) << "The system has been logged in.";
-        QTest::newRow("6 log-off") << 6 << QByteArray(SIGNAL(sgLoggedOut())) << "The system has been logged out.";
+        QTest::newRow("1 console connect")
+            << 1 << QByteArray(SIGNAL(sgConsoleConnected())) << "The console has been connected.";
+        QTest::newRow("2 console disconnect")
+            << 2 << QByteArray(SIGNAL(sgConsoleDisconnected())) << "The console has been disconnected.";
+        QTest::newRow("5 log-on") << 5 << QByteArray(SIGNAL(sgLoggedIn()))
+                                  << "The system has been logged in.";
+        QTest::newRow("6 log-off") << 6 << QByteArray(SIGNAL(sgLoggedOut()))
+                                   << "The system has been logged out.";
         QTest::newRow("7 lock") << 7 << QByteArray(SIGNAL(sgLocked())) << "The system has been locked.";
         QTest::newRow("8 unlock") << 8 << QByteArray(SIGNAL(sgUnlocked())) << "The system has been unlocked.";
         QTest::newRow("3 remote connect") << 3 << QByteArray() << QString();
@@ -72,8 +74,9 @@ private slots:
         auto source = std::make_unique<platform::FakeSessionEventSource>(false);
         platform::FakeSessionEventSource *fake = source.get();
         WindowsSessionInfo watcher(std::move(source));
-        QTRY_VERIFY(mvSink->contains(QStringLiteral("The application will not be able to catch session change "
-                                                    "notifications.")));
+        QTRY_VERIFY(
+            mvSink->contains(QStringLiteral("The application will not be able to catch session change "
+                                            "notifications.")));
         QSignalSpy display(&watcher, &WindowsSessionInfo::sgDesktopConfigChanged);
         QSignalSpy composition(&watcher, &WindowsSessionInfo::sgCompositionChanged);
         fake->raiseDisplayChange();
@@ -81,7 +84,8 @@ private slots:
         QCOMPARE(display.count(), 1);
         QCOMPARE(composition.count(), 1);
         QCOMPARE(composition.first().first().toBool(), false);
-        QTRY_VERIFY(mvSink->contains(QStringLiteral("The desktop configuration has changed - sending signal")));
+        QTRY_VERIFY(
+            mvSink->contains(QStringLiteral("The desktop configuration has changed - sending signal")));
     }
 
     // On a real X server with several outputs and no system bus: the bus is missed with a warning,
@@ -91,20 +95,21 @@ private slots:
         DummyXorg server;
         const QString error = server.start(3840, 1080);
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        const QList<QStringList> steps{{"--newmode", "m1280", "108.88", "1280", "1360", "1496", "1712", "1024",
-                                        "1025", "1028", "1060", "-hsync", "+vsync"},
+        const QList<QStringList> steps{{"--newmode", "m1280", "108.88", "1280", "1360", "1496", "1712",
+                                        "1024", "1025", "1028", "1060", "-hsync", "+vsync"},
                                        {"--addmode", "DUMMY1", "m1280"}};
         for (const QStringList &step : steps) {
             const QString output = DummyXorg::xrandr(step);
             QVERIFY2(!output.contains("failed"), qPrintable(output));
         }
 
-        const QDBusConnection noBus =
-            QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("nobus"));
+        const QDBusConnection noBus = QDBusConnection::connectToBus(
+            QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("nobus"));
         QVERIFY(!noBus.isConnected());
         WindowsSessionInfo watcher(std::make_unique<platform::LogindSessionEventSource>(noBus));
-        QTRY_VERIFY(mvSink->contains(QStringLiteral("The application will not be able to catch session change "
-                                                    "notifications.")));
+        QTRY_VERIFY(
+            mvSink->contains(QStringLiteral("The application will not be able to catch session change "
+                                            "notifications.")));
         QSignalSpy changed(&watcher, &WindowsSessionInfo::sgDesktopConfigChanged);
 
         const QList<QStringList> changes{{"--output", "DUMMY1", "--mode", "m1280", "--right-of", "DUMMY0"},

@@ -58,7 +58,8 @@ bool ButtonVolume::mfWriteMounts(bool withButton) const
     QByteArray mounts = "21 1 8:0 / / rw,relatime - ext4 /dev/sda rw\n"
                         "30 21 8:99 / /elsewhere rw - tmpfs none rw\n";
     if (withButton)
-        mounts += "40 21 8:17 / " + mountPoint().toLocal8Bit().replace(" ", "\\040") + " rw - vfat /dev/sdb1 rw\n";
+        mounts +=
+            "40 21 8:17 / " + mountPoint().toLocal8Bit().replace(" ", "\\040") + " rw - vfat /dev/sdb1 rw\n";
     return mfWrite(QStringLiteral("proc/self/mountinfo"), mounts);
 }
 
@@ -80,8 +81,9 @@ bool ButtonVolume::insert(const Options &options)
         mfWrite(kButtonDisk + QStringLiteral("/queue/dev"), "8:99\n");
     if (!disk)
         return false;
-    if (options.usbDevice && !(mfWrite(kButtonUsb + QStringLiteral("/idVendor"), "0600\n") &&
-                               mfWrite(kButtonUsb + QStringLiteral("/idProduct"), options.productId.toLatin1() + '\n')))
+    if (options.usbDevice &&
+        !(mfWrite(kButtonUsb + QStringLiteral("/idVendor"), "0600\n") &&
+          mfWrite(kButtonUsb + QStringLiteral("/idProduct"), options.productId.toLatin1() + '\n')))
         return false;
     return mfWriteMounts(options.mounted);
 }

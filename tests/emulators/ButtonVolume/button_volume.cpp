@@ -16,10 +16,11 @@ namespace {
 
 int usage()
 {
-    std::fputs("usage: lumi_button_volume <root> insert [--product 0070|009f] [--version TEXT] [--no-program] "
-               "[--unmounted] [--no-usb]\n"
-               "       lumi_button_volume <root> remove\n",
-               stderr);
+    std::fputs(
+        "usage: lumi_button_volume <root> insert [--product 0070|009f] [--version TEXT] [--no-program] "
+        "[--unmounted] [--no-usb]\n"
+        "       lumi_button_volume <root> remove\n",
+        stderr);
     return 2;
 }
 
