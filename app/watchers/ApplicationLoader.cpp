@@ -1,12 +1,15 @@
 #include "ApplicationLoader.h"
 
 #include "ICLoggerModel.h"
+#include "TVKVisibleMutexLocker.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 #include <QThreadPool>
+
+#include <functional>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,6 +18,9 @@ namespace {
 
 constexpr int kRetryMs = 500;
 constexpr int kGiveUpMs = 10000;
+
+// The address that marks the hand-over of tasks to the pool.
+char gPoolHandOver;
 
 bool mfCanOpen(const QString &aPath)
 {
@@ -29,8 +35,19 @@ bool mfCanOpen(const QString &aPath)
 
 void ApplicationLoader::loadCurrentApplication()
 {
-    const QString path = QCoreApplication::applicationFilePath();
-    QThreadPool::globalInstance()->start([path] { blockingLoad(path); });
+    loadApplication(QCoreApplication::applicationFilePath());
+}
+
+void ApplicationLoader::loadApplication(const QString &aApplicationPath)
+{
+    // Qt's pool hands the task over on futexes ThreadSanitizer cannot see; the task is marked as
+    // handed over once it is built.
+    std::function<void()> task = [aApplicationPath] {
+        gfVisibleHandOverAcquire(&gPoolHandOver);
+        blockingLoad(aApplicationPath);
+    };
+    gfVisibleHandOverRelease(&gPoolHandOver);
+    QThreadPool::globalInstance()->start(std::move(task));
 }
 
 void ApplicationLoader::blockingLoad(const QString &aApplicationPath)

@@ -10,6 +10,8 @@ public:
     // Takes the program's path (GUI thread) and runs blockingLoad once in Qt's global thread pool;
     // returns at once. Nothing waits for the task.
     static void loadCurrentApplication();
+    // The same for a given file.
+    static void loadApplication(const QString &aApplicationPath);
     // Tries to open the file every 500 ms for up to 10000 ms; logs the outcome and the number of tries.
     static void blockingLoad(const QString &aApplicationPath);
 };

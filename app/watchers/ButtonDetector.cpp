@@ -3,6 +3,7 @@
 #include "ICLoggerModel.h"
 #include "TVKDesktop.h"
 #include "TVKSystemHelpers.h"
+#include "TVKVisibleMutexLocker.h"
 #include "platform/SessionProbe.h"
 #include "platform/VolumeLookup.h"
 
@@ -47,13 +48,16 @@ ButtonDetector::ButtonDetector(bool aRequireProgram, std::shared_ptr<const platf
 ButtonDetector::~ButtonDetector()
 {
     mpRequestStop();
-    if (!wait(kStopWarningMs)) {
+    if (wait(kStopWarningMs)) {
+        gfVisibleHandOverAcquire(this);
+    } else {
         gfLog(gLogWarn,
               QStringLiteral("[ButtonDetector::~ButtonDetector] Thread <<%1>> has not ended after %2 ms; "
                              "still waiting.")
                   .arg(mpGetName())
                   .arg(kStopWarningMs));
         wait();
+        gfVisibleHandOverAcquire(this);
     }
 }
 
@@ -146,4 +150,6 @@ void ButtonDetector::run()
         }
         mfSleep(mvPollInterval);
     }
+    // The destructor frees what the loop read; QThread's join is invisible to ThreadSanitizer.
+    gfVisibleHandOverRelease(this);
 }

@@ -1,4 +1,3 @@
-#include "FakeLogind.h"
 #include "TempDir.h"
 #include "platform/linux/LogindSessionEventSource.h"
 #include "platform/linux/LogindSessionProbe.h"
@@ -7,7 +6,61 @@
 #include <QProcess>
 #include <QtTest>
 
-// The session probe and the session event source against a logind on a private bus.
+namespace {
+
+const QString kSessionPath = QStringLiteral("/org/freedesktop/login1/session/_31");
+
+// The fake logind program on the bus, driven line by line.
+class FakeLogind
+{
+public:
+    explicit FakeLogind(const QString &busAddress)
+    {
+        mvProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        mvProcess.start(QStringLiteral(LUMI_FAKE_LOGIND), {busAddress});
+        mvRunning = mvProcess.waitForStarted(10000) && answer() == QLatin1String("ready");
+    }
+    ~FakeLogind()
+    {
+        mvProcess.closeWriteChannel();
+        if (!mvProcess.waitForFinished(10000))
+            mvProcess.kill();
+    }
+    bool isRunning() const { return mvRunning; }
+
+    // Sends one command; true once the fake has sent what it announces.
+    bool run(const QString &command)
+    {
+        mvProcess.write(command.toUtf8() + '\n');
+        return answer() == QLatin1String("ok");
+    }
+    bool setLocked(bool locked, bool viaSignal, bool viaProperty, bool valueInSignal = true)
+    {
+        return run(QStringLiteral("%1 %2 %3 %4")
+                       .arg(locked ? "lock" : "unlock")
+                       .arg(int(viaSignal))
+                       .arg(int(viaProperty))
+                       .arg(int(valueInSignal)));
+    }
+    bool setActive(bool active) { return run(QStringLiteral("active %1").arg(int(active))); }
+
+private:
+    QString answer()
+    {
+        const QDeadlineTimer deadline(10000);
+        while (!mvProcess.canReadLine() && mvProcess.state() == QProcess::Running && !deadline.hasExpired())
+            mvProcess.waitForReadyRead(100);
+        return QString::fromUtf8(mvProcess.readLine()).trimmed();
+    }
+
+    QProcess mvProcess;
+    bool mvRunning = false;
+};
+
+} // namespace
+
+// The session probe and the session event source against a logind of our own, in a process of its
+// own, on a private bus.
 class LogindTest : public QObject
 {
     Q_OBJECT
@@ -55,18 +108,18 @@ private slots:
         QCOMPARE(probe.consoleSessionId(), QStringLiteral("31"));
         QVERIFY(probe.isOwnSessionActive());
 
-        mvLogind->setLocked(true, false, false);
+        QVERIFY(mvLogind->setLocked(true, false, false));
         QVERIFY(!probe.isOwnSessionActive());
-        mvLogind->setLocked(false, false, false);
-        mvLogind->setActive(false);
+        QVERIFY(mvLogind->setLocked(false, false, false));
+        QVERIFY(mvLogind->setActive(false));
         QVERIFY(!probe.isOwnSessionActive());
-        mvLogind->setActive(true);
+        QVERIFY(mvLogind->setActive(true));
         QVERIFY(probe.isOwnSessionActive());
 
-        mvLogind->setActiveSessionOfSeat(QStringLiteral("42"));
+        QVERIFY(mvLogind->run(QStringLiteral("seatactive 42")));
         QCOMPARE(probe.consoleSessionId(), QStringLiteral("42"));
         // Without a seat the own session is the console's.
-        mvLogind->setSeat(QString());
+        QVERIFY(mvLogind->run(QStringLiteral("seat -")));
         QCOMPARE(probe.consoleSessionId(), QStringLiteral("31"));
         QVERIFY(!probe.isScreenSaverRunning() || qEnvironmentVariableIsSet("DISPLAY"));
     }
@@ -106,13 +159,13 @@ private slots:
         QSignalSpy changes(&source, &platform::SessionEventSource::sessionChanged);
         QVERIFY(source.start());
 
-        mvLogind->setLocked(true, viaSignal, viaProperty, valueInSignal);
+        QVERIFY(mvLogind->setLocked(true, viaSignal, viaProperty, valueInSignal));
         QTRY_COMPARE(codes(changes), QList<int>{7});
-        mvLogind->setLocked(false, viaSignal, viaProperty, valueInSignal);
+        QVERIFY(mvLogind->setLocked(false, viaSignal, viaProperty, valueInSignal));
         QTRY_COMPARE(codes(changes), (QList<int>{7, 8}));
         // An unlock of an unlocked session says nothing.
-        mvLogind->setLocked(false, viaSignal, viaProperty, valueInSignal);
-        mvLogind->setActive(false);
+        QVERIFY(mvLogind->setLocked(false, viaSignal, viaProperty, valueInSignal));
+        QVERIFY(mvLogind->setActive(false));
         QTRY_COMPARE(codes(changes), (QList<int>{7, 8, 2}));
     }
 
@@ -121,12 +174,8 @@ private slots:
         platform::LogindSessionEventSource source(*mvBus, false);
         QSignalSpy changes(&source, &platform::SessionEventSource::sessionChanged);
         QVERIFY(source.start());
-        mvLogind->setActive(false);
-        mvLogind->setActive(true);
-        mvLogind->announceSession(true, QStringLiteral("42"));
-        mvLogind->announceSession(false, QStringLiteral("42"));
-        mvLogind->announceSession(false, QStringLiteral("1"));
-        mvLogind->announceSession(true, QStringLiteral("1"));
+        for (const char *command : {"active 0", "active 1", "new 42", "removed 42", "removed 1", "new 1"})
+            QVERIFY(mvLogind->run(QString::fromLatin1(command)));
         QTRY_COMPARE(codes(changes), (QList<int>{2, 1, 6, 5}));
     }
 
@@ -148,15 +197,15 @@ private slots:
             gdbus.setProcessEnvironment(environment);
             gdbus.start(QStringLiteral("gdbus"),
                         {QStringLiteral("emit"), QStringLiteral("--session"), QStringLiteral("--object-path"),
-                         FakeLogind::kSessionPath, QStringLiteral("--signal"),
+                         kSessionPath, QStringLiteral("--signal"),
                          QStringLiteral("org.freedesktop.login1.Session.") + name});
             QVERIFY(gdbus.waitForFinished(10000));
             QCOMPARE(gdbus.exitCode(), 0);
         }
         // A message the source must see after gdbus's: when it arrives, gdbus's have been handled.
-        mvLogind->setActive(false);
+        QVERIFY(mvLogind->setActive(false));
         QTRY_COMPARE(codes(changes), QList<int>{2});
-        mvLogind->setLocked(true, true, false);
+        QVERIFY(mvLogind->setLocked(true, true, false));
         QTRY_COMPARE(codes(changes), (QList<int>{2, 7}));
     }
 

@@ -30,7 +30,7 @@ private slots:
         const QString path = dir.file(QStringLiteral("Lumicaster_for_Windows.exe"));
         QTimer::singleShot(1200,
                            [&dir] { dir.write(QStringLiteral("Lumicaster_for_Windows.exe"), "program"); });
-        QThreadPool::globalInstance()->start([path] { ApplicationLoader::blockingLoad(path); });
+        ApplicationLoader::loadApplication(path);
         QTRY_VERIFY_WITH_TIMEOUT(mvSink->contains(QStringLiteral("loop finished succesfully after ")), 5000);
         const QString line = mvSink->messages().filter(QStringLiteral("loop finished")).constFirst();
         const int tries = line.section(' ', -2, -2).toInt();

@@ -246,10 +246,10 @@ private slots:
     // A detector stuck in a lookup is waited for, with a warning naming the thread.
     void stuckLookupIsWaitedFor()
     {
+        CapturingLogSink *sink = CapturingLogSink::attach(gLogWarn);
         mvLookup->setDelay(6000);
         mvDetector->mpStart();
         QTRY_VERIFY(mvLookup->findCalls() >= 1);
-        CapturingLogSink *sink = CapturingLogSink::attach(gLogWarn);
         mvDetector.reset();
         QTRY_VERIFY(sink->contains(QStringLiteral("Thread <<ButtonDetector>> has not ended after 5000 ms")));
         sink->detach();
