@@ -48,17 +48,15 @@ ButtonDetector::ButtonDetector(bool aRequireProgram, std::shared_ptr<const platf
 ButtonDetector::~ButtonDetector()
 {
     mpRequestStop();
-    if (wait(kStopWarningMs)) {
-        gfVisibleHandOverAcquire(this);
-    } else {
+    if (!wait(kStopWarningMs)) {
         gfLog(gLogWarn,
               QStringLiteral("[ButtonDetector::~ButtonDetector] Thread <<%1>> has not ended after %2 ms; "
                              "still waiting.")
                   .arg(mpGetName())
                   .arg(kStopWarningMs));
         wait();
-        gfVisibleHandOverAcquire(this);
     }
+    gfVisibleHandOverAcquire(this);
 }
 
 void ButtonDetector::mpSetPollInterval(int aMilliseconds)
