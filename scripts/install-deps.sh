@@ -46,6 +46,10 @@ packages=(
     libhidapi-dev
     # the program's images are rendered from SVG sources; translation catalogues compiled by lrelease
     librsvg2-bin qttools5-dev-tools
+    # the session watchers: logind over Qt's D-Bus module (in qtbase5-dev), the screen saver state
+    libxss-dev
+    # a private message bus for the session tests, and gdbus, a D-Bus client of its own, to check them
+    dbus libglib2.0-bin
 )
 
 if [ "$(id -u)" -ne 0 ]; then

@@ -1,5 +1,7 @@
 #include "platform/linux/SysfsVolumeLookup.h"
 
+#include "platform/SystemRoot.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSet>
@@ -105,7 +107,7 @@ bool SysfsVolumeLookup::isUsbDevicePresent(const QString &vendorId, const QStrin
 
 const VolumeLookup &systemVolumeLookup()
 {
-    static const SysfsVolumeLookup lookup(QStringLiteral("/"));
+    static const SysfsVolumeLookup lookup(systemRoot());
     return lookup;
 }
 

@@ -1,3 +1,4 @@
+#include "ButtonVolume.h"
 #include "CapturingLogSink.h"
 #include "ICLoggerModel.h"
 #include "TVKSystemHelpers.h"
@@ -37,49 +38,6 @@ private:
     const char *mvName;
     bool mvHad;
     QByteArray mvOld;
-};
-
-// A device tree: a system disk mounted at "/", the Button's disk (vendor "Kavro", model
-// "Lumicaster") with one partition, and USB devices.
-struct DeviceTree
-{
-    TempDir dir;
-
-    void file(const QString &name, const QByteArray &content)
-    {
-        QDir().mkpath(QFileInfo(dir.file(name)).path());
-        dir.write(name, content);
-    }
-
-    void build(bool mounted, bool fileOnVolume, bool usbPresent, bool padded)
-    {
-        file(QStringLiteral("sys/block/sda/device/vendor"), "ATA     \n");
-        file(QStringLiteral("sys/block/sda/device/model"), "Lumicaster SSD  \n"); // model alone is not enough
-        file(QStringLiteral("sys/block/sda/dev"), "8:0\n");
-        file(QStringLiteral("sys/block/sdb/device/vendor"), padded ? "  KAVRO  \n" : "Kavro\n");
-        file(QStringLiteral("sys/block/sdb/device/model"), padded ? " LUMICASTER DISK \n" : "Lumicaster\n");
-        file(QStringLiteral("sys/block/sdb/dev"), "8:16\n");
-        file(QStringLiteral("sys/block/sdb/sdb1/dev"), "8:17\n");
-        file(QStringLiteral("sys/block/sdb/sdb1/partition"), "1\n");
-        file(QStringLiteral("sys/block/sdb/queue/dev"), "8:99\n"); // not a partition
-        file(QStringLiteral("sys/bus/usb/devices/1-1/idVendor"), "1d6b\n");
-        file(QStringLiteral("sys/bus/usb/devices/1-1/idProduct"), "0070\n");
-        if (usbPresent) {
-            file(QStringLiteral("sys/bus/usb/devices/2-3/idVendor"), "0600\n");
-            file(QStringLiteral("sys/bus/usb/devices/2-3/idProduct"), "009f\n");
-        }
-        QDir().mkpath(volume());
-        if (fileOnVolume)
-            file(QStringLiteral("media/Button Volume/") + kFile, "program");
-        QByteArray mounts = "21 1 8:0 / / rw,relatime - ext4 /dev/sda rw\n"
-                            "30 21 8:99 / /elsewhere rw - tmpfs none rw\n";
-        if (mounted)
-            mounts +=
-                "40 21 8:17 / " + volume().toLocal8Bit().replace(" ", "\\040") + " rw - vfat /dev/sdb1 rw\n";
-        file(QStringLiteral("proc/self/mountinfo"), mounts);
-    }
-
-    QString volume() const { return dir.file(QStringLiteral("media/Button Volume")); }
 };
 
 } // namespace
@@ -167,15 +125,22 @@ private slots:
         QFETCH(bool, fileInCurrentFolder);
         QFETCH(bool, found);
         QFETCH(QString, path);
-        DeviceTree tree;
-        tree.build(mounted, fileOnVolume, usbPresent, padded);
+        TempDir tree;
+        ButtonVolume volume(tree.path());
+        ButtonVolume::Options options;
+        options.productId = QStringLiteral("009f");
+        options.mounted = mounted;
+        options.program = fileOnVolume;
+        options.usbDevice = usbPresent;
+        options.padded = padded;
+        QVERIFY(volume.insert(options));
         TempDir here;
         if (fileInCurrentFolder)
             here.write(kFile, "program");
         const QString previousFolder = QDir::currentPath();
         QVERIFY(QDir::setCurrent(here.path()));
 
-        const platform::SysfsVolumeLookup lookup(tree.dir.path() + '/');
+        const platform::SysfsVolumeLookup lookup(tree.path() + '/');
         QString answer = QStringLiteral("untouched");
         const bool result =
             gpDetectDevice(lookup, QStringLiteral("Kavro"), QStringLiteral("0600"),
@@ -185,7 +150,7 @@ private slots:
         if (!found)
             QCOMPARE(answer, QStringLiteral("untouched"));
         else if (path == QLatin1String("volume"))
-            QCOMPARE(answer, tree.volume() + '/' + kFile);
+            QCOMPARE(answer, volume.programPath());
         else
             QCOMPARE(answer, path);
     }
