@@ -208,6 +208,7 @@ bool DataPacketStream::writeMessage(const unsigned char *payload, uint32_t lengt
         }
         ++mStatistics.encryptedMessagesSent;
         mStatistics.bytesSent += length + LengthFieldSize + EncryptedOverhead;
+        onMessageCounted();
         return writeToChannel(frame, length + LengthFieldSize + EncryptedOverhead);
     }
     unsigned char header[LengthFieldSize + TypeSize];
@@ -302,6 +303,7 @@ bool DataPacketStream::readFrame()
             shutDownConnection();
             return false;
         }
+        onMessageCounted();
         processIncomingPacket(mDecryptBuffer.get(), payloadLength, type);
     } else {
         if (length < TypeSize) {
@@ -402,6 +404,12 @@ void DataPacketStream::setNonces(uint64_t sendCipherNonce, uint64_t receiveCiphe
     mReceiveCipher->setNonce(receiveCipherNonce);
     mSendAuthenticator->setNonce(sendAuthNonce);
     mReceiveAuthenticator->setNonce(receiveAuthNonce);
+}
+
+NonceRangeRecord::Counters DataPacketStream::currentCounters() const
+{
+    return {mSendCipher->getNonce(), mReceiveCipher->getNonce(), mSendAuthenticator->getNonce(),
+            mReceiveAuthenticator->getNonce()};
 }
 
 bool DataPacketStream::hasAllKeys()

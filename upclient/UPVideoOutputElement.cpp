@@ -1,0 +1,90 @@
+#include "UPVideoOutputElement.h"
+
+#include "ICLoggerModel.h"
+#include "TVKScreenGrabberDataWrapper.h"
+#include "UPPlatform.h"
+#include "UPTCPCommunication.h"
+
+#include <QMutexLocker>
+
+UPVideoOutputElement::UPVideoOutputElement(TVKConnectionClient *connectionClient, const QString &host,
+                                           const QString &descriptor)
+    : UPElement(QStringLiteral("UPVideoOutputElement")), mvConnectionClient(connectionClient), mvHost(host),
+      mvDescriptor(descriptor)
+{
+    mvFpsTimer.start();
+    start(QThread::InheritPriority);
+    mvReady.acquire();
+}
+
+UPVideoOutputElement::~UPVideoOutputElement()
+{
+    quit();
+    wait();
+}
+
+void UPVideoOutputElement::run()
+{
+    UPPlatform platform;
+    UPTCPVideoCommunication communication(&platform, mvConnectionClient, mvHost, mvDescriptor);
+    // Runs on this thread, when the stream reports the connection ready.
+    QObject::connect(&communication, &UPTCPCommunication::sgConnected, &communication,
+                     [this] { mpForwardMessage(UPMessage{UPMessage::Upstream, UPMessage::RestartEncoder}); },
+                     Qt::DirectConnection);
+    mvCommunication = &communication;
+    mvReady.release();
+    exec();
+    communication.clearQueues();
+}
+
+void UPVideoOutputElement::mpSetEnabled(bool enabled)
+{
+    if (mvCommunication)
+        mvCommunication->clearQueues();
+    UPElement::mpSetEnabled(enabled);
+}
+
+void UPVideoOutputElement::mpProcessData(TVKScreenGrabberDataBase *data)
+{
+    if (mvCommunication)
+        mvCommunication->process(TVKScreenGrabberDataWrapper(name(), data));
+    else
+        gfLog(gLogWarn, QStringLiteral("[UPVideoOutputElement::mpProcessData] No communication object."));
+    const qint64 elapsed = mvFpsTimer.elapsed();
+    if (elapsed > 10000) {
+        gfLog(gLogDebug, QStringLiteral("[UPVideoOutputElement::mpProcessData] FPS: %1")
+                             .arg(double(mvFramesSinceReport) / double(elapsed) * 1000.0));
+        mvFpsTimer.restart();
+        mvFramesSinceReport = 0;
+    }
+    ++mvFramesSinceReport;
+}
+
+void UPVideoOutputElement::mpSetKeys(const QString &encryptionKey, const QString &authenticationKey)
+{
+    {
+        QMutexLocker locker(&mvConfigurationMutex);
+        mvEncryptionKey = encryptionKey;
+        mvAuthenticationKey = authenticationKey;
+    }
+    mfConfigure();
+}
+
+void UPVideoOutputElement::mpSetDescriptor(const QString &descriptor)
+{
+    {
+        QMutexLocker locker(&mvConfigurationMutex);
+        mvDescriptor = descriptor;
+    }
+    mfConfigure();
+}
+
+void UPVideoOutputElement::mfConfigure()
+{
+    if (!mvCommunication) {
+        gfLog(gLogError, QStringLiteral("[UPVideoOutputElement::mpSetKeys] Communication object not yet available."));
+        return;
+    }
+    QMutexLocker locker(&mvConfigurationMutex);
+    mvCommunication->configure(mvDescriptor, mvEncryptionKey, mvAuthenticationKey);
+}
