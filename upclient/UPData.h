@@ -32,7 +32,7 @@ public:
     QElapsedTimer mvLastUsedTimer;
     // Valid bytes in the buffer; 0 when the frame holds nothing to send.
     int mvSize = 0;
-    const int mvCapacity = kCapacity;
+    int mvCapacity = kCapacity; // room the encoder may fill; at most kCapacity
 
 private:
     TVKTimestampProvider *mvTimestampProvider;

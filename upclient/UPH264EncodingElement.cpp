@@ -62,7 +62,7 @@ void UPH264EncodingElement::mpProcessData(TVKScreenGrabberDataBase *data)
     }
     int size = 0;
     int frameType = 0;
-    const int room = std::min(frame->mvCapacity, kMaxPayload);
+    const int room = std::min({frame->mvCapacity, UPData::kCapacity, kMaxPayload});
     if (!mvEncoder->Encode(image->mpGetBuffer(), frame->mpGetBuffer(), room, &size, width, height, &frameType) ||
         size <= 0 || size > room) {
         gfLog(gLogWarn, QStringLiteral("[UPH264EncodingElement::mpProcessData] Frame %1 could not be encoded; the "
