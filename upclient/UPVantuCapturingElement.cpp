@@ -251,8 +251,8 @@ int UPVantuCapturingElement::mpProcessFrame(const GrabixImageBlock *block, quint
     TVKScreenGrabberImage *image = frame->mpGetImage();
     if (image)
         image->mpSetProperties(width, height, QImage::Format_RGB32);
-    if (block->width != width || block->height != height ||
-        qint64(block->size) < qint64(width) * height * 4) {
+    // The block's data is the engine's whole picture, whatever rectangle it reports as changed.
+    if (block->width != width || block->height != height) {
         gfLog(gLogDebug, QStringLiteral("Mismatch in framebuffer size! -> Expected: %1x%2 Actual: %3x%4")
                              .arg(width)
                              .arg(height)
