@@ -58,6 +58,8 @@ public:
 
     const QList<Connection> &connections() const { return mConnections; }
     int videoCount() const;
+    // Video messages of the current connection not acknowledged yet.
+    int unacknowledged() const { return mUnacknowledged; }
     // Every header that did not match its message (empty when all did), and the peer's failures.
     const QStringList &faults() const { return mFaults; }
 
