@@ -28,6 +28,8 @@ packages=(
     xvfb xauth x11-xserver-utils
     # screen and pointer capture through X11 (MIT-SHM, XFixes, RandR, DAMAGE); xwd checks it
     libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxdamage-dev x11-apps
+    # remote input through XTest; local input blocking through XInput2 device grabs
+    libxtst-dev libxi-dev
     # several monitors for the engine and display-configuration tests: Xorg with the dummy driver
     xserver-xorg-core xserver-xorg-video-dummy
     # audio recording (ALSA) and the tools that make and measure test sound

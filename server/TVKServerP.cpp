@@ -2,14 +2,20 @@
 
 #include "ICLoggerModel.h"
 #include "TVKAdminProtocol.h"
+#include "TVKAudioGrabberThread.h"
 #include "TVKClientConnection.h"
 #include "TVKDesktop.h"
 #include "TVKH264Codec.h"
 #include "TVKHybridCodec.h"
 #include "TVKInputSink.h"
+#include "TVKKeyboardMouseControl.h"
+#include "TVKLocalAVSyncSink.h"
+#include "TVKMouseGrabber.h"
+#include "TVKRateScaling.h"
 #include "TVKMutex.h"
 #include "TVKPreviewCapturedEvent.h"
 #include "TVKScreenGrabberData.h"
+#include "TVKScreenGrabberThread.h"
 #include "TVKServerEvents.h"
 #include "TVKServerSideChannel.h"
 #include "TVKServerSideConnectionHandler.h"
@@ -19,6 +25,8 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
+
+#include <mutex>
 
 namespace {
 constexpr int cTimerMs = 1000;
@@ -31,12 +39,30 @@ const char *const cDefaultOverlay = "<TVKOverlay margin='30' backgroundColor='#0
 constexpr QEventLoop::ProcessEventsFlags cTeardownFlags =
     QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers;
 
+constexpr qint64 cFrameWindowMs = 2000;
+constexpr qint64 cStatisticsPeriodMs = 10000;
+
 void processPendingEvents(int passes)
 {
     for (int pass = 0; pass < passes; ++pass)
         QCoreApplication::processEvents(cTeardownFlags);
 }
+
+std::mutex gCreatorsMutex;
+TVKServerWorkerCreators gCreators;
+
+TVKServerWorkerCreators workerCreators()
+{
+    std::lock_guard<std::mutex> lock(gCreatorsMutex);
+    return gCreators;
+}
 } // namespace
+
+void TVKServerP::mpSetWorkerCreators(TVKServerWorkerCreators creators)
+{
+    std::lock_guard<std::mutex> lock(gCreatorsMutex);
+    gCreators = std::move(creators);
+}
 
 TVKServerP::TVKServerP(bool runningInService)
     : mvScaledResolutionTimer(new QTimer(this)), mvCaptureTimer(new QTimer(this)),
@@ -50,6 +76,7 @@ TVKServerP::TVKServerP(bool runningInService)
 
     mvAdaptationTimer->setInterval(cTimerMs);
     connect(mvAdaptationTimer, &QTimer::timeout, this, &TVKServerP::mpOnAdaptFrameRate);
+    mvStatisticsClock.start();
     connect(mvCaptureTimer, &QTimer::timeout, this, &TVKServerP::mpOnUpdateScreenCaptureTimer);
     mvCaptureTimer->start(cTimerMs);
 
@@ -73,6 +100,8 @@ TVKServerP::TVKServerP(bool runningInService)
     mvOwnedTimestampProvider = std::make_unique<TVKTimerTimestampProvider>();
     mvTimestampProvider = mvOwnedTimestampProvider.get();
     mvTimestampProxy = std::make_unique<TVKTimestampProxy>(mvTimestampProvider);
+    mvControlThread = std::make_unique<TVKKeyboardMouseControlThread>(this);
+    mvInputSink = mvControlThread.get();
 
     mpSetCodecType(TVKCodecTypeHybrid);
     mvCapturingEngineType = TVKCapturingEngineTypeEngineAdvanced;
@@ -96,6 +125,17 @@ TVKServerP::TVKServerP(bool runningInService)
     connect(handler, &TVKServerSideConnectionHandler::sgNativeResolutionChanged, this,
             &TVKServerP::mpOnNativeResolutionChanged);
 
+    const TVKServerWorkerCreators creators = workerCreators();
+    mvScreenGrabberThread.reset(creators.screenGrabberThread
+                                    ? creators.screenGrabberThread(this, mvTimestampProxy.get())
+                                    : new TVKScreenGrabberThread(this, mvTimestampProxy.get()));
+    if (mvScreenGrabberThread)
+        mvScreenGrabberThread->mpSetAVSyncSinkFactory([] { return std::make_unique<TVKLocalAVSyncSink>(); });
+    mvMouseGrabber.reset(creators.mouseGrabber ? creators.mouseGrabber(this) : new TVKMouseGrabber(this));
+    mvAudioGrabberThread = std::make_unique<TVKAudioGrabberThread>(this, mvTimestampProxy.get());
+    connect(mvAudioGrabberThread.get(), &TVKAudioGrabberThread::sgIsValidRecordingDeviceChanged, this,
+            &TVKServerP::sgIsValidRecordingDeviceChanged);
+
     mvScaledResolutionTimer->setSingleShot(true);
     mvScaledResolutionTimer->setInterval(0);
     connect(mvScaledResolutionTimer, &QTimer::timeout, this, &TVKServerP::mpOnUpdateScaledResolutionTimeout);
@@ -106,15 +146,29 @@ TVKServerP::TVKServerP(bool runningInService)
 TVKServerP::~TVKServerP()
 {
     gfLog(gLogDebug, QStringLiteral("[TVKServerP::~TVKServerP]"));
+    mvControlThread->mpStop();
     gfLog(gLogDebug, QStringLiteral("[TVKServerP::~TVKServerP] Suspending threads."));
     mfStopGrabbers();
     gfLog(gLogDebug, QStringLiteral("[TVKServerP::~TVKServerP] Process event loop."));
     processPendingEvents(4);
     gfLog(gLogDebug, QStringLiteral("[TVKServerP::~TVKServerP] Delete connection handler."));
+    // Sessions leaving now must not start the workers again.
+    mvConnectionHandler->disconnect(this);
     mvConnectionHandler.reset();
     gfLog(gLogDebug, QStringLiteral("[TVKServerP::~TVKServerP] Process event loops."));
     processPendingEvents(1);
+    // Whatever the control setting, nobody is left to lift a block once the server is gone.
+    TVKDesktop::mpBlockInput(false);
+    mvInputSink = nullptr;
+    mvControlThread.reset();
+    // The screen grabber's run uses the codec until it has ended.
+    gfLog(gLogDebug, QStringLiteral("[TVKServerP::~TVKServerP] Delete screen grabber thread."));
+    mvScreenGrabberThread.reset();
     delete mvCodec.exchange(nullptr);
+    gfLog(gLogDebug, QStringLiteral("[TVKServerP::~TVKServerP] Delete mouse grabber thread."));
+    mvMouseGrabber.reset();
+    gfLog(gLogDebug, QStringLiteral("[TVKServerP::~TVKServerP] Delete audio grabber thread."));
+    mvAudioGrabberThread.reset();
 }
 
 void TVKServerP::mpSetConnectionClient(TVKConnectionClient *client)
@@ -338,6 +392,8 @@ void TVKServerP::mpSetCaptureAlphaBlending(bool enabled)
 {
     gfLog(gLogDebug, enabled ? QStringLiteral("Capture Alpha-blending is turned on.")
                              : QStringLiteral("Capture Alpha-blending is turned off."));
+    if (mvScreenGrabberThread)
+        mvScreenGrabberThread->mpSetCaptureAlphaBlending(enabled);
 }
 
 void TVKServerP::mpSetInputDesktopOverlay(const QString &overlay)
@@ -349,10 +405,14 @@ void TVKServerP::mpSetInputDesktopOverlay(const QString &overlay)
           QStringLiteral("The message to be shown when the input desktop cannot be scraped is defined by "
                          "following overlay:\n%1.")
               .arg(overlay));
+    if (mvScreenGrabberThread)
+        mvScreenGrabberThread->mpSetInputDesktopOverlay(overlay);
 }
 
 void TVKServerP::mpBackupComposition()
 {
+    if (mvScreenGrabberThread)
+        mvScreenGrabberThread->mpBackupComposition();
 }
 
 void TVKServerP::mpBitrateChangeRequest(float bitrate)
@@ -393,6 +453,8 @@ void TVKServerP::mpSetTimestampProvider(TVKTimestampProvider *provider)
 void TVKServerP::mpSetAVSyncTestEnabled(bool enabled)
 {
     mvAVSyncTest = enabled;
+    if (mvScreenGrabberThread)
+        mvScreenGrabberThread->mpSetAVSyncTestEnabled(enabled);
 }
 
 void TVKServerP::mpSetMaximumResolution(int width, int height)
@@ -497,22 +559,87 @@ void TVKServerP::mpSimulateKeyCombination(const QString &combination)
         mvInputSink->mpSimulateKeyCombination(combination);
 }
 
+void TVKServerP::mfSetInputBlocking(bool block)
+{
+    if (block)
+        mvControlThread->mpBlockInput();
+    else
+        mvControlThread->mpUnblockInput();
+}
+
 void TVKServerP::mfUpdateGrabbingThreads()
 {
     if (!mvConnectionHandler)
         return;
-    if (mvConnectionHandler->mpIsAnyConnectionEstablished())
-        mvAdaptationTimer->start();
-    else
+    if (!mvConnectionHandler->mpIsAnyConnectionEstablished()) {
+        if (mvKeyboardMouseControlAllowed)
+            mfSetInputBlocking(mvBlanking && mvBlankingPolicy == 0);
+        mfStopGrabbers();
+        mvControlThread->mpStop();
         mvAdaptationTimer->stop();
+        return;
+    }
+    if (mvKeyboardMouseControlAllowed)
+        mfSetInputBlocking(mvBlanking);
+    if (mvScreenGrabberThread) {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        mfGetCaptureRegion(x, y, width, height);
+        // An empty region means no display is captured: the grabber waits for one.
+        if (mvOffersVideo && mvConnectionHandler->mpIsVideoRequested() && width > 0 && height > 0) {
+            if (mvPaused)
+                mvScreenGrabberThread->mpPause();
+            else
+                mvScreenGrabberThread->mpResume();
+            mvScreenGrabberThread->mpStart(false);
+        } else {
+            mvScreenGrabberThread->mpStop();
+        }
+    }
+    if (mvOffersAudio && mvConnectionHandler->mpIsAudioRequested())
+        mvAudioGrabberThread->mpStartRecording();
+    else
+        mvAudioGrabberThread->mpStopRecording();
+    if (mvMouseGrabber) {
+        if (mvMouseGrabbing && !mvPaused)
+            mvMouseGrabber->mpStart();
+        else
+            mvMouseGrabber->mpStop();
+    }
+    if (mvKeyboardMouseControlAllowed)
+        mvControlThread->mpStart();
+    else
+        mvControlThread->mpStop();
+    mvAdaptationTimer->start(cTimerMs);
 }
 
 void TVKServerP::mfStopGrabbers()
 {
+    if (mvMouseGrabber)
+        mvMouseGrabber->mpStop();
+    if (mvScreenGrabberThread)
+        mvScreenGrabberThread->mpStop();
+    if (mvAudioGrabberThread)
+        mvAudioGrabberThread->mpStopRecording();
 }
 
 void TVKServerP::mfRefreshGrabbers()
 {
+    if (mvScreenGrabberThread)
+        mvScreenGrabberThread->mpRequestFullFrame();
+    if (mvMouseGrabber)
+        mvMouseGrabber->mpSendMousePosition();
+    if (mvAudioGrabberThread)
+        mvAudioGrabberThread->mpRequestRefresh();
+}
+
+void TVKServerP::mfRestartKeyboardMouseControlThread()
+{
+    mvControlThread->mpStop();
+    if (mvKeyboardMouseControlAllowed)
+        mvControlThread->mpStart();
 }
 
 void TVKServerP::mpOnVideoDataAvailable(TVKScreenGrabberDataWrapper aData)
@@ -522,6 +649,9 @@ void TVKServerP::mpOnVideoDataAvailable(TVKScreenGrabberDataWrapper aData)
     auto *data = dynamic_cast<TVKScreenGrabberData *>(aData.mpGetData());
     if (!data || data->mvCodecType != static_cast<int>(mfGetCodecType()))
         return;
+    QElapsedTimer sent;
+    sent.start();
+    mvRecentFrameSizes.append(qMakePair(sent, data->mvPayload.size()));
     ++mvFramesThisPeriod;
     if (mvConnectionHandler)
         mvConnectionHandler->mpSendVideoData(aData);
@@ -568,6 +698,32 @@ void TVKServerP::mpOnConnectionRemoved(QString)
 
 void TVKServerP::mpOnAdaptFrameRate()
 {
+    if (!mvConnectionHandler)
+        return;
+    const float clientRate = mvConnectionHandler->mpGetLowestClientFrameRate();
+    QList<int> sizes;
+    for (auto entry = mvRecentFrameSizes.begin(); entry != mvRecentFrameSizes.end();) {
+        if (entry->first.elapsed() > cFrameWindowMs) {
+            entry = mvRecentFrameSizes.erase(entry);
+        } else {
+            sizes.append(entry->second);
+            ++entry;
+        }
+    }
+    const TVKFrameSizeStats stats = gfFrameSizeStats(sizes);
+    const TVKFrameRateChoice choice =
+        gfChooseFrameRate(mvMaximumFrameRate, clientRate, mvMaximumBandwidth, stats.average, mvFramesThisPeriod > 0);
+    mvFrameRate = choice.frameRate;
+    if (mvStatisticsClock.elapsed() > cStatisticsPeriodMs) {
+        gfLog(gLogDebug, QStringLiteral("Average frame size: %1. Min: %2. Max: %3.")
+                             .arg(stats.average)
+                             .arg(stats.smallest)
+                             .arg(stats.largest));
+        gfLog(gLogDebug, QStringLiteral("Framerate client %1 channel %2 total %3")
+                             .arg(gfShortestDecimal(clientRate), gfShortestDecimal(choice.channelRate),
+                                  gfShortestDecimal(choice.frameRate)));
+        mvStatisticsClock.restart();
+    }
     mvFramesThisPeriod = 0;
 }
 
@@ -596,10 +752,116 @@ void TVKServerP::mpOnNativeResolutionChanged()
 
 void TVKServerP::mpOnUpdateScaledResolutionTimeout()
 {
+    int regionX = 0;
+    int regionY = 0;
+    int regionWidth = 0;
+    int regionHeight = 0;
+    mfGetCaptureRegion(regionX, regionY, regionWidth, regionHeight);
+    const QSize region(regionWidth, regionHeight);
+    if (region.width() <= 0 || region.height() <= 0) {
+        if (!mvEmptyRegionReported)
+            gfLog(gLogWarn, QStringLiteral("No display is captured (capture region %1x%2); scaling waits for one.")
+                                .arg(region.width())
+                                .arg(region.height()));
+        mvEmptyRegionReported = true;
+        return;
+    }
+    mvEmptyRegionReported = false;
+    gfLog(gLogDebug, QStringLiteral("Scaling -> Current resolutions:"));
+    const auto logSize = [](const char *label, QSize size) {
+        gfLog(gLogDebug, QStringLiteral("\t %1: %2x%3").arg(QLatin1String(label)).arg(size.width()).arg(size.height()));
+    };
+    logSize("Maximum", mvMaximumResolution);
+    logSize("BaseUnit", mvNativeResolution);
+    logSize("Target", mvTargetResolution);
+    logSize("Local", region);
+
+    const TVKScaledResolution result =
+        gfComputeScaledResolution(region, mvMaximumResolution, mvTargetResolution, mvSenderSideScaling);
+    if (result.keptBecauseFactorTooBig)
+        gfLog(gLogDebug, QStringLiteral("No sender side scaling is done because scale factor %1 is bigger than %2.")
+                             .arg(gfShortestDecimal(result.factor), gfShortestDecimal(cMaximumScaleFactor)));
+    bool changed = false;
+    {
+        TVKMutexLocker locker(mvMutex.get());
+        changed = result.size != mvScaledResolution || result.paddingX != mvHorizontalPadding ||
+                  result.paddingY != mvVerticalPadding;
+        if (changed) {
+            mvScaledResolution = result.size;
+            mvHorizontalPadding = result.paddingX;
+            mvVerticalPadding = result.paddingY;
+        }
+    }
+    if (changed) {
+        gfLog(gLogDebug, QStringLiteral("New scaled resolution is %1x%2. New padding is %3x%4.")
+                             .arg(result.size.width())
+                             .arg(result.size.height())
+                             .arg(result.paddingX)
+                             .arg(result.paddingY));
+        if (mvScreenGrabberThread)
+            mvScreenGrabberThread->mpSetScaledResolution(result.size.width(), result.size.height(), result.paddingX,
+                                                         result.paddingY);
+    }
+    if (mvMouseGrabber)
+        mvMouseGrabber->mpSetTransformation(regionX, regionY,
+                                            static_cast<float>(result.size.width()) / region.width(),
+                                            static_cast<float>(result.size.height()) / region.height());
+    if (changed) {
+        mfNotifySettingsChanged();
+        if (mvScreenGrabberThread)
+            mvScreenGrabberThread->mpRequestFullFrame();
+    }
+}
+
+void TVKServerP::mfSetCaptureSize(int width, int height)
+{
+    int x = 0;
+    int y = 0;
+    {
+        TVKMutexLocker locker(mvMutex.get());
+        mvCaptureWidth = width;
+        mvCaptureHeight = height;
+        x = mvCaptureX;
+        y = mvCaptureY;
+    }
+    gfLog(gLogDebug, QStringLiteral("Size set to %1x%2.").arg(width).arg(height));
+    mvScaledResolutionTimer->start();
+    emit sgCaptureRegionChanged(x, y, width, height);
 }
 
 void TVKServerP::mpOnUpdateScreenCaptureTimer()
 {
+    const TVKDesktopConfig config = TVKDesktop::mpGetDesktopConfig();
+    if (!(config != mvLastDesktopConfig) || !mvScreenGrabberThread)
+        return;
+    if (config.inTransition || !config.validConfig)
+        return;
+    QRect rectangle(QPoint(0, 0), QPoint(-1, -1));
+    int degrees = 0;
+    if (const TVKDesktopPath *path = config.capturedPath()) {
+        rectangle = path->geometry;
+        degrees = path->rotation;
+    }
+    mfStopGrabbers();
+    {
+        TVKMutexLocker locker(mvMutex.get());
+        mvCaptureX = rectangle.left();
+        mvCaptureY = rectangle.top();
+        mvCaptureWidth = rectangle.right() - rectangle.left() + 1;
+        mvCaptureHeight = rectangle.bottom() - rectangle.top() + 1;
+        mvRotation = degrees / 90;
+    }
+    mvScreenGrabberThread->mpSetScreenId(config.capturedId);
+    mvScreenGrabberThread->mpSetCaptureRegion(rectangle.left(), rectangle.top(), rectangle.right(),
+                                              rectangle.bottom());
+    mvScreenGrabberThread->mpSetRotation(degrees / 90);
+    if (mvCaptureFullScreen)
+        mfSetCaptureSize(rectangle.right() - rectangle.left() + 1, rectangle.bottom() - rectangle.top() + 1);
+    mfUpdateGrabbingThreads();
+    mvScaledResolutionTimer->start();
+    mvLastDesktopConfig = config;
+    TVKDesktop::mpLogDesktopConfig();
+    emit sgCapturedScreenLost(config.mode);
 }
 
 bool TVKServerP::event(QEvent *event)
@@ -610,6 +872,8 @@ bool TVKServerP::event(QEvent *event)
         const QString command = static_cast<TVKCommandEvent *>(event)->mpGetCommand();
         if (command == QLatin1String("sendAudioHeaders"))
             mfRefreshGrabbers();
+        else if (command == QLatin1String("restartKeyboardMouseControlThread"))
+            mfRestartKeyboardMouseControlThread();
         break;
     }
     case TVKServerSideMessageEvent::cType: {

@@ -7,6 +7,7 @@
 #include "TVKScreenGrabberDataWrapper.h"
 #include "TVKServerPInterface.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QPair>
 #include <QSize>
@@ -14,15 +15,29 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class QTimer;
+class TVKAudioGrabberThread;
+class TVKKeyboardMouseControlThread;
+class TVKMouseGrabber;
+class TVKScreenGrabberThread;
 class TVKConnectionClient;
 class TVKInputSink;
 class TVKMutex;
 class TVKServerSideConnectionHandler;
 class TVKTimestampProvider;
 class TVKTimestampProxy;
+
+// How the server makes its screen grabber thread and its mouse grabber; an empty function makes the
+// real one, one that answers null leaves the server without that worker. For tests.
+struct TVKServerWorkerCreators
+{
+    std::function<TVKScreenGrabberThread *(TVKServerPInterface *server, TVKTimestampProxy *clock)>
+        screenGrabberThread;
+    std::function<TVKMouseGrabber *(QObject *server)> mouseGrabber;
+};
 
 // The state and behaviour of the classic sharing server behind TVKServer. Lives in the thread that
 // creates it (the Base Unit connection thread); every operation, slot and event runs there. The
@@ -68,8 +83,17 @@ public:
     void mpSetSenderSideScalingEnabled(bool enabled);
     void mpSetEncoderSettings(TVKEncoderSettings settings);
     QStringList mpGetRemoteSessionIDs() const;
-    // The receiver of remote input (not owned; null drops it). Set by the owner of the control thread.
+    // The receiver of remote input (not owned; null drops it); the keyboard and mouse control thread
+    // unless a test hands another one.
     void mpSetInputSink(TVKInputSink *sink) { mvInputSink = sink; }
+    // Used by the servers made from now on.
+    static void mpSetWorkerCreators(TVKServerWorkerCreators creators);
+
+    TVKScreenGrabberThread *mfGetScreenGrabberThread() const { return mvScreenGrabberThread.get(); }
+    TVKMouseGrabber *mfGetMouseGrabber() const { return mvMouseGrabber.get(); }
+    TVKAudioGrabberThread *mfGetAudioGrabberThread() const { return mvAudioGrabberThread.get(); }
+    TVKKeyboardMouseControlThread *mfGetKeyboardMouseControlThread() const { return mvControlThread.get(); }
+    QSize mfGetTargetResolution() const { return mvTargetResolution; }
 
     // TVKServerPInterface, called from the capture chain's threads.
     unsigned int mfGetMaximumCPULoad() override { return mvMaximumCPULoad; }
@@ -143,6 +167,9 @@ signals:
 
 private:
     void mfApplyHybridCodecSettings();
+    void mfSetInputBlocking(bool block);
+    void mfSetCaptureSize(int width, int height);
+    void mfRestartKeyboardMouseControlThread();
     class TVKHybridCodec *mfHybridCodec() const;
 
     bool mvOffersVideo = true;
@@ -178,7 +205,11 @@ private:
     std::atomic<unsigned int> mvMaximumCPULoad{70};
     int mvVideoJPEGQuality = 50;
     std::atomic<float> mvFrameRate{20.0f};
+    QList<QPair<QElapsedTimer, int>> mvRecentFrameSizes;
+    QElapsedTimer mvStatisticsClock;
     int mvFramesThisPeriod = 0;
+    // An empty capture region is reported once until a valid one appears.
+    bool mvEmptyRegionReported = false;
     QTimer *mvAdaptationTimer;
     int mvBlankingPolicy = 3;
     bool mvBlanking = false;
@@ -190,5 +221,9 @@ private:
     std::unique_ptr<TVKTimestampProvider> mvOwnedTimestampProvider;
     std::atomic<TVKCodecType> mvCodecType{TVKCodecTypeNone};
     std::atomic<TVKCapturingEngineType> mvCapturingEngineType{static_cast<TVKCapturingEngineType>(3)};
+    std::unique_ptr<TVKKeyboardMouseControlThread> mvControlThread;
+    std::unique_ptr<TVKScreenGrabberThread> mvScreenGrabberThread;
+    std::unique_ptr<TVKMouseGrabber> mvMouseGrabber;
+    std::unique_ptr<TVKAudioGrabberThread> mvAudioGrabberThread;
     TVKInputSink *mvInputSink = nullptr;
 };

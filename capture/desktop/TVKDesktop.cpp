@@ -5,6 +5,7 @@
 #include "TVKImageHelpers.h"
 #include "TVKScreenGrabberImage.h"
 #include "platform/CursorSource.h"
+#include "platform/InputInjector.h"
 #include "platform/Monitors.h"
 #include "platform/ScreenSource.h"
 
@@ -145,6 +146,17 @@ bool TVKDesktop::mpGetCursorPosition(int *aX, int *aY, quint32 *aCursor)
     return true;
 }
 
+bool TVKDesktop::mpReadCursorPosition(int *aX, int *aY, quint32 *aCursor)
+{
+    if (!mvCursor && mvConnectsOnDemand)
+        mvCursor = platform::createCursorSource();
+    if (!mvCursor || !mvCursor->position(aX, aY, aCursor)) {
+        gfLog(gLogError, QStringLiteral("Could not retrieve cursor position."));
+        return false;
+    }
+    return true;
+}
+
 QRect TVKDesktop::mpGetPrimaryScreenGeometry()
 {
     platform::Monitor monitor;
@@ -180,8 +192,7 @@ bool TVKDesktop::mpSwitchToInputDesktop(QString &aError)
 
 bool TVKDesktop::mpBlockInput(bool aBlock)
 {
-    Q_UNUSED(aBlock)
-    return false;
+    return platform::setLocalInputBlocked(aBlock);
 }
 
 QString gfGetWindowsErrorMessage(int aErrorCode)

@@ -45,8 +45,11 @@ public:
     // with its AND mask or, for a monochrome shape, the AND and XOR masks.
     bool mfGetCursor(quint32 aCursor, TVKCursor *apCursor);
 
-    // Pointer position and the handle of the shape shown (0 when none is shown).
+    // Pointer position and the handle of the shape shown (0 when none is shown), read through the
+    // calling thread's display connection.
     static bool mpGetCursorPosition(int *aX, int *aY, quint32 *aCursor);
+    // The same through this object's cursor source, so that a test can hand it a fake pointer.
+    bool mpReadCursorPosition(int *aX, int *aY, quint32 *aCursor);
     // The primary display's rectangle; the null rectangle without a display.
     static QRect mpGetPrimaryScreenGeometry();
     // The primary display's number (see platform::Monitor); -1 without a display.
@@ -56,8 +59,8 @@ public:
     static QString mpGetThreadDesktopName();
     static bool mpIsThreadOnInputDesktop();
     static bool mpSwitchToInputDesktop(QString &aError);
-    // Never blocks: grabbing keyboard and pointer would also swallow the input injected for remote
-    // control. Answers false.
+    // Blocks or unblocks the local keyboard and mouse; the input injected for remote control still
+    // gets through. False when it cannot be done.
     static bool mpBlockInput(bool aBlock);
 
     // The process-wide display configuration. Every operation but Save/RestoreDesktopState takes the

@@ -2,35 +2,80 @@
 
 #include "platform/CursorSource.h"
 
+#include <memory>
+#include <mutex>
+
 namespace platform {
 
-// Hands out fixed shapes, such as the monochrome ones X never produces.
+// Hands out scripted pointers, such as the monochrome shapes X never produces. The pointer's
+// position, its current shape (handle 0: hidden) and whether it can be read live in a state that
+// the test keeps a share of, so it can move the pointer or change the shape while another thread
+// samples it.
 class FakeCursorSource : public CursorSource
 {
 public:
-    explicit FakeCursorSource(CursorBitmaps shape = CursorBitmaps(), bool readable = true)
-        : mvShape(std::move(shape)), mvReadable(readable)
+    struct State
     {
+        void setPosition(int x, int y)
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            positionX = x;
+            positionY = y;
+        }
+        // The shape shown from now on; its handle is what position() answers.
+        void setShape(const CursorBitmaps &next)
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            shape = next;
+        }
+        void setReadable(bool value)
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            readable = value;
+        }
+        // How often the shape's pictures were read.
+        int bitmapReads()
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            return reads;
+        }
+
+        std::mutex mutex;
+        int positionX = 0;
+        int positionY = 0;
+        CursorBitmaps shape;
+        bool readable = true;
+        int reads = 0;
+    };
+
+    explicit FakeCursorSource(CursorBitmaps shape = CursorBitmaps(), bool readable = true)
+        : mvState(std::make_shared<State>())
+    {
+        mvState->shape = std::move(shape);
+        mvState->readable = readable;
     }
+    explicit FakeCursorSource(std::shared_ptr<State> state) : mvState(std::move(state)) {}
 
     bool position(int *x, int *y, quint32 *handle) override
     {
-        *x = 0;
-        *y = 0;
+        std::lock_guard<std::mutex> lock(mvState->mutex);
+        *x = mvState->positionX;
+        *y = mvState->positionY;
         if (handle)
-            *handle = mvShape.handle;
-        return mvReadable;
+            *handle = mvState->shape.handle;
+        return mvState->readable;
     }
     bool bitmaps(CursorBitmaps *bitmaps) override
     {
-        if (mvReadable)
-            *bitmaps = mvShape;
-        return mvReadable;
+        std::lock_guard<std::mutex> lock(mvState->mutex);
+        ++mvState->reads;
+        if (mvState->readable)
+            *bitmaps = mvState->shape;
+        return mvState->readable;
     }
 
 private:
-    CursorBitmaps mvShape;
-    bool mvReadable;
+    std::shared_ptr<State> mvState;
 };
 
 } // namespace platform

@@ -47,6 +47,16 @@ QImage maskFromAlpha(const QImage &colour)
     return mask;
 }
 
+bool isBlank(const XFixesCursorImage *cursor)
+{
+    const long count = static_cast<long>(cursor->width) * cursor->height;
+    for (long index = 0; index < count; ++index) {
+        if ((cursor->pixels[index] >> 24) & 0xff)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 X11CursorSource::X11CursorSource(Display *display) : mvDisplay(display)
@@ -76,7 +86,9 @@ bool X11CursorSource::position(Display *display, int *x, int *y, quint32 *handle
             X11ErrorTrap trap(display);
             XFixesCursorImage *cursor = XFixesGetCursorImage(display);
             if (cursor) {
-                *handle = static_cast<quint32>(cursor->cursor_serial);
+                // XFixes has no notion of a hidden pointer: hiding it shows a shape without a
+                // visible pixel, which counts as no shape.
+                *handle = isBlank(cursor) ? 0 : static_cast<quint32>(cursor->cursor_serial);
                 XFree(cursor);
             }
         }

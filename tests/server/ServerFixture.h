@@ -2,6 +2,7 @@
 
 #include "CapturingLogSink.h"
 #include "PipeConnection.h"
+#include "QuietWorkers.h"
 #include "StderrCapture.h"
 #include "TVKClientConnection.h"
 #include "TVKConnectionClient.h"
@@ -136,7 +137,8 @@ public:
 class ServerFixture
 {
 public:
-    explicit ServerFixture(bool encrypted = true)
+    explicit ServerFixture(bool encrypted = true, TVKServerWorkerCreators workers = QuietWorkers::none())
+        : mvWorkers(std::move(workers))
     {
         mvLog = CapturingLogSink::attach(0);
         gfAsymmetricEncryption_CreateKeyPair(mvBaseUnitPrivateKey, mvBaseUnitPublicKey);
@@ -268,6 +270,7 @@ public:
         mvKeepAlive.start();
     }
 
+    QuietWorkers mvWorkers;
     QTimer mvKeepAlive;
     int mvKeepAliveTicks = 0;
     bool mvTypedData = true;

@@ -3,6 +3,7 @@
 #include "TVKNetworkConnectionClient.h"
 #include "TVKPrefixedConnectionClient.h"
 #include "TVKScreenGrabberData.h"
+#include "QuietWorkers.h"
 #include "TVKServer.h"
 #include "TVKServerSideConnectionHandler.h"
 
@@ -161,6 +162,8 @@ private:
         return blocks;
     }
 
+    // The test feeds the frames itself.
+    QuietWorkers mvWorkers;
     std::unique_ptr<ClassicBaseUnitEmulator> mvEmulator;
     std::unique_ptr<TVKNetworkConnectionClient> mvNetwork;
     std::unique_ptr<TVKPrefixedConnectionClient> mvPrefixed;

@@ -1,5 +1,6 @@
 #include "ChainFixtures.h"
 #include "TVKAVSyncElement.h"
+#include "TVKLocalAVSyncSink.h"
 #include "TVKLocalCommunication.h"
 #include "TVKPaddingElement.h"
 #include "TVKScalingElement.h"
@@ -15,23 +16,6 @@
 #include <memory>
 
 namespace {
-
-// The helper link as the application gives it: a client of the local socket "avsynctest", owned by
-// the thread that builds the element; messages from the processing thread reach it as queued calls.
-class LocalSocketSink : public TVKAVSyncSink
-{
-public:
-    bool mpConnect() override { return mvLink.mpStartCommunication(1); }
-    void mpSendMessage(const QString &message) override
-    {
-        TVKLocalCommunication *link = &mvLink;
-        QMetaObject::invokeMethod(
-            link, [link, message] { link->mpSendMessage(message); }, Qt::QueuedConnection);
-    }
-
-private:
-    TVKLocalCommunication mvLink{QStringLiteral("avsynctest")};
-};
 
 void paint(TVKScreenGrabberImage *image, quint32 colour)
 {
@@ -178,7 +162,7 @@ private slots:
 
         ManualClock clock;
         clock.mvNow = 1000;
-        TVKAVSyncElement element(&clock, std::make_unique<LocalSocketSink>());
+        TVKAVSyncElement element(&clock, std::make_unique<TVKLocalAVSyncSink>());
         HeldItem item(100, 100);
         item->mvAVSyncTest = true;
         auto frameAt = [&](quint32 now) {

@@ -3,6 +3,7 @@
 #include "TVKDesktop.h"
 #include "TVKScreenGrabberImage.h"
 #include "XwdFile.h"
+#include "platform/InputInjector.h"
 #include "platform/fake/FakeCursorSource.h"
 #include "platform/fake/FakeScreenSource.h"
 
@@ -315,7 +316,15 @@ private slots:
         QString error = QStringLiteral("stale");
         QVERIFY(TVKDesktop::mpSwitchToInputDesktop(error));
         QVERIFY(error.isEmpty());
+        QList<bool> wishes;
+        platform::setLocalInputBlocker([&wishes](bool blocked) {
+            wishes.append(blocked);
+            return !blocked;
+        });
         QVERIFY(!TVKDesktop::mpBlockInput(true));
+        QVERIFY(TVKDesktop::mpBlockInput(false));
+        platform::setLocalInputBlocker({});
+        QCOMPARE(wishes, (QList<bool>{true, false}));
         QCOMPARE(gfGetWindowsErrorMessage(ENOENT), QString::fromLocal8Bit(std::strerror(ENOENT)));
         QVERIFY(gfGetWindowsErrorMessage(987654).isEmpty());
     }
