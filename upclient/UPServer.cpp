@@ -22,7 +22,8 @@
 #include "UPPlatform.h"
 #include "UPProtocolHandler.h"
 #include "UPScreenGrabberThread.h"
-#include "UPStandInHandlers.h"
+#include "UPPointerProtocolHandler.h"
+#include "UPResourceProtocolHandler.h"
 
 #include <QCoreApplication>
 #include <QFile>
