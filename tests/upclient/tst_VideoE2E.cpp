@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 #include <memory>
 
@@ -31,6 +32,11 @@ public:
         QObject::connect(&mTimer, &QTimer::timeout, [this] { draw(); });
         mTimer.start();
         draw();
+    }
+    void movePointer(int x, int y)
+    {
+        XTestFakeMotionEvent(mDisplay, -1, x, y, 0);
+        XFlush(mDisplay);
     }
     ~MovingPattern()
     {
@@ -65,6 +71,7 @@ struct VideoSession
         : media(std::string(32, '\x11'), std::string(16, '\x22')), identity(ButtonIdentity::load("device"))
     {
         media.listen();
+        site.pointerIdPrefix = "";
         buttonemu::EmulatedButton::Options options;
         for (uint16_t port : {6542, 6541})
             options.portMap[port] = site.server.serverPort();
@@ -214,6 +221,33 @@ private slots:
         QCOMPARE(int(s.media.connections()[1].videos[0].frameType), 1);
         QVERIFY(s.media.connections()[1].nonce != s.media.connections()[0].nonce);
         QVERIFY(!mvSink->contains(QStringLiteral("nonces are used twice")));
+
+        // The pointer: its shape once, as PNG pictures, then coordinates.
+        UnifiedBaseUnit *unit = s.site.connected();
+        QVERIFY(unit);
+        pattern.movePointer(200, 300);
+        auto events = [unit] {
+            QStringList out;
+            for (const std::string &e : unit->pointerEvents())
+                out << QString::fromStdString(e);
+            return out;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!events().filter(QStringLiteral("description")).isEmpty(), 10000);
+        pattern.movePointer(210, 310);
+        QTRY_VERIFY_WITH_TIMEOUT(events().contains(QStringLiteral("coordinates 210,310,1")), 10000);
+        QCOMPARE(events().filter(QStringLiteral("description")).size(), 1);
+        const QStringList sizes = events().filter(QStringLiteral("description")).first().section(' ', 2).split('/');
+        const std::string &bytes = unit->cursorBytes();
+        int at = 0;
+        int pictures = 0;
+        for (const QString &size : sizes) {
+            if (size.toInt() == 0)
+                continue;
+            QVERIFY(!QImage::fromData(QByteArray::fromRawData(bytes.data() + at, size.toInt()), "PNG").isNull());
+            at += size.toInt();
+            ++pictures;
+        }
+        QVERIFY(pictures >= 2);
         QVERIFY2(s.media.faults().isEmpty(), qPrintable(s.media.faults().join('\n')));
     }
 
