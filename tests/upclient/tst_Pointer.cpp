@@ -51,11 +51,11 @@ struct Sampler
         auto input = onInput;
         sampling.onInputDesktop = [input] { return input->load(); };
         worker = std::make_unique<UPMouseGrabberWorker>(sampling);
-        moves = std::make_unique<QSignalSpy>(worker.get(), &UPMouseGrabberWorker::sgMouseChanged);
-        resets = std::make_unique<QSignalSpy>(worker.get(), &UPMouseGrabberWorker::sgResetMouseCursors);
+        moves = std::make_unique<QSignalSpy>(worker.get(), &TVKMouseGrabberWorker::sgMouseChanged);
+        resets = std::make_unique<QSignalSpy>(worker.get(), &TVKMouseGrabberWorker::sgResetMouseCursors);
         worker->init();
     }
-    void sample() { QMetaObject::invokeMethod(worker.get(), "onTimeout", Qt::DirectConnection); }
+    void sample() { QMetaObject::invokeMethod(worker.get(), "mpOnTimeout", Qt::DirectConnection); }
     QPoint lastPosition() const
     {
         const QList<QVariant> &last = moves->last();
@@ -205,10 +205,10 @@ private slots:
         QFETCH(int, resets);
         Sampler s;
         s.sample();
-        QCOMPARE(s.worker->cachedCursors(), 1);
+        QVERIFY(s.worker->mfIsCursorCached(11));
         s.worker->setTransformation(3, 0, sx, sy);
         QCOMPARE(s.resets->count(), resets);
-        QCOMPARE(s.worker->cachedCursors(), resets ? 0 : 1);
+        QCOMPARE(s.worker->mfIsCursorCached(11), resets == 0);
         s.sample(); // reported again (forced), with a shape read anew when cleared
         QCOMPARE(s.moves->count(), 2);
         QCOMPARE(s.lastCursor().mvColorImage.height(), int(16 * sy));
