@@ -1,12 +1,8 @@
-#include "BaseUnitSite.h"
-#include "ButtonDeviceIdentity.h"
+#include "ButtonSession.h"
 #include "CapturingLogSink.h"
-#include "EmulatedButtonDevice.h"
 #include "FakeDesktop.h"
 #include "MediaEnd.h"
 #include "TempDir.h"
-#include "TVKUSBConnectionClient.h"
-#include "UPServer.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -64,50 +60,29 @@ private:
     int mStep = 0;
 };
 
-// UPServer on the emulated Button: control connections to the test Base Unit, 6545 to its media end.
+// A Button session whose media port leads to the media end.
 struct VideoSession
 {
-    explicit VideoSession(int engineType)
-        : media(std::string(32, '\x11'), std::string(16, '\x22')), identity(ButtonIdentity::load("device"))
+    explicit VideoSession(int engineType) : media(std::string(32, '\x11'), std::string(16, '\x22'))
     {
         media.listen();
-        site.pointerIdPrefix = "";
-        buttonemu::EmulatedButton::Options options;
-        for (uint16_t port : {6542, 6541})
-            options.portMap[port] = site.server.serverPort();
-        options.portMap[6545] = media.port();
-        options.deviceCrypto = &identity;
-        device.plugIn(options);
-        client = std::make_unique<TVKUSBConnectionClient>(nullptr, QString(), QString(), 0, 0, QString());
-        QSignalSpy initialized(client.get(), &TVKUSBConnectionClient::sgInitialized);
-        initialized.wait(5000);
-        server = std::make_unique<UPServer>(QStringLiteral("0.0.0.0:6542"), client.get(),
-                                            client->mpGetDongleConnection(), QStringLiteral("02.07.02.0002"));
-        server->setUserName(QStringLiteral("Alice"));
-        server->setCapturingEngineType(engineType);
+        button = std::make_unique<ButtonSession>("baseunit", media.port(), "");
+        button->server->setCapturingEngineType(engineType);
     }
-    ~VideoSession()
-    {
-        server.reset();
-        client.reset();
-    }
+    ~VideoSession() { button.reset(); }
     bool share()
     {
-        QSignalSpy connected(server.get(), &UPServer::sgConnected);
-        QSignalSpy onDisplay(server.get(), &UPServer::sgIsOnDisplay);
-        server->connectToBaseUnit();
+        QSignalSpy connected(button->server.get(), &UPServer::sgConnected);
+        QSignalSpy onDisplay(button->server.get(), &UPServer::sgIsOnDisplay);
+        button->server->connectToBaseUnit();
         if (!connected.wait(20000))
             return false;
-        server->addToDisplay(false);
+        button->server->addToDisplay(false);
         return onDisplay.count() > 0 || onDisplay.wait(5000);
     }
 
-    BaseUnitSite site;
     MediaEnd media;
-    ButtonDeviceIdentity identity;
-    EmulatedButtonDevice device;
-    std::unique_ptr<TVKUSBConnectionClient> client;
-    std::unique_ptr<UPServer> server;
+    std::unique_ptr<ButtonSession> button;
 };
 
 QString run(const QString &program, const QStringList &arguments, QByteArray *out = nullptr)
@@ -166,7 +141,7 @@ private slots:
         QVERIFY(s.share());
         QTRY_VERIFY_WITH_TIMEOUT(s.media.videoCount() >= 30, 20000);
         const MediaEnd::Connection first = s.media.connections().value(0);
-        QCOMPARE(first.descriptor, s.server->sessionID() + QStringLiteral("/1/1/video"));
+        QCOMPARE(first.descriptor, s.button->server->sessionID() + QStringLiteral("/1/1/video"));
         QCOMPARE(int(first.videos[0].frameType), 1);
         QCOMPARE(int(first.videos[0].width), 1376);
         QCOMPARE(int(first.videos[0].height), 768);
@@ -223,7 +198,7 @@ private slots:
         QVERIFY(!mvSink->contains(QStringLiteral("nonces are used twice")));
 
         // The pointer: its shape once, as PNG pictures, then coordinates.
-        UnifiedBaseUnit *unit = s.site.connected();
+        UnifiedBaseUnit *unit = s.button->site.connected();
         QVERIFY(unit);
         pattern.movePointer(200, 300);
         auto events = [unit] {
