@@ -50,7 +50,9 @@ void UPCapturingThread::run()
     }
 }
 
-UPCapturingElement::UPCapturingElement() : UPCapturingElementBase(kName) {}
+UPCapturingElement::UPCapturingElement() : UPCapturingElementBase(kName)
+{
+}
 
 UPCapturingElement::~UPCapturingElement()
 {

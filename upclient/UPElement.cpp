@@ -19,7 +19,9 @@ int upRestAfter(qint64 workMs, float load)
     return int(rest);
 }
 
-UPElement::UPElement(const QString &name) : mvName(name) {}
+UPElement::UPElement(const QString &name) : mvName(name)
+{
+}
 
 UPElement::~UPElement() = default;
 
@@ -44,7 +46,9 @@ void UPElement::mpPushMessage(const UPMessage &message)
         mpForwardMessage(message);
 }
 
-void UPElement::mpProcessData(TVKScreenGrabberDataBase *) {}
+void UPElement::mpProcessData(TVKScreenGrabberDataBase *)
+{
+}
 
 bool UPElement::mpProcessMessage(const UPMessage &)
 {

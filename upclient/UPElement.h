@@ -3,8 +3,8 @@
 #include <QRect>
 #include <QtGlobal>
 
-#include <atomic>
 #include <QString>
+#include <atomic>
 
 class TVKScreenGrabberDataBase;
 

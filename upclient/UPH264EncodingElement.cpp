@@ -26,7 +26,9 @@ void UPH264EncodingElement::mpSetEnabled(bool enabled)
 bool UPH264EncodingElement::mpProcessMessage(const UPMessage &message)
 {
     if (message.type == UPMessage::RestartEncoder) {
-        gfLog(gLogDebug, QStringLiteral("[UPH264EncodingElement::mpProcessMessage] Received request to restart encoder."));
+        gfLog(
+            gLogDebug,
+            QStringLiteral("[UPH264EncodingElement::mpProcessMessage] Received request to restart encoder."));
         mvRestartRequested.store(1);
     }
     return false;
@@ -40,7 +42,8 @@ void UPH264EncodingElement::mpProcessData(TVKScreenGrabberDataBase *data)
         return;
     if (frame->mvTargetBitrate != mvBitrate) {
         mvBitrate = frame->mvTargetBitrate;
-        gfLog(gLogDebug, QStringLiteral("[UPH264EncodingElement::mpProcessData] Setting bitrate to %1").arg(mvBitrate));
+        gfLog(gLogDebug,
+              QStringLiteral("[UPH264EncodingElement::mpProcessData] Setting bitrate to %1").arg(mvBitrate));
         mvEncoder->SetBitrate(unsigned(std::max(mvBitrate, 1)));
     }
     int expected = 1;
@@ -53,21 +56,24 @@ void UPH264EncodingElement::mpProcessData(TVKScreenGrabberDataBase *data)
     // Nothing is sent of a frame that is not coded now: its buffer holds an earlier picture.
     frame->mvSize = 0;
     if (width <= 0 || height <= 0 || width % 16 != 0 || height % 2 != 0) {
-        gfLog(gLogWarn, QStringLiteral("[UPH264EncodingElement::mpProcessData] Width not a multiple of 16 or height "
-                                       "not a multiple of 2. Width: %1, height: %2.")
-                            .arg(width)
-                            .arg(height));
+        gfLog(gLogWarn,
+              QStringLiteral("[UPH264EncodingElement::mpProcessData] Width not a multiple of 16 or height "
+                             "not a multiple of 2. Width: %1, height: %2.")
+                  .arg(width)
+                  .arg(height));
         mvRestartRequested.store(1);
         return;
     }
     int size = 0;
     int frameType = 0;
     const int room = std::min({frame->mvCapacity, UPData::kCapacity, kMaxPayload});
-    if (!mvEncoder->Encode(image->mpGetBuffer(), frame->mpGetBuffer(), room, &size, width, height, &frameType) ||
+    if (!mvEncoder->Encode(image->mpGetBuffer(), frame->mpGetBuffer(), room, &size, width, height,
+                           &frameType) ||
         size <= 0 || size > room) {
-        gfLog(gLogWarn, QStringLiteral("[UPH264EncodingElement::mpProcessData] Frame %1 could not be encoded; the "
-                                       "encoder restarts.")
-                            .arg(frame->mvFrameNumber));
+        gfLog(gLogWarn,
+              QStringLiteral("[UPH264EncodingElement::mpProcessData] Frame %1 could not be encoded; the "
+                             "encoder restarts.")
+                  .arg(frame->mvFrameNumber));
         mvRestartRequested.store(1);
         return;
     }

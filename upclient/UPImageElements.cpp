@@ -19,8 +19,8 @@ void UPScalingElement::mpProcessData(TVKScreenGrabberDataBase *data)
     TVKScreenGrabberImage *target = frame->mpGetTempImage();
     if (!target->mpSetProperties(width, height, QImage::Format_RGB32))
         return;
-    gfRescaleRGB32(image->mpGetBuffer(), image->mpGetWidth(), image->mpGetHeight(), target->mpGetBuffer(), width,
-                   height, 0);
+    gfRescaleRGB32(image->mpGetBuffer(), image->mpGetWidth(), image->mpGetHeight(), target->mpGetBuffer(),
+                   width, height, 0);
     frame->mpSwapImages();
 }
 
@@ -34,7 +34,8 @@ void UPPaddingElement::mpProcessData(TVKScreenGrabberDataBase *data)
     const int width = image->mpGetWidth();
     const int height = image->mpGetHeight();
     if (width <= 0 || height <= 0 || frame->mvHorPadding < 0 || frame->mvVerPadding < 0 ||
-        !target->mpSetProperties(width + frame->mvHorPadding, height + frame->mvVerPadding, image->mpGetFormat()))
+        !target->mpSetProperties(width + frame->mvHorPadding, height + frame->mvVerPadding,
+                                 image->mpGetFormat()))
         return;
     target->mpClear();
     const int rowBytes = width * image->mpGetBytesPerPixel();

@@ -5,7 +5,8 @@
 #include "UPServer.h"
 
 UPMouseGrabber::UPMouseGrabber(UPServer *owner, TVKCursorSampling sampling)
-    : mvWorker(new UPMouseGrabberWorker(std::move(sampling))), mvThread(new TVKThread(QStringLiteral("UPMouseGrabber")))
+    : mvWorker(new UPMouseGrabberWorker(std::move(sampling))),
+      mvThread(new TVKThread(QStringLiteral("UPMouseGrabber")))
 {
     connect(mvWorker, &TVKMouseGrabberWorker::sgMouseChanged, owner, &UPServer::onMouseChanged);
     connect(mvWorker, &TVKMouseGrabberWorker::sgResetMouseCursors, owner, &UPServer::onResetMouseCursors);
@@ -45,6 +46,6 @@ void UPMouseGrabber::mpStop()
 
 void UPMouseGrabber::setTransformation(int x, int y, float scaleX, float scaleY)
 {
-    QMetaObject::invokeMethod(mvWorker, "setTransformation", Qt::QueuedConnection, Q_ARG(int, x), Q_ARG(int, y),
-                              Q_ARG(float, scaleX), Q_ARG(float, scaleY));
+    QMetaObject::invokeMethod(mvWorker, "setTransformation", Qt::QueuedConnection, Q_ARG(int, x),
+                              Q_ARG(int, y), Q_ARG(float, scaleX), Q_ARG(float, scaleY));
 }

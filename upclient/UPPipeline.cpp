@@ -4,7 +4,9 @@
 #include "UPData.h"
 #include "UPElement.h"
 
-UPPipeline::UPPipeline(TVKTimestampProvider *provider) : mvTimestampProvider(provider) {}
+UPPipeline::UPPipeline(TVKTimestampProvider *provider) : mvTimestampProvider(provider)
+{
+}
 
 UPPipeline::~UPPipeline()
 {

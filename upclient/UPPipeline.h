@@ -31,7 +31,10 @@ public:
     // Takes ownership.
     void addElement(UPElement *element);
     UPElement *findElement(const QString &name) const;
-    template <class T> T *findElement(const QString &name) const { return dynamic_cast<T *>(findElement(name)); }
+    template <class T> T *findElement(const QString &name) const
+    {
+        return dynamic_cast<T *>(findElement(name));
+    }
     void startElements();
     void stopElements();
 

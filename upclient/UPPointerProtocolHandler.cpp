@@ -22,7 +22,8 @@ QByteArray png(const QImage &image)
 
 } // namespace
 
-UPPointerProtocolHandler::UPPointerProtocolHandler(UPServer *owner, unifiedprotocol::PointerModuleClient *module)
+UPPointerProtocolHandler::UPPointerProtocolHandler(UPServer *owner,
+                                                   unifiedprotocol::PointerModuleClient *module)
     : mvOwner(owner), mvPointerModule(module)
 {
     if (!mvPointerModule)
@@ -102,6 +103,7 @@ void UPPointerProtocolHandler::setPointerState(int x, int y, const TVKCursor &cu
             mvPointerModule->setPointer(info);
         }
     } catch (const unifiedprotocol::Exception &e) {
-        upLogDebug(QStringLiteral("[UPPointerProtocolHandler::setPointerState] Exception: %1").arg(upExceptionText(e)));
+        upLogDebug(QStringLiteral("[UPPointerProtocolHandler::setPointerState] Exception: %1")
+                       .arg(upExceptionText(e)));
     }
 }

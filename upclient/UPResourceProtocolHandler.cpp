@@ -3,7 +3,8 @@
 #include "Exception.h"
 #include "UPLogging.h"
 
-UPResourceProtocolHandler::UPResourceProtocolHandler(UPServer *owner, unifiedprotocol::ResourceModuleClient *module)
+UPResourceProtocolHandler::UPResourceProtocolHandler(UPServer *owner,
+                                                     unifiedprotocol::ResourceModuleClient *module)
     : mvOwner(owner), mvResourceModule(module)
 {
     if (!mvResourceModule)

@@ -8,8 +8,9 @@ class UPServer;
 
 // Sets up the resource module's sender (1 MiB segments); this client adds no resources and
 // otherwise ignores the module. Lives on the session owner's thread.
-class UPResourceProtocolHandler : public QObject,
-                                  public unifiedprotocol::ResourceModuleClient::ResourceModuleClientEventListener
+class UPResourceProtocolHandler
+    : public QObject,
+      public unifiedprotocol::ResourceModuleClient::ResourceModuleClientEventListener
 {
     Q_OBJECT
 public:

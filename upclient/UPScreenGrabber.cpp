@@ -189,8 +189,9 @@ void UPScreenGrabber::onTickTimeout()
     mvTickTimer.start();
     const UPStreamDescription &stream = mvParameters.actualStream;
     if (stream.width < 0 || stream.height < 0) {
-        gfLog(gLogDebug, QStringLiteral("[UPScreenGrabber::onTickTimeout]: not adding frames to pipeline because "
-                                        "resolution is not valid ..."));
+        gfLog(gLogDebug,
+              QStringLiteral("[UPScreenGrabber::onTickTimeout]: not adding frames to pipeline because "
+                             "resolution is not valid ..."));
         return;
     }
     UPElement *capture = findElement(kCapture);
@@ -227,7 +228,10 @@ void UPScreenGrabber::mfLogImages(const QList<TVKScreenGrabberImage *> &pool, co
             continue;
         }
         const QStringList owners = image->mpGetLockOwners();
-        gfLog(gLogDebug, QStringLiteral("\t\t* %1 %2 has refcount %3.").arg(kind).arg(image->mpGetId()).arg(owners.size() + 1));
+        gfLog(gLogDebug, QStringLiteral("\t\t* %1 %2 has refcount %3.")
+                             .arg(kind)
+                             .arg(image->mpGetId())
+                             .arg(owners.size() + 1));
         for (const QString &owner : owners)
             gfLog(gLogDebug, QStringLiteral("\t\t -> locked by %1").arg(owner));
     }
@@ -265,7 +269,8 @@ void UPScreenGrabber::onStatsTimeout()
         gfLog(gLogDebug, QStringLiteral("\tImage items:"));
         mfLogImages(mvImagePool, QStringLiteral("Image"), QStringLiteral("\t\tFree images: %1/%2."));
         gfLog(gLogDebug, QStringLiteral("\tTemp image items:"));
-        mfLogImages(mvTempImagePool, QStringLiteral("Temp image"), QStringLiteral("\t\tFree temp images: %1/%2."));
+        mfLogImages(mvTempImagePool, QStringLiteral("Temp image"),
+                    QStringLiteral("\t\tFree temp images: %1/%2."));
     }
     mvStatsElapsed.restart();
 }
@@ -296,8 +301,9 @@ void UPScreenGrabber::mfWaitForFrames()
         if (!waiting)
             break;
         if (waited > kStopWaitMs) {
-            gfLog(gLogError, QStringLiteral("Not all data items were fully processed before screen grabber thread "
-                                            "was stopped after five seconds."));
+            gfLog(gLogError,
+                  QStringLiteral("Not all data items were fully processed before screen grabber thread "
+                                 "was stopped after five seconds."));
             break;
         }
     }

@@ -50,7 +50,8 @@ private:
     void mfApplyParameters();
     void mfWaitForFrames();
     void mfReleaseImagePools();
-    void mfLogImages(const QList<TVKScreenGrabberImage *> &pool, const QString &kind, const QString &freeText);
+    void mfLogImages(const QList<TVKScreenGrabberImage *> &pool, const QString &kind,
+                     const QString &freeText);
 
     UPScreenGrabberParameters mvParameters;
     int mvNextFrameNumber = 0;

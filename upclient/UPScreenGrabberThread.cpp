@@ -47,7 +47,8 @@ void UPScreenGrabberWorker::resume()
     mvGrabber->resume();
 }
 
-void UPScreenGrabberWorker::setTcpStreamingParameters(QString ipAddress, TVKConnectionClient *connectionClient)
+void UPScreenGrabberWorker::setTcpStreamingParameters(QString ipAddress,
+                                                      TVKConnectionClient *connectionClient)
 {
     mvGrabber->mvHost = ipAddress;
     mvGrabber->mvConnectionClient = connectionClient;
@@ -118,12 +119,13 @@ void UPScreenGrabberThread::setScreenGrabberParameters(const UPScreenGrabberPara
                               Q_ARG(UPScreenGrabberParameters, parameters));
 }
 
-void UPScreenGrabberThread::setTcpStreamingParameters(const QString &ipAddress, TVKConnectionClient *connectionClient)
+void UPScreenGrabberThread::setTcpStreamingParameters(const QString &ipAddress,
+                                                      TVKConnectionClient *connectionClient)
 {
     mvConnectionClient = connectionClient;
     mvCalls << QStringLiteral("tcp ") + ipAddress;
-    QMetaObject::invokeMethod(mvWorker, "setTcpStreamingParameters", Qt::QueuedConnection, Q_ARG(QString, ipAddress),
-                              Q_ARG(TVKConnectionClient *, connectionClient));
+    QMetaObject::invokeMethod(mvWorker, "setTcpStreamingParameters", Qt::QueuedConnection,
+                              Q_ARG(QString, ipAddress), Q_ARG(TVKConnectionClient *, connectionClient));
 }
 
 void UPScreenGrabberThread::setDescriptor(const QString &descriptor)

@@ -20,10 +20,10 @@
 #include "UPLogging.h"
 #include "UPMouseGrabber.h"
 #include "UPPlatform.h"
-#include "UPProtocolHandler.h"
-#include "UPScreenGrabberThread.h"
 #include "UPPointerProtocolHandler.h"
+#include "UPProtocolHandler.h"
 #include "UPResourceProtocolHandler.h"
+#include "UPScreenGrabberThread.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -12,8 +12,9 @@
 
 using unifiedprotocoldataplane::DataPacketStreamClientSide;
 
-UPTCPCommunication::UPTCPCommunication(unifiedprotocol::Platform *platform, TVKConnectionClient *connectionClient,
-                                       const QString &host, const QString &descriptor)
+UPTCPCommunication::UPTCPCommunication(unifiedprotocol::Platform *platform,
+                                       TVKConnectionClient *connectionClient, const QString &host,
+                                       const QString &descriptor)
     : mvStream(new DataPacketStreamClientSide(platform, nullptr)), mvConnectionClient(connectionClient),
       mvReconnectionTimer(this), mvHost(host), mvDescriptor(descriptor), mvWantedDescriptor(descriptor)
 {
@@ -72,7 +73,8 @@ void UPTCPCommunication::onConfigurationChanged()
         onStartConnection();
         return;
     }
-    gfLog(gLogInfo, QStringLiteral("[UPTCPCommunication::configure] New media keys or descriptor; reconnecting."));
+    gfLog(gLogInfo,
+          QStringLiteral("[UPTCPCommunication::configure] New media keys or descriptor; reconnecting."));
     connectionDropped();
     mfConnect();
 }
@@ -104,10 +106,12 @@ void UPTCPCommunication::mfConnect()
     gfLog(gLogDebug, QStringLiteral("[UPTCPCommunication::connect] Connecting...."));
     ++mvConnectionAttempts;
     TVKAbstractConnection *connection =
-        mvConnectionClient ? mvConnectionClient->mpAddConnection(mvDescriptor, mvHost + QStringLiteral(":%1").arg(kMediaPort))
+        mvConnectionClient ? mvConnectionClient->mpAddConnection(
+                                 mvDescriptor, mvHost + QStringLiteral(":%1").arg(kMediaPort))
                            : nullptr;
     if (!connection) {
-        gfLog(gLogWarn, QStringLiteral("[UPTCPCommunication::connect] No media connection to %1.").arg(mvHost));
+        gfLog(gLogWarn,
+              QStringLiteral("[UPTCPCommunication::connect] No media connection to %1.").arg(mvHost));
         mvReconnectionTimer.start();
         return;
     }
@@ -141,7 +145,8 @@ void UPTCPCommunication::process(const TVKScreenGrabberDataWrapper &wrapper)
 {
     if (!mvConnected) {
         gfLog(gLogDebug,
-              QStringLiteral("[UPTCPCommunication::process] Ignoring frame because connection is not yet set up."));
+              QStringLiteral(
+                  "[UPTCPCommunication::process] Ignoring frame because connection is not yet set up."));
         return;
     }
     {
@@ -252,8 +257,9 @@ void UPTCPVideoCommunication::videoAckEvent(const unifiedprotocoldataplane::Vide
     TVKScreenGrabberDataWrapper released;
     QMutexLocker locker(&mvAckMutex);
     if (mvOutstandingFrames.isEmpty()) {
-        gfLog(gLogWarn, QStringLiteral("[UPTCPVideoCommunication::videoAckEvent] Received ack but there are no "
-                                       "outstanding frames."));
+        gfLog(gLogWarn,
+              QStringLiteral("[UPTCPVideoCommunication::videoAckEvent] Received ack but there are no "
+                             "outstanding frames."));
         return;
     }
     released = mvOutstandingFrames.takeFirst();

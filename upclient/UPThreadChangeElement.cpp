@@ -4,7 +4,9 @@
 
 #include <QElapsedTimer>
 
-UPThreadChangeElement::UPThreadChangeElement() : UPElement(QStringLiteral("UPThreadChangeElement")) {}
+UPThreadChangeElement::UPThreadChangeElement() : UPElement(QStringLiteral("UPThreadChangeElement"))
+{
+}
 
 UPThreadChangeElement::~UPThreadChangeElement()
 {
@@ -66,7 +68,8 @@ void UPThreadChangeElement::run()
     alive.start();
     while (!mvStopped) {
         if (alive.elapsed() > 60000) {
-            gfLog(gLogDebug, QStringLiteral("[UPThreadChangeElement::run] Thread %1 is still running.").arg(name()));
+            gfLog(gLogDebug,
+                  QStringLiteral("[UPThreadChangeElement::run] Thread %1 is still running.").arg(name()));
             alive.restart();
         }
         mvItemsAvailable.acquire();

@@ -40,8 +40,8 @@ std::uint64_t UPGrabixTimestampProvider::GetTimestamp()
     return mvProvider ? mvProvider->mpGetTimestamp() : 0;
 }
 
-UPVantuCapturingElement::UPVantuCapturingElement(int engineType, TVKTimestampProvider *provider, int displayId,
-                                                 const QRect &region, int rotation)
+UPVantuCapturingElement::UPVantuCapturingElement(int engineType, TVKTimestampProvider *provider,
+                                                 int displayId, const QRect &region, int rotation)
     : UPCapturingElementBase(kName), mvTimestampSource(new UPGrabixTimestampProvider(provider)),
       mvCapturingMethod(engineType)
 {
@@ -52,7 +52,8 @@ UPVantuCapturingElement::UPVantuCapturingElement(int engineType, TVKTimestampPro
     mvEngineType = engineType;
     TVKVantuCapturingElement::mfApplyCapturingMethod(mvCapturingMethod);
     if (!sgGrabix) {
-        gfLog(gLogDebug, QStringLiteral("[UPVantuCapturingElement::mpCreateGrabix] Creating Vantu capture engine."));
+        gfLog(gLogDebug,
+              QStringLiteral("[UPVantuCapturingElement::mpCreateGrabix] Creating Vantu capture engine."));
         sgGrabix = new CGrabix;
     }
     sgGrabix->SetTimestampProvider(mvTimestampSource.get());
@@ -142,18 +143,20 @@ void UPVantuCapturingElement::mfStartCapture()
     sgGrabix->SetScreenCapture(mvDisplayId);
     int width = mvRegion.width();
     int height = mvRegion.height();
-    gfLog(gLogDebug, QStringLiteral("[UPVantuCapturingElement::mpStartCapture] Initializing Vantu capture engine. "
-                                    "ScreenID: %1 Width: %2 Height: %3")
-                         .arg(mvDisplayId)
-                         .arg(width)
-                         .arg(height));
+    gfLog(gLogDebug,
+          QStringLiteral("[UPVantuCapturingElement::mpStartCapture] Initializing Vantu capture engine. "
+                         "ScreenID: %1 Width: %2 Height: %3")
+              .arg(mvDisplayId)
+              .arg(width)
+              .arg(height));
     if (width == 0 || height == 0) {
         sgGrabix->GetWindowSize(&width, &height);
         mvRegion = QRect(mvRegion.left(), mvRegion.top(), width, height);
-        gfLog(gLogDebug, QStringLiteral("[UPVantuCapturingElement::mpStartCapture] Width and height is retrieved "
-                                        "from Grabix. Width: %1 Height: %2")
-                             .arg(width)
-                             .arg(height));
+        gfLog(gLogDebug,
+              QStringLiteral("[UPVantuCapturingElement::mpStartCapture] Width and height is retrieved "
+                             "from Grabix. Width: %1 Height: %2")
+                  .arg(width)
+                  .arg(height));
     }
     sgGrabix->SetRotation(0);
     sgGrabix->SetRectDist(10000);
@@ -163,14 +166,17 @@ void UPVantuCapturingElement::mfStartCapture()
     sgGrabix->SetMaxFPS(mvMaxFrameRate);
     sgGrabix->SetBitCount(4);
     sgGrabix->SetSourceSizeFromWindow(0);
-    gfLog(gLogDebug, QStringLiteral("[UPVantuCapturingElement::mpStartCapture] Opening Vantucapturing engine."));
+    gfLog(gLogDebug,
+          QStringLiteral("[UPVantuCapturingElement::mpStartCapture] Opening Vantucapturing engine."));
     const int result = sgGrabix->Open(&frameCallback, this, width, height);
     gfLog(gLogDebug,
-          QStringLiteral("[UPVantuCapturingElement::mpStartCapture] Vantucapturing engine opened, return value %1")
+          QStringLiteral(
+              "[UPVantuCapturingElement::mpStartCapture] Vantucapturing engine opened, return value %1")
               .arg(result));
     sgGrabix->Start();
     mvStarted = true;
-    gfLog(gLogDebug, QStringLiteral("[UPVantuCapturingElement::mpStartCapture] Vantu capture engine started."));
+    gfLog(gLogDebug,
+          QStringLiteral("[UPVantuCapturingElement::mpStartCapture] Vantu capture engine started."));
 }
 
 void UPVantuCapturingElement::mfReleaseQueue()
@@ -190,10 +196,11 @@ void UPVantuCapturingElement::mfPauseCapture()
 {
     if (sgGrabix)
         sgGrabix->Pause();
-    gfLog(gLogDebug, QStringLiteral("[UPVantuCapturingElement::mpPauseCapture] Releasing %1 data items. Items "
-                                    "available in semaphore: %2")
-                         .arg(mpGetQueueLength())
-                         .arg(mvFramesAvailable.available()));
+    gfLog(gLogDebug,
+          QStringLiteral("[UPVantuCapturingElement::mpPauseCapture] Releasing %1 data items. Items "
+                         "available in semaphore: %2")
+              .arg(mpGetQueueLength())
+              .arg(mvFramesAvailable.available()));
     mfReleaseQueue();
 }
 
@@ -269,14 +276,16 @@ int UPVantuCapturingElement::mpProcessFrame(const GrabixImageBlock *block, quint
     const bool reversed = block->reversed != 0;
     if (reversed != mvFrameReversed) {
         mvFrameReversed = reversed;
-        gfLog(gLogWarn, reversed ? QStringLiteral("[UPVantuCapturingElement::mpProcessFrame] Frame is reversed.")
-                                 : QStringLiteral("[UPVantuCapturingElement::mpProcessFrame] Frame is no longer "
-                                                  "reversed."));
+        gfLog(gLogWarn, reversed
+                            ? QStringLiteral("[UPVantuCapturingElement::mpProcessFrame] Frame is reversed.")
+                            : QStringLiteral("[UPVantuCapturingElement::mpProcessFrame] Frame is no longer "
+                                             "reversed."));
     }
     const int rowBytes = width * 4;
     if (reversed) {
         for (int y = 0; y < height; ++y)
-            std::memcpy(image->mpGetScanLine(y), block->data + qptrdiff(height - 1 - y) * rowBytes, size_t(rowBytes));
+            std::memcpy(image->mpGetScanLine(y), block->data + qptrdiff(height - 1 - y) * rowBytes,
+                        size_t(rowBytes));
     } else {
         std::memcpy(image->mpGetBuffer(), block->data, size_t(rowBytes) * size_t(height));
     }

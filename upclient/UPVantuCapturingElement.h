@@ -34,8 +34,8 @@ private:
 class UPVantuCapturingElement : public UPCapturingElementBase
 {
 public:
-    UPVantuCapturingElement(int engineType, TVKTimestampProvider *provider, int displayId, const QRect &region,
-                            int rotation);
+    UPVantuCapturingElement(int engineType, TVKTimestampProvider *provider, int displayId,
+                            const QRect &region, int rotation);
     ~UPVantuCapturingElement() override;
 
     void mpSetEnabled(bool enabled) override;

@@ -28,9 +28,12 @@ void UPVideoOutputElement::run()
     UPPlatform platform;
     UPTCPVideoCommunication communication(&platform, mvConnectionClient, mvHost, mvDescriptor);
     // Runs on this thread, when the stream reports the connection ready.
-    QObject::connect(&communication, &UPTCPCommunication::sgConnected, &communication,
-                     [this] { mpForwardMessage(UPMessage{UPMessage::Upstream, UPMessage::RestartEncoder}); },
-                     Qt::DirectConnection);
+    QObject::connect(
+        &communication, &UPTCPCommunication::sgConnected, &communication,
+        [this] {
+            mpForwardMessage(UPMessage{UPMessage::Upstream, UPMessage::RestartEncoder});
+        },
+        Qt::DirectConnection);
     mvCommunication = &communication;
     mvReady.release();
     exec();
@@ -82,7 +85,8 @@ void UPVideoOutputElement::mpSetDescriptor(const QString &descriptor)
 void UPVideoOutputElement::mfConfigure()
 {
     if (!mvCommunication) {
-        gfLog(gLogError, QStringLiteral("[UPVideoOutputElement::mpSetKeys] Communication object not yet available."));
+        gfLog(gLogError,
+              QStringLiteral("[UPVideoOutputElement::mpSetKeys] Communication object not yet available."));
         return;
     }
     QMutexLocker locker(&mvConfigurationMutex);

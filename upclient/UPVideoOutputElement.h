@@ -19,7 +19,8 @@ class UPTCPVideoCommunication;
 class UPVideoOutputElement : public QThread, public UPElement
 {
 public:
-    UPVideoOutputElement(TVKConnectionClient *connectionClient, const QString &host, const QString &descriptor);
+    UPVideoOutputElement(TVKConnectionClient *connectionClient, const QString &host,
+                         const QString &descriptor);
     ~UPVideoOutputElement() override;
 
     void mpSetEnabled(bool enabled) override;

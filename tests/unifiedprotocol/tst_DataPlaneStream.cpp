@@ -449,8 +449,8 @@ private slots:
             c.peerEnds.emplace_back(pair.second);
             c.f.stream->setChannel(pair.first);
             c.clientEnd = pair.first;
-            c.peers.push_back(std::make_unique<DataPlanePeer>(pair.second, std::string(32, 'k'),
-                                                              std::string(16, 'v')));
+            c.peers.push_back(
+                std::make_unique<DataPlanePeer>(pair.second, std::string(32, 'k'), std::string(16, 'v')));
             c.peer = c.peers.back().get();
             c.nonce(1 * G, 2 * G, 3 * G, 4 * G);
             c.traffic(2);

@@ -22,7 +22,8 @@ struct MediaMapping : TVKNetworkConnectionClient
         ++connections;
         if (!address.endsWith(QStringLiteral(":6545")))
             return nullptr;
-        return TVKNetworkConnectionClient::mpAddConnection(descriptor, QStringLiteral("127.0.0.1:%1").arg(port));
+        return TVKNetworkConnectionClient::mpAddConnection(descriptor,
+                                                           QStringLiteral("127.0.0.1:%1").arg(port));
     }
 };
 

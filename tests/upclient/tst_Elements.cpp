@@ -1,9 +1,9 @@
 #include "CapturingLogSink.h"
+#include "DataPlaneMessages.h"
 #include "EngineFixture.h"
 #include "TVKScreenGrabberImage.h"
 #include "UPCapturingElement.h"
 #include "UPData.h"
-#include "DataPlaneMessages.h"
 #include "UPH264EncodingElement.h"
 #include "UPImageElements.h"
 #include "UPThreadChangeElement.h"
@@ -166,7 +166,8 @@ private slots:
         element.mpPushData(wrongSize.data);
         GrabixImageBlock smaller = block(source.bits(), 32, 48, false);
         QCOMPARE(element.mpProcessFrame(&smaller, 6), -1);
-        QVERIFY(mvSink->contains(QStringLiteral("Mismatch in framebuffer size! -> Expected: 64x48 Actual: 32x48")));
+        QVERIFY(mvSink->contains(
+            QStringLiteral("Mismatch in framebuffer size! -> Expected: 64x48 Actual: 32x48")));
         QCOMPARE(wrongSize.data->mpGetImage(), nullptr);
         QVERIFY(!wrongSize.data->mpIsInUse());
 
@@ -177,7 +178,8 @@ private slots:
         QCOMPARE(recorder.received(), 1);
         QCOMPARE(recorder.images[0], source.mirrored(false, true));
         QCOMPARE(flipped.data->mvTimestamp, 7u);
-        QVERIFY(mvSink->contains(QStringLiteral("[UPVantuCapturingElement::mpProcessFrame] Frame is reversed.")));
+        QVERIFY(
+            mvSink->contains(QStringLiteral("[UPVantuCapturingElement::mpProcessFrame] Frame is reversed.")));
     }
 
     // Enabled, the element runs the capture engine on the session's desktop.
@@ -296,8 +298,9 @@ private slots:
         odd.data->mvSize = 1234; // an earlier picture's size
         encoder.mpProcessData(odd.data);
         QCOMPARE(odd.data->mvSize, 0);
-        QVERIFY(mvSink->contains(QStringLiteral("Width not a multiple of 16 or height not a multiple of 2. Width: "
-                                                "1366, height: 768.")));
+        QVERIFY(mvSink->contains(
+            QStringLiteral("Width not a multiple of 16 or height not a multiple of 2. Width: "
+                           "1366, height: 768.")));
     }
 
     // A restart asked for from another thread makes the next frame a key frame.
@@ -312,8 +315,9 @@ private slots:
         frame.data->mvKeyFrame = 0;
         encoder.mpProcessData(frame.data);
         QCOMPARE(int(frame.data->mvKeyFrame), 0);
-        std::thread([&encoder] { encoder.mpPushMessage(UPMessage{UPMessage::Upstream, UPMessage::RestartEncoder}); })
-            .join();
+        std::thread([&encoder] {
+            encoder.mpPushMessage(UPMessage{UPMessage::Upstream, UPMessage::RestartEncoder});
+        }).join();
         frame.data->mvKeyFrame = 0;
         encoder.mpProcessData(frame.data);
         QCOMPARE(int(frame.data->mvKeyFrame), 1);

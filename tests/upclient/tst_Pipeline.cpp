@@ -39,8 +39,12 @@ private slots:
         QCOMPARE(grabber.dataItems().size(), 10);
         QCOMPARE(grabber.imagePoolSize(), 10);
         QCOMPARE(grabber.tempImagePoolSize(), 10);
-        QCOMPARE(mvSink->messages().filter(QStringLiteral("[UPPipeline::getData] Creating new data item.")).size(), 10);
-        QCOMPARE(mvSink->messages().filter(QStringLiteral("Creating new screen grabber image buffer.")).size(), 20);
+        QCOMPARE(
+            mvSink->messages().filter(QStringLiteral("[UPPipeline::getData] Creating new data item.")).size(),
+            10);
+        QCOMPARE(
+            mvSink->messages().filter(QStringLiteral("Creating new screen grabber image buffer.")).size(),
+            20);
         for (UPData *item : grabber.dataItems())
             QVERIFY(!item->mpIsInUse());
         // Built paused: only scaling and padding work.
@@ -89,8 +93,9 @@ private slots:
         QVERIFY(!grabber.findElement(QStringLiteral("UPCapturingElement"))->mpIsEnabled());
         grabber.resume();
         QVERIFY(grabber.isTicking());
-        for (const QString &name : {QStringLiteral("UPCapturingElement"), QStringLiteral("UPThreadChangeElement"),
-                                    QStringLiteral("TVKH264EncodingElement"), QStringLiteral("UPVideoOutputElement")})
+        for (const QString &name :
+             {QStringLiteral("UPCapturingElement"), QStringLiteral("UPThreadChangeElement"),
+              QStringLiteral("TVKH264EncodingElement"), QStringLiteral("UPVideoOutputElement")})
             QVERIFY2(grabber.findElement(name)->mpIsEnabled(), qPrintable(name));
         QVERIFY(!grabber.findElement(QStringLiteral("UPScreenGrabberEndElement"))->mpIsEnabled());
         // Frames are captured and pass the chain (nothing is connected, so the output drops them).

@@ -17,7 +17,6 @@
 
 using namespace unifiedprotocol;
 
-
 namespace {
 
 platform::CursorBitmaps colourShape(quint32 handle)
@@ -36,7 +35,8 @@ platform::CursorBitmaps colourShape(quint32 handle)
 // The worker on the test's thread, reading a scripted pointer.
 struct Sampler
 {
-    std::shared_ptr<platform::FakeCursorSource::State> state = std::make_shared<platform::FakeCursorSource::State>();
+    std::shared_ptr<platform::FakeCursorSource::State> state =
+        std::make_shared<platform::FakeCursorSource::State>();
     std::shared_ptr<std::atomic<bool>> onInput = std::make_shared<std::atomic<bool>>(true);
     std::unique_ptr<UPMouseGrabberWorker> worker;
     std::unique_ptr<QSignalSpy> moves;
@@ -234,8 +234,7 @@ private slots:
         const QList<QColor> expected{QColor(0, 0, 255), Qt::black, Qt::white};
         for (int i = 0; i < 3; ++i) {
             const int size = sizes[i].toInt();
-            const QImage image = QImage::fromData(
-                QByteArray::fromRawData(bytes.data() + at, size), "PNG");
+            const QImage image = QImage::fromData(QByteArray::fromRawData(bytes.data() + at, size), "PNG");
             QVERIFY2(!image.isNull(), qPrintable(QString::number(i)));
             QCOMPARE(image.size(), QSize(8, 8));
             QCOMPARE(QColor(image.pixel(3, 3)), expected[i]);
@@ -255,7 +254,8 @@ private slots:
         p.handler->resetSentCursors();
         p.handler->setPointerState(32, 32, cursor(7));
         p.pump();
-        QVERIFY2(p.events().last().startsWith(QStringLiteral("description 7 ")), qPrintable(p.events().last()));
+        QVERIFY2(p.events().last().startsWith(QStringLiteral("description 7 ")),
+                 qPrintable(p.events().last()));
     }
 };
 

@@ -149,24 +149,27 @@ private slots:
 
         // A decoder of our choosing reads the stream.
         QByteArray probe;
-        QString error = run(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"),
-                                                        QStringLiteral("-show_frames"), QStringLiteral("-of"),
-                                                        QStringLiteral("csv=p=0"), QStringLiteral("-show_entries"),
-                                                        QStringLiteral("frame=key_frame,width,height"), dump},
-                            &probe);
+        QString error =
+            run(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_frames"),
+                 QStringLiteral("-of"), QStringLiteral("csv=p=0"), QStringLiteral("-show_entries"),
+                 QStringLiteral("frame=key_frame,width,height"), dump},
+                &probe);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         const QList<QByteArray> frames = probe.trimmed().split('\n');
         QVERIFY(frames.size() >= 30);
         QVERIFY2(frames.first().startsWith("1,1376,768"), frames.first().constData());
         QByteArray gray;
-        error = run(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
-                                               dump, QStringLiteral("-pix_fmt"), QStringLiteral("gray"),
-                                               QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-")},
+        error = run(QStringLiteral("ffmpeg"),
+                    {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), dump,
+                     QStringLiteral("-pix_fmt"), QStringLiteral("gray"), QStringLiteral("-f"),
+                     QStringLiteral("rawvideo"), QStringLiteral("-")},
                     &gray);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         const int frameBytes = 1376 * 768;
         QVERIFY(gray.size() >= frameBytes);
-        const uchar *last = reinterpret_cast<const uchar *>(gray.constData()) + (gray.size() / frameBytes - 1) * frameBytes;
+        const uchar *last =
+            reinterpret_cast<const uchar *>(gray.constData()) + (gray.size() / frameBytes - 1) * frameBytes;
         auto columnMean = [&](int x) {
             int sum = 0;
             for (int y = 0; y < 768; ++y)
@@ -211,14 +214,16 @@ private slots:
         pattern.movePointer(210, 310);
         QTRY_VERIFY_WITH_TIMEOUT(events().contains(QStringLiteral("coordinates 210,310,1")), 10000);
         QCOMPARE(events().filter(QStringLiteral("description")).size(), 1);
-        const QStringList sizes = events().filter(QStringLiteral("description")).first().section(' ', 2).split('/');
+        const QStringList sizes =
+            events().filter(QStringLiteral("description")).first().section(' ', 2).split('/');
         const std::string &bytes = unit->cursorBytes();
         int at = 0;
         int pictures = 0;
         for (const QString &size : sizes) {
             if (size.toInt() == 0)
                 continue;
-            QVERIFY(!QImage::fromData(QByteArray::fromRawData(bytes.data() + at, size.toInt()), "PNG").isNull());
+            QVERIFY(
+                !QImage::fromData(QByteArray::fromRawData(bytes.data() + at, size.toInt()), "PNG").isNull());
             at += size.toInt();
             ++pictures;
         }

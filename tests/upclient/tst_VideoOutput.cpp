@@ -110,7 +110,8 @@ private slots:
         o.media.drop();
         QTRY_VERIFY(!o.element->mpGetCommunication()->isConnected());
         QTRY_COMPARE_WITH_TIMEOUT(o.media.connections().size(), 2, 5000);
-        QVERIFY2(clock.elapsed() >= 900 && clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() >= 900 && clock.elapsed() < 3000,
+                 qPrintable(QString::number(clock.elapsed())));
         QVERIFY(o.connectedWithin(5000));
         o.push(false);
         o.push(true);

@@ -6,8 +6,8 @@ namespace {
 
 uint32_t be32(const std::string &s, size_t at)
 {
-    return uint32_t(uint8_t(s[at])) << 24 | uint32_t(uint8_t(s[at + 1])) << 16 | uint32_t(uint8_t(s[at + 2])) << 8 |
-           uint32_t(uint8_t(s[at + 3]));
+    return uint32_t(uint8_t(s[at])) << 24 | uint32_t(uint8_t(s[at + 1])) << 16 |
+           uint32_t(uint8_t(s[at + 2])) << 8 | uint32_t(uint8_t(s[at + 3]));
 }
 
 uint16_t be16(const std::string &s, size_t at)
@@ -127,9 +127,10 @@ void MediaEnd::onReadyRead()
             mFaults << QStringLiteral("video message of %1 bytes").arg(p.size());
             continue;
         }
-        Video video{be16(p, 0), be16(p, 2), be16(p, 4), be16(p, 6), be32(p, 8), be32(p, 12), be32(p, 16),
-                    p.substr(20)};
-        if (video.kind != 1 || video.frameType < 1 || video.frameType > 3 || video.payloadLength != p.size() - 20)
+        Video video{be16(p, 0), be16(p, 2),  be16(p, 4),  be16(p, 6),
+                    be32(p, 8), be32(p, 12), be32(p, 16), p.substr(20)};
+        if (video.kind != 1 || video.frameType < 1 || video.frameType > 3 ||
+            video.payloadLength != p.size() - 20)
             mFaults << QStringLiteral("frame %1: kind %2, type %3, length %4 of %5")
                            .arg(video.frameNumber)
                            .arg(video.kind)

@@ -259,7 +259,8 @@ bool DataPacketStream::readFrame()
         avail -= LengthFieldSize;
         mPendingLength = readUInt32BE(frame);
         if (mPendingLength > MaxFrameLength) {
-            mPlatform->log(Platform::Error, "[DataPacketStream::onReadyRead] Message too big %llu for buffer.",
+            mPlatform->log(Platform::Error,
+                           "[DataPacketStream::onReadyRead] Message too big %llu for buffer.",
                            static_cast<unsigned long long>(mPendingLength));
             shutDownConnection();
             return false;

@@ -62,10 +62,11 @@ void DataPacketStreamClientSide::warnOfReuse()
 void DataPacketStreamClientSide::handleNonce(const unsigned char *payload, uint32_t length)
 {
     if (length != NonceLength) {
-        mPlatform->log(unifiedprotocol::Platform::Warn,
-                       "[DataPacketStreamClientSide::handleNonce] Malformed nonce message of %u bytes. Shutting "
-                       "down connection.",
-                       length);
+        mPlatform->log(
+            unifiedprotocol::Platform::Warn,
+            "[DataPacketStreamClientSide::handleNonce] Malformed nonce message of %u bytes. Shutting "
+            "down connection.",
+            length);
         shutDownConnection();
         return;
     }
