@@ -20,6 +20,7 @@ UPCapturingThread::UPCapturingThread(int index, UPCapturingElement *element, con
 
 void UPCapturingThread::run()
 {
+    TVKVisibleThreadEnd end(this);
     TVKDesktop desktop;
     qint64 idle = 0;
     QElapsedTimer alive;
@@ -80,6 +81,7 @@ void UPCapturingElement::mfStopThreads()
         thread->mpRequestStop();
     for (UPCapturingThread *thread : mvCaptureThreads) {
         thread->wait();
+        gfVisibleHandOverAcquire(thread);
         delete thread;
     }
     mvCaptureThreads.clear();

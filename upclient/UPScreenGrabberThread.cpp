@@ -2,6 +2,8 @@
 
 #include "UPScreenGrabber.h"
 
+#include "TVKVisibleMutexLocker.h"
+
 #include "TVKConnectionClient.h"
 
 #include <QMetaObject>
@@ -64,20 +66,24 @@ UPScreenGrabberThread::UPScreenGrabberThread(TVKTimestampProvider *provider) : m
     static const MetaTypes registered;
     QThread::start(QThread::InheritPriority);
     mvReady.acquire();
+    gfVisibleHandOverAcquire(&mvReady);
 }
 
 UPScreenGrabberThread::~UPScreenGrabberThread()
 {
     quit();
     wait();
+    gfVisibleHandOverAcquire(this);
 }
 
 void UPScreenGrabberThread::run()
 {
+    TVKVisibleThreadEnd end(this);
     auto *grabber = new UPScreenGrabber(mvProvider);
     auto *worker = new UPScreenGrabberWorker(grabber);
     mvGrabber = grabber;
     mvWorker = worker;
+    gfVisibleHandOverRelease(&mvReady);
     mvReady.release();
     exec();
     delete worker;

@@ -2,13 +2,13 @@
 
 #include "DataPacketStreamClientSide.h"
 #include "ICLoggerModel.h"
+#include "TVKVisibleMutexLocker.h"
 #include "TVKAbstractConnection.h"
 #include "TVKAbstractConnectionChannel.h"
 #include "TVKConnectionClient.h"
 #include "UPData.h"
 
 #include <QMetaObject>
-#include <QMutexLocker>
 
 using unifiedprotocoldataplane::DataPacketStreamClientSide;
 
@@ -33,7 +33,7 @@ UPTCPCommunication::~UPTCPCommunication()
 void UPTCPCommunication::configure(const QString &descriptor, const QString &encryptionKey,
                                    const QString &authenticationKey)
 {
-    QMutexLocker locker(&mvConfigurationMutex);
+    TVKVisibleMutexLocker locker(&mvConfigurationMutex);
     mvWantedDescriptor = descriptor;
     mvWantedEncryptionKey = encryptionKey;
     mvWantedAuthenticationKey = authenticationKey;
@@ -51,7 +51,7 @@ void UPTCPCommunication::onConfigurationChanged()
     QString encryptionKey;
     QString authenticationKey;
     {
-        QMutexLocker locker(&mvConfigurationMutex);
+        TVKVisibleMutexLocker locker(&mvConfigurationMutex);
         mvConfigurationQueued = false;
         descriptor = mvWantedDescriptor;
         encryptionKey = mvWantedEncryptionKey;
@@ -83,7 +83,7 @@ void UPTCPCommunication::connectionDropped()
 {
     mvStream->closeChannel();
     {
-        QMutexLocker locker(&mvPendingMutex);
+        TVKVisibleMutexLocker locker(&mvPendingMutex);
         mvPendingFrames.clear();
     }
     mvReconnectionTimer.stop();
@@ -133,7 +133,7 @@ void UPTCPCommunication::disconnectedEvent(std::string)
     gfLog(gLogDebug, QStringLiteral("[UPTCPCommunication::disconnectedEvent]"));
     mvStream->closeChannel();
     {
-        QMutexLocker locker(&mvPendingMutex);
+        TVKVisibleMutexLocker locker(&mvPendingMutex);
         mvPendingFrames.clear();
     }
     mvConnected = false;
@@ -150,7 +150,7 @@ void UPTCPCommunication::process(const TVKScreenGrabberDataWrapper &wrapper)
         return;
     }
     {
-        QMutexLocker locker(&mvPendingMutex);
+        TVKVisibleMutexLocker locker(&mvPendingMutex);
         mvPendingFrames.append(wrapper);
     }
     QMetaObject::invokeMethod(this, "writeData", Qt::QueuedConnection);
@@ -166,7 +166,7 @@ void UPTCPCommunication::writeData()
     for (;;) {
         TVKScreenGrabberDataWrapper wrapper;
         {
-            QMutexLocker locker(&mvPendingMutex);
+            TVKVisibleMutexLocker locker(&mvPendingMutex);
             if (mvPendingFrames.isEmpty())
                 return;
             wrapper = mvPendingFrames.takeFirst();
@@ -189,7 +189,7 @@ bool UPTCPCommunication::writeData(UPData *)
 
 void UPTCPCommunication::clearQueues()
 {
-    QMutexLocker locker(&mvPendingMutex);
+    TVKVisibleMutexLocker locker(&mvPendingMutex);
     mvPendingFrames.clear();
 }
 
@@ -203,7 +203,7 @@ UPTCPVideoCommunication::UPTCPVideoCommunication(unifiedprotocol::Platform *plat
 void UPTCPVideoCommunication::clearQueues()
 {
     QList<TVKScreenGrabberDataWrapper> released;
-    QMutexLocker locker(&mvAckMutex);
+    TVKVisibleMutexLocker locker(&mvAckMutex);
     UPTCPCommunication::clearQueues();
     released.swap(mvOutstandingFrames);
 }
@@ -211,7 +211,7 @@ void UPTCPVideoCommunication::clearQueues()
 void UPTCPVideoCommunication::connectionDropped()
 {
     {
-        QMutexLocker locker(&mvAckMutex);
+        TVKVisibleMutexLocker locker(&mvAckMutex);
         mvWaitingForKeyFrame = true;
         mvOutstandingFrames.clear();
     }
@@ -221,7 +221,7 @@ void UPTCPVideoCommunication::connectionDropped()
 void UPTCPVideoCommunication::disconnectedEvent(std::string reason)
 {
     {
-        QMutexLocker locker(&mvAckMutex);
+        TVKVisibleMutexLocker locker(&mvAckMutex);
         mvWaitingForKeyFrame = true;
         mvOutstandingFrames.clear();
     }
@@ -247,7 +247,7 @@ bool UPTCPVideoCommunication::writeData(UPData *data)
                             .arg(frame->mvFrameNumber));
         return true;
     }
-    QMutexLocker locker(&mvAckMutex);
+    TVKVisibleMutexLocker locker(&mvAckMutex);
     mvOutstandingFrames.append(TVKScreenGrabberDataWrapper(QStringLiteral("ACK_WAITER"), frame));
     return true;
 }
@@ -255,7 +255,7 @@ bool UPTCPVideoCommunication::writeData(UPData *data)
 void UPTCPVideoCommunication::videoAckEvent(const unifiedprotocoldataplane::VideoAckMessage *)
 {
     TVKScreenGrabberDataWrapper released;
-    QMutexLocker locker(&mvAckMutex);
+    TVKVisibleMutexLocker locker(&mvAckMutex);
     if (mvOutstandingFrames.isEmpty()) {
         gfLog(gLogWarn,
               QStringLiteral("[UPTCPVideoCommunication::videoAckEvent] Received ack but there are no "
@@ -267,6 +267,6 @@ void UPTCPVideoCommunication::videoAckEvent(const unifiedprotocoldataplane::Vide
 
 int UPTCPVideoCommunication::outstandingFrames()
 {
-    QMutexLocker locker(&mvAckMutex);
+    TVKVisibleMutexLocker locker(&mvAckMutex);
     return mvOutstandingFrames.size();
 }

@@ -12,6 +12,7 @@ UPThreadChangeElement::~UPThreadChangeElement()
 {
     mfStopThread();
     wait();
+    gfVisibleHandOverAcquire(this);
 }
 
 void UPThreadChangeElement::mpSetEnabled(bool enabled)
@@ -47,6 +48,7 @@ void UPThreadChangeElement::mfStopThread()
     mvStopped = true;
     mvItemsAvailable.release();
     wait();
+    gfVisibleHandOverAcquire(this);
     QList<TVKScreenGrabberDataWrapper> released;
     {
         TVKMutexLocker locker(&mvQueueMutex);
@@ -64,6 +66,7 @@ int UPThreadChangeElement::mpGetQueueLength()
 
 void UPThreadChangeElement::run()
 {
+    TVKVisibleThreadEnd end(this);
     QElapsedTimer alive;
     alive.start();
     while (!mvStopped) {

@@ -1,11 +1,11 @@
 #include "UPVideoOutputElement.h"
 
 #include "ICLoggerModel.h"
+#include "TVKVisibleMutexLocker.h"
 #include "TVKScreenGrabberDataWrapper.h"
 #include "UPPlatform.h"
 #include "UPTCPCommunication.h"
 
-#include <QMutexLocker>
 
 UPVideoOutputElement::UPVideoOutputElement(TVKConnectionClient *connectionClient, const QString &host,
                                            const QString &descriptor)
@@ -15,16 +15,19 @@ UPVideoOutputElement::UPVideoOutputElement(TVKConnectionClient *connectionClient
     mvFpsTimer.start();
     start(QThread::InheritPriority);
     mvReady.acquire();
+    gfVisibleHandOverAcquire(&mvReady);
 }
 
 UPVideoOutputElement::~UPVideoOutputElement()
 {
     quit();
     wait();
+    gfVisibleHandOverAcquire(this);
 }
 
 void UPVideoOutputElement::run()
 {
+    TVKVisibleThreadEnd end(this);
     UPPlatform platform;
     UPTCPVideoCommunication communication(&platform, mvConnectionClient, mvHost, mvDescriptor);
     // Runs on this thread, when the stream reports the connection ready.
@@ -35,6 +38,7 @@ void UPVideoOutputElement::run()
         },
         Qt::DirectConnection);
     mvCommunication = &communication;
+    gfVisibleHandOverRelease(&mvReady);
     mvReady.release();
     exec();
     communication.clearQueues();
@@ -66,7 +70,7 @@ void UPVideoOutputElement::mpProcessData(TVKScreenGrabberDataBase *data)
 void UPVideoOutputElement::mpSetKeys(const QString &encryptionKey, const QString &authenticationKey)
 {
     {
-        QMutexLocker locker(&mvConfigurationMutex);
+        TVKVisibleMutexLocker locker(&mvConfigurationMutex);
         mvEncryptionKey = encryptionKey;
         mvAuthenticationKey = authenticationKey;
     }
@@ -76,7 +80,7 @@ void UPVideoOutputElement::mpSetKeys(const QString &encryptionKey, const QString
 void UPVideoOutputElement::mpSetDescriptor(const QString &descriptor)
 {
     {
-        QMutexLocker locker(&mvConfigurationMutex);
+        TVKVisibleMutexLocker locker(&mvConfigurationMutex);
         mvDescriptor = descriptor;
     }
     mfConfigure();
@@ -89,6 +93,6 @@ void UPVideoOutputElement::mfConfigure()
               QStringLiteral("[UPVideoOutputElement::mpSetKeys] Communication object not yet available."));
         return;
     }
-    QMutexLocker locker(&mvConfigurationMutex);
+    TVKVisibleMutexLocker locker(&mvConfigurationMutex);
     mvCommunication->configure(mvDescriptor, mvEncryptionKey, mvAuthenticationKey);
 }
