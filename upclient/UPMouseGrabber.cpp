@@ -1,31 +1,51 @@
 #include "UPMouseGrabber.h"
 
-UPMouseGrabber::UPMouseGrabber(UPServer *)
+#include "TVKThread.h"
+#include "UPLogging.h"
+#include "UPServer.h"
+
+UPMouseGrabber::UPMouseGrabber(UPServer *owner, TVKCursorSampling sampling)
+    : mvWorker(new UPMouseGrabberWorker(std::move(sampling))),
+      mvThread(new TVKThread(QStringLiteral("UPMouseGrabber")))
 {
+    connect(mvWorker, &TVKMouseGrabberWorker::sgMouseChanged, owner, &UPServer::onMouseChanged);
+    connect(mvWorker, &TVKMouseGrabberWorker::sgResetMouseCursors, owner, &UPServer::onResetMouseCursors);
+    mvWorker->moveToThread(mvThread);
+    mvThread->start(QThread::InheritPriority);
+    QMetaObject::invokeMethod(mvWorker, "init", Qt::QueuedConnection);
 }
 
 UPMouseGrabber::~UPMouseGrabber()
 {
+    upLogDebug(QStringLiteral("[UPMouseGrabber::~UPMouseGrabber] Begin"));
     mpStop();
+    QMetaObject::invokeMethod(mvWorker, "deleteLater", Qt::BlockingQueuedConnection);
+    mvThread->quit();
+    mvThread->wait();
+    delete mvThread;
+    upLogDebug(QStringLiteral("[UPMouseGrabber::~UPMouseGrabber] End"));
 }
 
 void UPMouseGrabber::mpStart()
 {
     if (mvStarted)
         return;
+    upLogDebug(QStringLiteral("[UPMouseGrabber::mpStart] Starting mouse grabber."));
+    QMetaObject::invokeMethod(mvWorker, "start", Qt::QueuedConnection);
     mvStarted = true;
-    mvCalls << QStringLiteral("start");
 }
 
 void UPMouseGrabber::mpStop()
 {
     if (!mvStarted)
         return;
+    upLogDebug(QStringLiteral("[UPMouseGrabber::mpStop] Stopping mouse grabber."));
+    QMetaObject::invokeMethod(mvWorker, "stop", Qt::QueuedConnection);
     mvStarted = false;
-    mvCalls << QStringLiteral("stop");
 }
 
 void UPMouseGrabber::setTransformation(int x, int y, float scaleX, float scaleY)
 {
-    mvCalls << QStringLiteral("transform %1 %2 %3 %4").arg(x).arg(y).arg(double(scaleX)).arg(double(scaleY));
+    QMetaObject::invokeMethod(mvWorker, "setTransformation", Qt::QueuedConnection, Q_ARG(int, x),
+                              Q_ARG(int, y), Q_ARG(float, scaleX), Q_ARG(float, scaleY));
 }

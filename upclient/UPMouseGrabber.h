@@ -1,19 +1,46 @@
 #pragma once
 
 #include "TVKCursor.h"
+#include "TVKMouseGrabber.h"
 
 #include <QObject>
-#include <QStringList>
 
+class TVKThread;
 class UPServer;
 
-// Stand-in for the mouse grabber and its sampling thread, which come with the pointer side of the
-// unified client: it keeps the session owner's calls for the tests. Lives on the owner's thread.
+// Samples the pointer every 30 ms and reports position and shape changes in the coordinates of the
+// sent picture: ((x - offset) * scale), truncated. It is the sharing server's cursor worker (its
+// read, cache and transformation: a change of either factor empties the cache and asks for the
+// shapes again) under the unified client's slot names. Every slot runs on the grabber's thread.
+class UPMouseGrabberWorker : public TVKMouseGrabberWorker
+{
+    Q_OBJECT
+public:
+    // The sampling seams: where the pointer is read and whether the thread is on the input desktop.
+    explicit UPMouseGrabberWorker(TVKCursorSampling sampling = TVKCursorSampling())
+        : TVKMouseGrabberWorker(std::move(sampling))
+    {
+    }
+
+public slots:
+    void init() { mpInit(); }
+    void start() { mpStart(); }
+    void stop() { mpStop(); }
+    void setTransformation(int aX, int aY, float aScaleFactorX, float aScaleFactorY)
+    {
+        mpSetTransformation(aX, aY, aScaleFactorX, aScaleFactorY);
+    }
+    void sendMousePosition() { mpSendMousePosition(); }
+};
+
+// The session owner's handle on the pointer sampling: its worker runs in the thread
+// "UPMouseGrabber" and reports to the owner's onMouseChanged and onResetMouseCursors. Lives on the
+// owner's thread.
 class UPMouseGrabber : public QObject
 {
     Q_OBJECT
 public:
-    explicit UPMouseGrabber(UPServer *owner);
+    explicit UPMouseGrabber(UPServer *owner, TVKCursorSampling sampling = TVKCursorSampling());
     ~UPMouseGrabber() override;
 
     void mpStart();
@@ -21,14 +48,15 @@ public:
     void setTransformation(int x, int y, float scaleX, float scaleY);
 
     bool isStarted() const { return mvStarted; }
-    // "start", "stop", "transform x y scaleX scaleY".
-    const QStringList &calls() const { return mvCalls; }
+    UPMouseGrabberWorker *worker() const { return mvWorker; }
 
 signals:
+    // Declared for the interface; the worker's signals go straight to the owner.
     void sgMouseChanged(int aPosX, int aPosY, TVKCursor acCursor);
     void sgResetMouseCursors();
 
 private:
     bool mvStarted = false;
-    QStringList mvCalls;
+    UPMouseGrabberWorker *mvWorker;
+    TVKThread *mvThread;
 };

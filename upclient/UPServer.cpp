@@ -20,9 +20,10 @@
 #include "UPLogging.h"
 #include "UPMouseGrabber.h"
 #include "UPPlatform.h"
+#include "UPPointerProtocolHandler.h"
 #include "UPProtocolHandler.h"
+#include "UPResourceProtocolHandler.h"
 #include "UPScreenGrabberThread.h"
-#include "UPStandInHandlers.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -14,7 +14,56 @@ void nonce(DataPlanePeer &p)
 {
     p.sendNonce(0, 0, 0, 0);
 }
+
+// Drives the client stream through connections of its own for the counter-reuse checks.
+struct Connections
+{
+    Fixture f;
+    std::vector<std::unique_ptr<MemoryChannel>> peerEnds;
+    std::vector<std::unique_ptr<DataPlanePeer>> peers;
+    DataPlanePeer *peer;
+    MemoryChannel *clientEnd;
+
+    Connections() : peer(f.peer.get()), clientEnd(f.clientEnd) {}
+    // A new connection: the stream drops the current one.
+    void reconnect()
+    {
+        auto pair = MemoryChannel::createPair();
+        peerEnds.emplace_back(pair.second);
+        f.stream->setChannel(pair.first);
+        f.clientEnd = clientEnd = pair.first;
+        peers.push_back(std::make_unique<DataPlanePeer>(pair.second, encryptionKey(), authenticationKey()));
+        peer = peers.back().get();
+    }
+    void nonce(uint64_t sc, uint64_t rc, uint64_t sa, uint64_t ra)
+    {
+        peer->sendNonce(sc, rc, sa, ra);
+        clientEnd->deliver();
+    }
+    // Messages each way.
+    void traffic(int messages)
+    {
+        for (int i = 0; i < messages; ++i) {
+            peer->send(50, videoPayload(uint32_t(i), "in"));
+            VideoMessageHeader header;
+            const unsigned char out[] = "out";
+            f.stream->sendVideoMessage(header, out, 3);
+        }
+        clientEnd->deliver();
+    }
+    int warnings() const
+    {
+        int count = 0;
+        for (const auto &line : f.platform.logLines())
+            count += line.level == unifiedprotocol::Platform::Warn &&
+                     line.text.find("nonces are used twice") != std::string::npos;
+        return count;
+    }
+    int videosReceived() const { return int(f.listener.events.filter("video:").size()); }
+};
+using ConnectionScript = std::function<void(Connections &)>;
 } // namespace
+Q_DECLARE_METATYPE(ConnectionScript)
 
 class TestDataPlaneStream : public QObject
 {
@@ -344,6 +393,82 @@ private slots:
         next.first->deliver();
         QCOMPARE(f.listener.events.mid(f.listener.events.lastIndexOf("connected")),
                  (QStringList{"connected", "video:5"}));
+    }
+
+    // The Base Unit picks every counter; counters used twice under one key are logged once per
+    // connection, and the stream keeps working.
+    void reusedCountersWarnOncePerConnection_data()
+    {
+        QTest::addColumn<ConnectionScript>("script");
+        QTest::addColumn<int>("warnings");
+        const uint64_t G = uint64_t(1) << 40;
+        QTest::newRow("fresh counters on a new channel") << ConnectionScript([=](Connections &c) {
+            c.nonce(1 * G, 2 * G, 3 * G, 4 * G);
+            c.traffic(3);
+            c.reconnect();
+            c.nonce(5 * G, 6 * G, 7 * G, 8 * G);
+            c.traffic(3);
+        }) << 0;
+        QTest::newRow("the same counters on a new channel") << ConnectionScript([=](Connections &c) {
+            c.nonce(1 * G, 2 * G, 3 * G, 4 * G);
+            c.traffic(3);
+            c.reconnect();
+            c.nonce(1 * G, 2 * G, 3 * G, 4 * G);
+            c.traffic(3);
+            c.reconnect();
+            c.nonce(1 * G, 2 * G, 3 * G, 4 * G);
+        }) << 2;
+        QTest::newRow("a second nonce into a used range") << ConnectionScript([=](Connections &c) {
+            c.nonce(1 * G, 2 * G, 3 * G, 4 * G);
+            c.traffic(5);
+            c.nonce(5 * G, 6 * G, 3 * G + 2, 8 * G);
+            c.traffic(2);
+            c.nonce(1 * G + 1, 2 * G, 3 * G, 4 * G);
+        }) << 1;
+        QTest::newRow("send start equals receive start") << ConnectionScript([=](Connections &c) {
+            c.nonce(7, 7, 3 * G, 4 * G);
+            c.traffic(2);
+        }) << 1;
+        QTest::newRow("send counters run into the receive range") << ConnectionScript([=](Connections &c) {
+            c.nonce(10, 14, 3 * G, 4 * G);
+            c.traffic(2);
+            QCOMPARE(c.warnings(), 0);
+            c.traffic(2);
+        }) << 1;
+        QTest::newRow("new keys start an empty record") << ConnectionScript([=](Connections &c) {
+            c.nonce(1 * G, 2 * G, 3 * G, 4 * G);
+            c.traffic(3);
+            c.f.stream->setKeys(base64(encryptionKey()), base64(authenticationKey()));
+            c.reconnect();
+            c.nonce(1 * G + 1, 2 * G, 3 * G, 4 * G);
+            QCOMPARE(c.warnings(), 1); // the same keys again keep the record
+            c.f.stream->setKeys(base64(std::string(32, 'k')), base64(std::string(16, 'v')));
+            c.peers.clear();
+            c.peer = nullptr;
+            auto pair = MemoryChannel::createPair();
+            c.peerEnds.emplace_back(pair.second);
+            c.f.stream->setChannel(pair.first);
+            c.clientEnd = pair.first;
+            c.peers.push_back(
+                std::make_unique<DataPlanePeer>(pair.second, std::string(32, 'k'), std::string(16, 'v')));
+            c.peer = c.peers.back().get();
+            c.nonce(1 * G, 2 * G, 3 * G, 4 * G);
+            c.traffic(2);
+        }) << 1;
+    }
+
+    void reusedCountersWarnOncePerConnection()
+    {
+        QFETCH(ConnectionScript, script);
+        QFETCH(int, warnings);
+        Connections c;
+        script(c);
+        QCOMPARE(c.warnings(), warnings);
+        // Frames still flow on the last connection.
+        const int before = c.videosReceived();
+        c.traffic(1);
+        QCOMPARE(c.videosReceived(), before + 1);
+        QVERIFY(c.peer->failure().empty());
     }
 };
 

@@ -1,4 +1,5 @@
 #include "DataPlaneFixture.h"
+#include "SocketChannel.h"
 #include "TVKAbstractConnectionChannel.h"
 #include "TVKNetworkConnection.h"
 
@@ -13,44 +14,6 @@
 #include <climits>
 
 using namespace dataplanetest;
-
-namespace {
-
-// The Base Unit's end of an accepted TCP connection as a byte channel for the reference peer. Socket
-// events reach the listener on the socket's own signals.
-class SocketChannel : public unifiedprotocol::Channel
-{
-public:
-    explicit SocketChannel(QTcpSocket *socket) : mSocket(socket)
-    {
-        // The peer answers each video message with a small acknowledgement; don't hold it back.
-        mSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        QObject::connect(mSocket.get(), &QTcpSocket::readyRead, mSocket.get(), [this] {
-            if (mListener)
-                mListener->readyReadEvent();
-        });
-        QObject::connect(mSocket.get(), &QTcpSocket::disconnected, mSocket.get(), [this] {
-            if (mListener)
-                mListener->disconnectedEvent("closed by peer");
-        });
-    }
-
-    void open() override
-    {
-        if (mListener)
-            mListener->connectedEvent();
-    }
-    void disconnect() override { mSocket->disconnectFromHost(); }
-    bool isClient() override { return false; }
-    int writeData(const char *data, int length) override { return int(mSocket->write(data, length)); }
-    int bytesAvailable() override { return int(std::min<qint64>(mSocket->bytesAvailable(), INT_MAX)); }
-    int readData(char *buffer, int length) override { return int(mSocket->read(buffer, length)); }
-
-private:
-    std::unique_ptr<QTcpSocket> mSocket;
-};
-
-} // namespace
 
 // Announces the end of a run that is driven by the stream's events.
 class RunEnd : public QObject

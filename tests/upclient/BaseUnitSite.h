@@ -63,6 +63,7 @@ struct BaseUnitSite
             product["roomName"] = "Harbour";
             unit.setProductNotification(product);
             unit.setShareRefusal(shareRefusal);
+            unit.setPointerIdPrefix(pointerIdPrefix);
             if (setupGeometry.size() == 4)
                 unit.setSetupReplyGeometry(setupGeometry[0], setupGeometry[1], setupGeometry[2],
                                            setupGeometry[3]);
@@ -98,6 +99,7 @@ struct BaseUnitSite
                                                      unifiedprotocol::AUTHENTICATION_NULL};
     int shareRefusal = 0;
     std::vector<int> setupGeometry;
+    std::string pointerIdPrefix = "pointer-";
     const std::string encryptionKey = QByteArray(32, '\x11').toBase64().toStdString();
     const std::string authenticationKey = QByteArray(16, '\x22').toBase64().toStdString();
 };

@@ -1,9 +1,6 @@
-#include "BaseUnitSite.h"
-#include "ButtonDeviceIdentity.h"
+#include "ButtonSession.h"
 #include "CapturingLogSink.h"
-#include "EmulatedButtonDevice.h"
 #include "FakeDesktop.h"
-#include "TVKUSBConnectionClient.h"
 #include "UPMouseGrabber.h"
 #include "UPScreenGrabberThread.h"
 #include "UPServer.h"
@@ -14,49 +11,6 @@
 #include <QtTest>
 
 #include <memory>
-
-namespace {
-
-// The whole road: UPServer on a Button connection client of the emulated Button, which tunnels
-// 6542 (and 6541, 6545) to the test Base Unit and signs with the test PKI's "device" identity.
-struct ButtonSession
-{
-    explicit ButtonSession(const char *baseUnitIdentity = "baseunit")
-        : site(baseUnitIdentity), identity(ButtonIdentity::load("device"))
-    {
-        buttonemu::EmulatedButton::Options options;
-        for (uint16_t port : {6542, 6541, 6545})
-            options.portMap[port] = site.server.serverPort();
-        options.deviceCrypto = &identity;
-        device.plugIn(options);
-        client = std::make_unique<TVKUSBConnectionClient>(nullptr, QString(), QString(), 0, 0, QString());
-        QSignalSpy initialized(client.get(), &TVKUSBConnectionClient::sgInitialized);
-        initialized.wait(5000);
-        server = std::make_unique<UPServer>(QStringLiteral("0.0.0.0:6542"), client.get(),
-                                            client->mpGetDongleConnection(), QStringLiteral("02.07.02.0002"));
-        server->setUserName(QStringLiteral("Alice"));
-    }
-    ~ButtonSession()
-    {
-        server.reset();
-        client.reset();
-    }
-    int requests(uint8_t type) const
-    {
-        int n = 0;
-        for (const auto &r : device.button->requests())
-            n += r.type == type ? 1 : 0;
-        return n;
-    }
-
-    BaseUnitSite site;
-    ButtonDeviceIdentity identity;
-    EmulatedButtonDevice device;
-    std::unique_ptr<TVKUSBConnectionClient> client;
-    std::unique_ptr<UPServer> server;
-};
-
-} // namespace
 
 class TestSessionE2E : public QObject
 {

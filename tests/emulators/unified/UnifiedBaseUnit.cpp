@@ -311,7 +311,7 @@ public:
     {
         mUnit.mPointerEvents.push_back("start " + pointerTargetTypeToString(request->getParams().targetType) +
                                        " " + request->getParams().targetID);
-        request->sendReply("pointer-" + std::to_string(++mStarted));
+        request->sendReply(mUnit.mPointerIdPrefix + std::to_string(++mStarted));
     }
     void stopPointerRequestEvent(std::shared_ptr<PointerModuleServer::IncomingStopPointer>) override {}
     void moduleDestroyedEvent() override { mUnit.mPointer = nullptr; }

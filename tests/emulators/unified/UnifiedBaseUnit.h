@@ -95,6 +95,8 @@ public:
     // The pointer's server half once set up, and what reached it ("start <target>", "coordinates
     // x,y,visible", "description handle sizes").
     unifiedprotocol::PointerModuleServer *pointer() const { return mPointer; }
+    // Started pointers are named this prefix and a count from 1 ("pointer-1" by default).
+    void setPointerIdPrefix(const std::string &prefix) { mPointerIdPrefix = prefix; }
     const std::vector<std::string> &pointerEvents() const { return mPointerEvents; }
     // The components of every cursor description received, back to back.
     const std::string &cursorBytes() const { return mCursorBytes; }
@@ -199,6 +201,7 @@ private:
     std::unique_ptr<PointerSide> mPointerSide;
     unifiedprotocol::PointerModuleServer *mPointer = nullptr;
     std::vector<std::string> mPointerEvents;
+    std::string mPointerIdPrefix = "pointer-";
     std::string mCursorBytes;
     class ResourceSide;
     std::unique_ptr<ResourceSide> mResourceSide;

@@ -208,6 +208,7 @@ bool DataPacketStream::writeMessage(const unsigned char *payload, uint32_t lengt
         }
         ++mStatistics.encryptedMessagesSent;
         mStatistics.bytesSent += length + LengthFieldSize + EncryptedOverhead;
+        onMessageCounted();
         return writeToChannel(frame, length + LengthFieldSize + EncryptedOverhead);
     }
     unsigned char header[LengthFieldSize + TypeSize];
@@ -258,7 +259,8 @@ bool DataPacketStream::readFrame()
         avail -= LengthFieldSize;
         mPendingLength = readUInt32BE(frame);
         if (mPendingLength > MaxFrameLength) {
-            mPlatform->log(Platform::Error, "[DataPacketStream::onReadyRead] Message too big %llu for buffer.",
+            mPlatform->log(Platform::Error,
+                           "[DataPacketStream::onReadyRead] Message too big %llu for buffer.",
                            static_cast<unsigned long long>(mPendingLength));
             shutDownConnection();
             return false;
@@ -302,6 +304,7 @@ bool DataPacketStream::readFrame()
             shutDownConnection();
             return false;
         }
+        onMessageCounted();
         processIncomingPacket(mDecryptBuffer.get(), payloadLength, type);
     } else {
         if (length < TypeSize) {
@@ -402,6 +405,12 @@ void DataPacketStream::setNonces(uint64_t sendCipherNonce, uint64_t receiveCiphe
     mReceiveCipher->setNonce(receiveCipherNonce);
     mSendAuthenticator->setNonce(sendAuthNonce);
     mReceiveAuthenticator->setNonce(receiveAuthNonce);
+}
+
+NonceRangeRecord::Counters DataPacketStream::currentCounters() const
+{
+    return {mSendCipher->getNonce(), mReceiveCipher->getNonce(), mSendAuthenticator->getNonce(),
+            mReceiveAuthenticator->getNonce()};
 }
 
 bool DataPacketStream::hasAllKeys()

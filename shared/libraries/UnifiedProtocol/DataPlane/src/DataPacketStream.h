@@ -3,6 +3,7 @@
 #include "Channel.h"
 #include "CryptoFactory.h"
 #include "DataPlaneMessages.h"
+#include "NonceRangeRecord.h"
 #include "Platform.h"
 
 #include <cstdint>
@@ -93,6 +94,10 @@ protected:
     // Whether both ciphers and both authenticators hold a key.
     bool hasAllKeys();
     void enableEncryption();
+    // The next counter of the send cipher, receive cipher, send and receive authenticator.
+    NonceRangeRecord::Counters currentCounters() const;
+    // After each encrypted message sent or received, once its counters have advanced.
+    virtual void onMessageCounted() {}
 
     unifiedprotocol::Platform *mPlatform;
 

@@ -1,11 +1,39 @@
 #include "DataPacketStreamClientSide.h"
 
+#include <cryptopp/sha.h>
+
+#include <algorithm>
+
 namespace unifiedprotocoldataplane {
 
 DataPacketStreamClientSide::DataPacketStreamClientSide(unifiedprotocol::Platform *platform,
                                                        CryptoFactory *factory)
     : DataPacketStream(platform, "DataPacketStreamClientSide", factory)
 {
+}
+
+void DataPacketStreamClientSide::setKeys(std::string encryptionKey, std::string authenticationKey)
+{
+    std::array<unsigned char, 32> digest;
+    CryptoPP::SHA256 sha;
+    sha.Update(reinterpret_cast<const CryptoPP::byte *>(encryptionKey.data()), encryptionKey.size());
+    const CryptoPP::byte separator = 0;
+    sha.Update(&separator, 1);
+    sha.Update(reinterpret_cast<const CryptoPP::byte *>(authenticationKey.data()), authenticationKey.size());
+    sha.Final(digest.data());
+    if (!mHasKeyDigest || digest != mKeyDigest) {
+        mUsedCounters.clear();
+        mKeyDigest = digest;
+        mHasKeyDigest = true;
+    }
+    DataPacketStream::setKeys(std::move(encryptionKey), std::move(authenticationKey));
+}
+
+void DataPacketStreamClientSide::closeChannel()
+{
+    mUsedCounters.close(currentCounters());
+    mReuseWarned = false;
+    DataPacketStream::closeChannel();
 }
 
 void DataPacketStreamClientSide::processIncomingPacket(const unsigned char *payload, uint32_t length,
@@ -17,13 +45,28 @@ void DataPacketStreamClientSide::processIncomingPacket(const unsigned char *payl
         DataPacketStream::processIncomingPacket(payload, length, type);
 }
 
+void DataPacketStreamClientSide::onMessageCounted()
+{
+    if (!mReuseWarned && mUsedCounters.reached(currentCounters()))
+        warnOfReuse();
+}
+
+void DataPacketStreamClientSide::warnOfReuse()
+{
+    mReuseWarned = true;
+    mPlatform->log(unifiedprotocol::Platform::Warn,
+                   "[DataPacketStreamClientSide] The Base Unit's message counters meet counters already "
+                   "used under the current media keys: nonces are used twice on this connection.");
+}
+
 void DataPacketStreamClientSide::handleNonce(const unsigned char *payload, uint32_t length)
 {
     if (length != NonceLength) {
-        mPlatform->log(unifiedprotocol::Platform::Warn,
-                       "[DataPacketStreamClientSide::handleNonce] Malformed nonce message of %u bytes. Shutting "
-                       "down connection.",
-                       length);
+        mPlatform->log(
+            unifiedprotocol::Platform::Warn,
+            "[DataPacketStreamClientSide::handleNonce] Malformed nonce message of %u bytes. Shutting "
+            "down connection.",
+            length);
         shutDownConnection();
         return;
     }
@@ -43,8 +86,12 @@ void DataPacketStreamClientSide::handleNonce(const unsigned char *payload, uint3
         shutDownConnection();
         return;
     }
-    setNonces(readUInt64BE(payload + 1), readUInt64BE(payload + 9), readUInt64BE(payload + 17),
-              readUInt64BE(payload + 25));
+    const NonceRangeRecord::Counters starts{readUInt64BE(payload + 1), readUInt64BE(payload + 9),
+                                            readUInt64BE(payload + 17), readUInt64BE(payload + 25)};
+    const bool meets = mUsedCounters.begin(starts, currentCounters());
+    setNonces(starts[0], starts[1], starts[2], starts[3]);
+    if (meets && !mReuseWarned)
+        warnOfReuse();
     enableEncryption();
 }
 

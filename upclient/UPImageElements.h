@@ -1,0 +1,28 @@
+#pragma once
+
+#include "UPElement.h"
+
+// Scales the captured picture to the agreed stream size less the padding (stretching it; the
+// aspect ratio is the session owner's business).
+class UPScalingElement : public UPElement
+{
+public:
+    UPScalingElement() : UPElement(QStringLiteral("UPScalingElement")) {}
+    void mpProcessData(TVKScreenGrabberDataBase *data) override;
+};
+
+// Adds the padding: black columns on the right, black rows at the bottom.
+class UPPaddingElement : public UPElement
+{
+public:
+    UPPaddingElement() : UPElement(QStringLiteral("UPPaddingElement")) {}
+    void mpProcessData(TVKScreenGrabberDataBase *data) override;
+};
+
+// Closes the chain behind the video output; stays disabled, frames pass it untouched.
+class UPScreenGrabberEndElement : public UPElement
+{
+public:
+    UPScreenGrabberEndElement() : UPElement(QStringLiteral("UPScreenGrabberEndElement")) {}
+    void mpSetEnabled(bool) override {}
+};
