@@ -84,6 +84,15 @@ int DataClient::SendSenderId(const uint8_t key[4])
     return channel ? channel->Send(packet.data(), static_cast<int>(packet.size())) : -1;
 }
 
+int DataClient::ReConnectWithSenderId(const uint8_t *key)
+{
+    std::lock_guard<std::mutex> sending(m_sendLock);
+    const int result = ReConnect();
+    if (result >= 0 && key)
+        SendSenderId(key);
+    return result;
+}
+
 int DataClient::GetStatus()
 {
     return IsConnected() ? m_status.load() : int(NotConnected);
@@ -255,8 +264,7 @@ int DataClient::Start(bool resetSerials)
 void DataClient::StopEncoding()
 {
     std::lock_guard<std::recursive_mutex> lock(m_dataLock);
-    if (m_status != NotConnected)
-        m_status = Stopped;
+    m_status = Stopped;
     m_configured = false;
     m_engine->Stop();
     m_frameQueued.notify_all();
@@ -444,6 +452,7 @@ std::string DataClient::BuildRecord(uint8_t bpp, int codec, uint32_t timestamp, 
 
 int DataClient::SendAll(const std::string &record)
 {
+    std::lock_guard<std::mutex> sending(m_sendLock);
     IOChannel *channel = Channel();
     const auto start = Clock::now();
     size_t sent = 0;

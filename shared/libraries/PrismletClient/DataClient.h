@@ -51,6 +51,8 @@ public:
 
     // The 32-byte "SenderId" packet with the command connection's key.
     int SendSenderId(const uint8_t key[4]);
+    // Opens the connection again; with a key, its "SenderId" packet goes out before any frame record.
+    int ReConnectWithSenderId(const uint8_t *key);
     // The status when the channel is connected, else 200.
     int GetStatus();
     // Aims the frame into the receiver's frame buffer and makes the encoder. Does nothing while
@@ -103,6 +105,7 @@ private:
     int ParseAck(std::string &body);
 
     std::recursive_mutex m_dataLock;
+    std::mutex m_sendLock; // one frame record, or a reconnect with its SenderId, at a time
     std::atomic<int> m_status{NotConnected};
     std::atomic<uint32_t> m_ackSerial{0};
     std::atomic<uint32_t> m_sentSerial{0};

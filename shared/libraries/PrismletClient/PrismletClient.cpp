@@ -539,10 +539,9 @@ void PrismletClient::mfDataDisconnected()
 {
     if (mvData->IsConnected()) {
         mvData->SaveError();
-        if (mvData->ReConnect() >= 0) {
+        // The SenderId goes out before any frame record of the new connection.
+        if (mvData->ReConnectWithSenderId(mvCmd->IsSenderIdExpected() ? mvKey : nullptr) >= 0) {
             pzx(QStringLiteral("Data connection reconnected"));
-            if (mvCmd->IsSenderIdExpected())
-                mvData->SendSenderId(mvKey);
             return;
         }
     }

@@ -104,6 +104,7 @@ public:
     CmdClientAdapter &CommandConnection() { return *mvCmd; }
     DataClientAdapter &DataConnection() { return *mvData; }
     int Codec() const { return mvCodec; }
+    std::recursive_mutex &SessionLock() { return mvSessionLock; }
     uint8_t AssignedLayout() const { return mvLayout; }
 
 signals:
