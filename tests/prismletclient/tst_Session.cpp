@@ -244,6 +244,19 @@ private slots:
         QCOMPARE(body.substr(32), std::string(R"({ "command" : "hello" })"));
     }
 
+    // With a pre-buffer time, each alive tick while streaming pauses and starts the stream again.
+    void preBufferTimeRestartsOnAliveTicks()
+    {
+        SessionFixture f;
+        QVERIFY(f.login());
+        f.client->mpSetPreBufTime(200);
+        f.command.setStartAnswer(0x80);
+        QCOMPARE(f.client->mpStart(f.dataChannel.get(), 0x80), 0);
+        QVERIFY(f.command.waitForMessage(0x8C, 10000, 3)); // the first start and two restarts
+        QVERIFY(!f.command.messages(0x8E).empty()); // the pre-buffer time, set on each start
+        f.client->mpStop();
+    }
+
     // A dropped data connection is reconnected once and identified again; when the reconnect
     // fails the stream stops and the receiver is told.
     void dataDropReconnectsOnce()
