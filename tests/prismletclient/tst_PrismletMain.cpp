@@ -1,7 +1,7 @@
 // One program for the mirroring session's tests; the first argument names the group CTest runs.
 #include "PrismletTestKit.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QtTest>
 #include <cstring>
 #include <map>
@@ -9,12 +9,7 @@
 
 int main(int argc, char **argv)
 {
-    // Only the end-to-end group shows a window; the others need no platform plugin.
-    std::unique_ptr<QCoreApplication> app;
-    if (argc >= 2 && std::strcmp(argv[1], "session_e2e") == 0)
-        app = std::make_unique<QApplication>(argc, argv);
-    else
-        app = std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication app(argc, argv);
     const std::map<std::string, QObject *(*)()> groups = {
         {"jpeg", &makeJpegTest},
         {"capture", &makeCaptureTest},

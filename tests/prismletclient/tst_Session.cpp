@@ -253,7 +253,7 @@ private slots:
         f.command.setStartAnswer(0x80);
         QCOMPARE(f.client->mpStart(f.dataChannel.get(), 0x80), 0);
         QVERIFY(f.command.waitForMessage(0x8C, 10000, 3)); // the first start and two restarts
-        QVERIFY(!f.command.messages(0x8E).empty()); // the pre-buffer time, set on each start
+        QVERIFY(!f.command.messages(0x8E).empty());        // the pre-buffer time, set on each start
         f.client->mpStop();
     }
 

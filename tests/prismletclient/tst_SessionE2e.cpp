@@ -9,10 +9,11 @@
 #include <QPainter>
 #include <QProcess>
 #include <QTimer>
-#include <QWidget>
 #include <QtTest>
 
 #include <memory>
+
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -33,31 +34,53 @@ QImage fields(QSize size)
     return image;
 }
 
-class PatternWindow : public QWidget
+// Paints the fields on the X root window and moves a square along the bar at the top every 40 ms
+// (through Xlib, so the test needs no GUI application of its own).
+class RootPattern
 {
 public:
-    PatternWindow()
+    RootPattern() : mvDisplay(XOpenDisplay(nullptr))
     {
-        setWindowFlags(Qt::FramelessWindowHint);
-        setGeometry(0, 0, 1920, 1080);
+        if (!mvDisplay)
+            return;
+        mvRoot = DefaultRootWindow(mvDisplay);
+        mvGc = XCreateGC(mvDisplay, mvRoot, 0, nullptr);
+        const QImage image = fields(QSize(1920, 1080));
+        const int w = 1920 / 4, h = 1080 / 3;
+        for (int i = 0; i < 12; ++i)
+            fill(QRect((i % 4) * w, (i / 4) * h, w, h), image.pixel((i % 4) * w, (i / 4) * h));
+        moveSquare();
         mvTimer.setInterval(40);
-        connect(&mvTimer, &QTimer::timeout, this, [this] {
-            mvX = (mvX + 16) % 1880;
-            update(0, 0, 1920, kBarHeight);
-        });
+        QObject::connect(&mvTimer, &QTimer::timeout, [this] { moveSquare(); });
         mvTimer.start();
     }
-
-protected:
-    void paintEvent(QPaintEvent *) override
+    ~RootPattern()
     {
-        QPainter painter(this);
-        painter.drawImage(0, 0, fields(size()));
-        painter.fillRect(0, 0, 1920, kBarHeight, Qt::black);
-        painter.fillRect(mvX, 0, kBarHeight, kBarHeight, Qt::white);
+        if (!mvDisplay)
+            return;
+        XFreeGC(mvDisplay, mvGc);
+        XCloseDisplay(mvDisplay);
     }
+    bool isValid() const { return mvDisplay != nullptr; }
 
 private:
+    void fill(const QRect &rect, QRgb colour)
+    {
+        XSetForeground(mvDisplay, mvGc, colour & 0xFFFFFF);
+        XFillRectangle(mvDisplay, mvRoot, mvGc, rect.x(), rect.y(), unsigned(rect.width()),
+                       unsigned(rect.height()));
+    }
+    void moveSquare()
+    {
+        mvX = (mvX + 16) % (1920 - kBarHeight);
+        fill(QRect(0, 0, 1920, kBarHeight), qRgb(0, 0, 0));
+        fill(QRect(mvX, 0, kBarHeight, kBarHeight), qRgb(255, 255, 255));
+        XFlush(mvDisplay);
+    }
+
+    Display *mvDisplay;
+    Window mvRoot = 0;
+    GC mvGc = nullptr;
     QTimer mvTimer;
     int mvX = 0;
 };
@@ -105,9 +128,8 @@ class TestSessionE2e : public QObject
 private slots:
     void mirrorsTheDesktop()
     {
-        PatternWindow window;
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        RootPattern pattern;
+        QVERIFY(pattern.isValid());
         TVKDesktop::mpResetDesktopConfig(nullptr);
         TempDir folder;
 
@@ -134,8 +156,8 @@ private slots:
         QTest::qWait(500);
         QVERIFY(data.records().size() <= jpegRecords.size() + 1);
 
-        const QImage expected =
-            fields(QSize(1920, 1080)).scaled(960, 528, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        // The fields drawn at the frame's size are the desktop's fields scaled to it.
+        const QImage expected = fields(QSize(960, 528));
         QVERIFY(expected.save(folder.file("expected.ppm"), "PPM"));
         for (size_t i = 0; i < jpegRecords.size(); ++i) {
             const PrismletDataReceiver::Record &r = jpegRecords[i];
