@@ -1,5 +1,7 @@
 #include "PrismletReceiver.h"
 
+#include "LoopbackListener.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -119,18 +121,9 @@ PrismletReceiver::~PrismletReceiver()
 
 bool PrismletReceiver::start()
 {
-    m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    m_listenFd = listenOnLoopback(&m_port);
     if (m_listenFd < 0)
         return false;
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(m_listenFd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
-        ::listen(m_listenFd, 4) != 0)
-        return false;
-    socklen_t length = sizeof address;
-    ::getsockname(m_listenFd, reinterpret_cast<sockaddr *>(&address), &length);
-    m_port = ntohs(address.sin_port);
     m_thread = std::thread(&PrismletReceiver::serve, this);
     return true;
 }

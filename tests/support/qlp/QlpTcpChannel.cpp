@@ -47,8 +47,11 @@ bool QlpTcpChannel::runHandshake(int fd)
 int QlpTcpChannel::Open()
 {
     std::lock_guard<std::mutex> guard(m_stateLock);
-    if (m_open)
+    // An open channel whose peer has gone connects again (a reconnect after a drop).
+    if (m_open && !m_peerGone)
         return 0;
+    m_open = false;
+    m_peerGone = false;
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -123,12 +126,16 @@ int QlpTcpChannel::Send(const void *data, int length)
 int QlpTcpChannel::Recv(void *buffer, int n)
 {
     const ssize_t got = ::recv(m_fd, buffer, static_cast<size_t>(n), 0);
+    if (got == 0)
+        m_peerGone = true;
     return static_cast<int>(got);
 }
 
 int QlpTcpChannel::Peek(void *buffer, int n)
 {
     const ssize_t got = ::recv(m_fd, buffer, static_cast<size_t>(n), MSG_PEEK);
+    if (got == 0)
+        m_peerGone = true;
     return static_cast<int>(got);
 }
 

@@ -8,8 +8,8 @@
 #include <string>
 
 // An IOChannel over a loopback TCP connection, for tests against the emulated receiver. Open
-// connects (again, after a Close) and, when a handshake is set, sends its 12 bytes and expects the
-// 12-byte answer within two seconds.
+// connects (again, after a Close or once the peer has closed) and, when a handshake is set, sends its 12
+// bytes and expects the 12-byte answer within two seconds.
 class QlpTcpChannel : public IOChannel
 {
 public:
@@ -34,6 +34,7 @@ private:
     std::mutex m_sendLock;
     std::mutex m_stateLock;
     std::atomic<int> m_fd{-1};
+    std::atomic<bool> m_peerGone{false};
     bool m_open = false;
     std::string m_handshakeSend;
     std::string m_handshakeExpect;
