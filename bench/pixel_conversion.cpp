@@ -35,8 +35,7 @@ bool pinToCore0()
     return sched_setaffinity(0, sizeof cores, &cores) == 0;
 }
 
-template <typename Convert>
-double msPerFrame(Convert convert)
+template <typename Convert> double msPerFrame(Convert convert)
 {
     QElapsedTimer timer;
     timer.start();
@@ -60,8 +59,8 @@ int main(int argc, char **argv)
                                     kWidth / 2, ours.v.data(), kWidth / 2);
     };
     auto convertTheirs = [&] {
-        libyuv::ARGBToI420(bgra, stride, theirs.y.data(), kWidth, theirs.u.data(), kWidth / 2, theirs.v.data(),
-                           kWidth / 2, kWidth, kHeight);
+        libyuv::ARGBToI420(bgra, stride, theirs.y.data(), kWidth, theirs.u.data(), kWidth / 2,
+                           theirs.v.data(), kWidth / 2, kWidth, kHeight);
     };
     convertOurs();
     convertTheirs();

@@ -135,6 +135,38 @@ private slots:
         QVERIFY(sameBytes(image, expectedRegion(mvScreen, region)));
     }
 
+    // Each image gets a segment of its own once and grabs land in it without the copy segment; a
+    // larger frame moves the image to a new one; the image or the source may go first.
+    void grabsStraightIntoTheImage()
+    {
+        auto owned = std::make_unique<platform::X11ScreenSource>(platform::openDisplay());
+        platform::X11ScreenSource *source = owned.get();
+        auto desktop = std::make_unique<TVKDesktop>(std::move(owned), nullptr);
+        auto first = std::make_unique<TVKScreenGrabberImage>(1);
+        TVKScreenGrabberImage second(2);
+        const QRect inner(17, 33, 301, 199);
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(desktop->mpGrabScreen(inner, false, first.get()));
+            QVERIFY(desktop->mpGrabScreen(inner, false, &second));
+        }
+        QVERIFY(sameBytes(*first, expectedRegion(mvScreen, inner)));
+        QVERIFY(sameBytes(second, expectedRegion(mvScreen, inner)));
+        QCOMPARE(source->directReads(), 4);
+        QCOMPARE(source->segmentsCreated(), 0);
+        QVERIFY(source->owns(second.mpGetAdoptedBuffer()));
+
+        first.reset();
+        const QRect whole = mvScreen.rect();
+        QVERIFY(desktop->mpGrabScreen(whole, false, &second));
+        QVERIFY(sameBytes(second, expectedRegion(mvScreen, whole)));
+        QCOMPARE(source->directReads(), 5);
+        QVERIFY(source->owns(second.mpGetAdoptedBuffer()));
+
+        desktop.reset();
+        QVERIFY(second.mpGetAdoptedBuffer());
+        QVERIFY(sameBytes(second, expectedRegion(mvScreen, whole)));
+    }
+
     void equalSizesReuseTheSegment()
     {
         platform::X11ScreenSource source(platform::openDisplay());
