@@ -17,8 +17,8 @@
 namespace {
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
-constexpr int kRounds = 15;
-constexpr int kFramesPerRound = 40;
+constexpr int kRounds = 100;
+constexpr int kFramesPerRound = 5;
 
 struct Planes
 {

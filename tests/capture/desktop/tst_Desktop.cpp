@@ -115,6 +115,8 @@ private slots:
             QTest::addRow("%s inner", method) << shared << QRect(17, 33, 301, 199);
             QTest::addRow("%s over the bottom right", method) << shared << QRect(w - 50, h - 30, 120, 90);
             QTest::addRow("%s over the top left", method) << shared << QRect(-40, -20, 100, 60);
+            QTest::addRow("%s whole rows over the top", method) << shared << QRect(0, -20, w, 60);
+            QTest::addRow("%s whole rows over the bottom", method) << shared << QRect(0, h - 30, w, 90);
             QTest::addRow("%s off the screen", method) << shared << QRect(w + 10, 0, 64, 64);
         }
     }
