@@ -2,7 +2,7 @@
 // libx264 on one 1920x1080 Xvfb showing moving content. Both capturers are pinned to cores 0 and 1;
 // the X server's CPU time counts on each side. Prints max fps (rate 0 against -framerate 1000),
 // CPU seconds per delivered frame at 30 fps, our capture-to-server latency and the ratios.
-// Targets: max fps >= 1.3x ffmpeg's, CPU per frame <= 0.8x ffmpeg's, latency p95 <= 50 ms.
+// Targets: max fps >= 2x ffmpeg's, CPU per frame <= 0.6x ffmpeg's, latency p95 <= 50 ms.
 #include "FrameGenerator.h"
 #include "GrabberFixtures.h"
 #include "TVKH264Codec.h"
@@ -297,10 +297,10 @@ int main(int argc, char **argv)
 
     std::printf("capture pipeline, 1920x1080 H.264, %d s per run, X server CPU counted on both sides\n",
                 kSeconds);
-    std::printf("  max fps:            ours %.1f   ffmpeg %.1f   ratio %.2fx (target >= 1.3x)\n", oursMax.fps,
+    std::printf("  max fps:            ours %.1f   ffmpeg %.1f   ratio %.2fx (target >= 2x)\n", oursMax.fps,
                 ffmpegMax.fps, ffmpegMax.fps > 0 ? oursMax.fps / ffmpegMax.fps : 0.0);
     std::printf("  at 30 fps:          ours %.1f fps  ffmpeg %.1f fps\n", ours30.fps, ffmpeg30.fps);
-    std::printf("  CPU s per frame:    ours %.4f   ffmpeg %.4f   ratio %.2fx (target <= 0.8x)\n",
+    std::printf("  CPU s per frame:    ours %.4f   ffmpeg %.4f   ratio %.2fx (target <= 0.6x)\n",
                 ours30.cpuPerFrame, ffmpeg30.cpuPerFrame,
                 ffmpeg30.cpuPerFrame > 0 ? ours30.cpuPerFrame / ffmpeg30.cpuPerFrame : 0.0);
     std::printf("  latency at 30 fps:  p50 %d ms   p95 %d ms (target p95 <= 50 ms)\n",

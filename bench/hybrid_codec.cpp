@@ -1,46 +1,92 @@
 // The hybrid codec on a whole-screen change of a 1080p text desktop and of a full-screen photo, in
-// the hybrid and the JPEG-only mode, on 1, 2 and all cores: ms/frame and bytes/frame. cjpeg at
-// quality 50 on the photo frame is printed alongside. Figures to guide tuning; no target.
+// the hybrid and the JPEG-only mode, pinned to 1, 2 and 8 cores (as many as the machine has):
+// ms/frame and bytes/frame, best of several rounds. The reference is a plain JPEG of the whole photo
+// frame at the codec's quality, through the same JPEG writer on one thread. Targets: time never
+// grows with more cores; hybrid photo <= 1.3x the plain JPEG on 1 core and <= 1.3x the JPEG mode
+// on each core count; 2 cores >= 1.6x and 8 cores >= 3x faster than 1 (text and photo). cjpeg at
+// quality 50 on the photo frame is printed alongside.
 #include "FrameGenerator.h"
 #include "TVKHybridCodec.h"
 #include "TVKScreenGrabberImage.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QThreadPool>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <sched.h>
+#include <utility>
 
 namespace {
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 // Fewer frames than the adaptation needs to switch modes by itself.
 constexpr int kFrames = 8;
+constexpr int kRounds = 6;
 
-void measure(const char *content, const QImage &picture, int mode, int cores)
+bool pinToCores(int cores)
 {
-    TVKScreenGrabberImage image(1);
-    image.mpSetProperties(kWidth, kHeight, QImage::Format_RGB32);
-    std::memcpy(image.mpGetBuffer(), picture.constBits(), size_t(image.mpGetByteSize()));
-    TVKHybridCodec codec;
-    codec.mpSetModeAndTileSize(mode, 128);
-    codec.mpSetMultiThreaded(cores > 1);
-    QThreadPool::globalInstance()->setMaxThreadCount(cores);
-    qint64 bytes = 0;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int core = 0; core < cores; ++core)
+        CPU_SET(core, &set);
+    return sched_setaffinity(0, sizeof set, &set) == 0;
+}
+
+// One codec set up for one content, mode and core count; keeps its best ms/frame over the rounds.
+struct Case
+{
+    const char *mvContent;
+    int mvMode;
+    TVKScreenGrabberImage mvImage{1};
+    TVKHybridCodec mvCodec;
+    double mvBest = 1e9;
+    double mvBytes = 0;
+
+    Case(const char *content, const QImage &picture, int mode, int cores) : mvContent(content), mvMode(mode)
+    {
+        mvImage.mpSetProperties(kWidth, kHeight, QImage::Format_RGB32);
+        std::memcpy(mvImage.mpGetBuffer(), picture.constBits(), size_t(mvImage.mpGetByteSize()));
+        mvCodec.mpSetModeAndTileSize(mode, 128);
+        mvCodec.mpSetMultiThreaded(cores > 1);
+        mvCodec.mpSetThreadCount(cores);
+    }
+    void mpRound()
+    {
+        qint64 bytes = 0;
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < kFrames; ++i) {
+            // A fresh codec state each round: the adaptation never sees more than kFrames frames.
+            mvCodec.mpBeginFrame(kWidth, kHeight);
+            mvCodec.mpEncode(0, &mvImage, QRect(0, 0, kWidth, kHeight));
+            mvCodec.mpEndFrame();
+            bytes += mvCodec.mpGetOutput()->size();
+        }
+        mvBest = std::min(mvBest, double(timer.nsecsElapsed()) / 1e6 / kFrames);
+        mvBytes = double(bytes) / kFrames;
+        mvCodec.mpSetModeAndTileSize(mvMode, 128);
+    }
+};
+
+// A plain JPEG of the whole frame at the codec's secondary quality, on one thread: ms/frame.
+double plainJpeg(const QImage &picture)
+{
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < kFrames; ++i) {
-        codec.mpBeginFrame(kWidth, kHeight);
-        codec.mpEncode(0, &image, QRect(0, 0, kWidth, kHeight));
-        codec.mpEndFrame();
-        bytes += codec.mpGetOutput()->size();
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "jpeg", 50);
     }
-    std::printf("%-8s %-7s %2d cores: %8.2f ms/frame %10.0f bytes/frame\n", content, mode ? "JPEG" : "hybrid",
-                cores, double(timer.nsecsElapsed()) / 1e6 / kFrames, double(bytes) / kFrames);
+    return double(timer.nsecsElapsed()) / 1e6 / kFrames;
 }
 
 void cjpegReference(const QImage &photo)
@@ -67,13 +113,50 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     const QImage desktop = gfDesktopFrame(kWidth, kHeight, 0);
     const QImage photo = gfPhotoFrame(kWidth, kHeight, 0);
-    const int all = QThread::idealThreadCount();
-    for (int cores : {1, 2, all}) {
-        for (int mode : {TVKHybridCodec::ModeHybrid, TVKHybridCodec::ModeJPEG}) {
-            measure("text", desktop, mode, cores);
-            measure("photo", photo, mode, cores);
+    const int available = QThread::idealThreadCount();
+    std::map<std::pair<int, int>, double> hybrid; // (content, cores)
+    std::map<int, double> jpegMode;               // photo, by cores
+    double plain = 1e9;
+    for (int cores : {1, 2, 8}) {
+        if (cores > available)
+            continue;
+        if (!pinToCores(cores))
+            std::fprintf(stderr, "could not pin to %d cores; figures are unpinned\n", cores);
+        Case cases[] = {{"text", desktop, TVKHybridCodec::ModeHybrid, cores},
+                        {"text", desktop, TVKHybridCodec::ModeJPEG, cores},
+                        {"photo", photo, TVKHybridCodec::ModeHybrid, cores},
+                        {"photo", photo, TVKHybridCodec::ModeJPEG, cores}};
+        // Interleaved rounds, so that the machine's changing load hits every case alike.
+        for (int round = 0; round < kRounds; ++round) {
+            for (Case &c : cases)
+                c.mpRound();
+            if (cores == 1)
+                plain = std::min(plain, plainJpeg(photo));
         }
+        if (cores == 1)
+            std::printf("plain JPEG of the photo frame, 1 thread: %.2f ms/frame\n", plain);
+        for (const Case &c : cases)
+            std::printf("%-8s %-7s %2d cores: %8.2f ms/frame %10.0f bytes/frame\n", c.mvContent,
+                        c.mvMode ? "JPEG" : "hybrid", cores, c.mvBest, c.mvBytes);
+        hybrid[{0, cores}] = cases[0].mvBest;
+        hybrid[{1, cores}] = cases[2].mvBest;
+        jpegMode[cores] = cases[3].mvBest;
     }
+    pinToCores(available);
+    for (int content : {0, 1}) {
+        const char *name = content ? "photo" : "text";
+        const double one = hybrid[{content, 1}];
+        if (hybrid.count({content, 2}))
+            std::printf("%s hybrid speed-up 1 -> 2 cores: %.2fx (target >= 1.6x)\n", name,
+                        one / hybrid[{content, 2}]);
+        if (hybrid.count({content, 8}))
+            std::printf("%s hybrid speed-up 1 -> 8 cores: %.2fx (target >= 3x)\n", name,
+                        one / hybrid[{content, 8}]);
+    }
+    std::printf("photo hybrid / plain JPEG, 1 core: %.2fx (target <= 1.3x)\n", hybrid[{1, 1}] / plain);
+    for (const auto &entry : jpegMode)
+        std::printf("photo hybrid / JPEG mode, %d cores: %.2fx (target <= 1.3x)\n", entry.first,
+                    hybrid[{1, entry.first}] / entry.second);
     cjpegReference(photo);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <utility>
 
 namespace {
 constexpr int cScratchBytes = 650;
@@ -53,16 +54,18 @@ TVKConnection::~TVKConnection()
     mvBandwidthTimer = nullptr;
 }
 
-bool TVKConnection::mfWriteBlock(const char *payload, quint32 length, quint8 type)
+bool TVKConnection::mfWriteBlock(const QByteArray &payload, quint8 type)
 {
     if (!mvDevice->mpIsConnected())
         return false;
+    const auto length = static_cast<quint32>(payload.size());
     const char header[5] = {static_cast<char>(length >> 24), static_cast<char>(length >> 16),
                             static_cast<char>(length >> 8), static_cast<char>(length),
                             static_cast<char>(type)};
     const int headerSize = mvTyped ? 5 : 4;
     mvDevice->mpWriteData(header, headerSize);
-    mvDevice->mpWriteData(payload, length);
+    // The array itself, which a socket can queue without copying the payload.
+    mvDevice->mpWriteData(payload);
     mvDevice->mpFlush();
     mvBytesSent += headerSize + length;
     return true;
@@ -72,13 +75,12 @@ bool TVKConnection::mpSendDataBlock(const QByteArray *block, quint8 type)
 {
     if (!block)
         return false;
-    return mfWriteBlock(block->constData(), static_cast<quint32>(block->size()), type);
+    return mfWriteBlock(*block, type);
 }
 
 bool TVKConnection::mpSendMessage(const QString &text, quint8 type)
 {
-    const QByteArray bytes = text.toUtf8();
-    return mfWriteBlock(bytes.constData(), static_cast<quint32>(bytes.size()), type);
+    return mfWriteBlock(text.toUtf8(), type);
 }
 
 bool TVKConnection::mpSendRawData(const QByteArray &data)
@@ -152,16 +154,19 @@ void TVKConnection::mpOnError(const QString &error)
         mvDelegate->mpHandleError(this, error);
 }
 
-bool TVKConnection::mfEnsureBlockBuffer(quint32 length)
+bool TVKConnection::mfPrepareBlock(quint32 length)
 {
-    if (mvBlockCapacity >= length)
+    // The memory of the last block is reused unless the delegate kept a copy of it.
+    if (mvBlock.isDetached() && quint32(mvBlock.capacity()) >= length) {
+        mvBlock.resize(static_cast<int>(length));
         return true;
-    mvBlockBuffer.reset();
-    mvBlockCapacity = 0;
-    mvBlockBuffer.reset(new (std::nothrow) char[length]);
-    if (!mvBlockBuffer)
+    }
+    try {
+        mvBlock = QByteArray(static_cast<int>(length), Qt::Uninitialized);
+    } catch (const std::bad_alloc &) {
+        mvBlock = QByteArray();
         return false;
-    mvBlockCapacity = length;
+    }
     return true;
 }
 
@@ -193,7 +198,7 @@ bool TVKConnection::mfReadHeader(quint32 &available)
         return false;
     }
     if (mvBlockLength > 0) {
-        if (!mfEnsureBlockBuffer(mvBlockLength)) {
+        if (!mfPrepareBlock(mvBlockLength)) {
             gfLog(gLogError, QStringLiteral("Could not allocate %1 bytes for connection %2.")
                                  .arg(mvBlockLength)
                                  .arg(mvName));
@@ -228,7 +233,7 @@ void TVKConnection::mpOnReadyRead()
 
         const quint32 take = std::min(mvBlockLength - mvBlockReceived, available);
         if (take > 0) {
-            const qint64 got = mvDevice->mpRead(mvBlockBuffer.get() + mvBlockReceived, take);
+            const qint64 got = mvDevice->mpRead(mvBlock.data() + mvBlockReceived, take);
             const quint32 read = got > 0 ? static_cast<quint32>(got) : 0;
             mvBlockReceived += read;
             mvBytesReceived += read;
@@ -247,10 +252,13 @@ void TVKConnection::mpOnReadyRead()
         if (mvReading) {
             mvReading = false;
             if (mvBlockLength != 0 && mvDelegate) {
-                QByteArray block(mvBlockBuffer.get(), static_cast<int>(mvBlockLength));
+                // Handed over without a copy; the delegate may keep it or even delete us meanwhile.
+                QByteArray block = std::exchange(mvBlock, QByteArray());
                 mvDelegate->mpHandleDataBlockReceived(this, block, mvBlockType);
                 if (!self)
                     return;
+                if (block.isDetached())
+                    mvBlock = std::move(block);
             }
         }
         if (available == 0)

@@ -84,9 +84,10 @@ private slots:
     void mpOnBandwidthMeasurementTimeout();
 
 private:
-    bool mfWriteBlock(const char *payload, quint32 length, quint8 type);
+    bool mfWriteBlock(const QByteArray &payload, quint8 type);
     bool mfReadHeader(quint32 &available);
-    bool mfEnsureBlockBuffer(quint32 length);
+    // Sizes mvBlock to length bytes; false when the memory cannot be had.
+    bool mfPrepareBlock(quint32 length);
     void mfRestartBandwidthTimer();
 
     TVKAbstractConnection *mvDevice;
@@ -95,8 +96,8 @@ private:
     QString mvPeerAddress;
     bool mvTyped;
 
-    std::unique_ptr<char[]> mvBlockBuffer;
-    quint32 mvBlockCapacity = 0;
+    // The block being read, handed to the delegate once whole.
+    QByteArray mvBlock;
     bool mvReading = false;
     quint8 mvBlockType = 0;
     quint32 mvBlockLength = 0;

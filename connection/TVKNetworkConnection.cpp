@@ -42,6 +42,13 @@ qint64 TVKNetworkConnection::mpWriteData(const char *data, qint64 length)
     return TVKQIODeviceForwarder::mpWriteData(data, length);
 }
 
+qint64 TVKNetworkConnection::mpWriteData(const QByteArray &data)
+{
+    if (!mvConnected)
+        return 0;
+    return TVKQIODeviceForwarder::mpWriteData(data);
+}
+
 bool TVKNetworkConnection::mpIsConnected()
 {
     return mvSocket->state() == QAbstractSocket::ConnectedState;

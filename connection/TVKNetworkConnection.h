@@ -28,7 +28,7 @@ public:
 
     // Writes only while connected; 0 otherwise. The byte-array write is the socket's own.
     qint64 mpWriteData(const char *data, qint64 length) override;
-    using TVKQIODeviceForwarder::mpWriteData;
+    qint64 mpWriteData(const QByteArray &data) override;
 
     bool mpIsConnected() override;
     // Host names are resolved by the socket. The descriptor is sent on the first connect only.

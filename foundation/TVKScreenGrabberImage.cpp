@@ -1,6 +1,7 @@
 #include "TVKScreenGrabberImage.h"
 
 #include "ICLoggerModel.h"
+#include "platform/ScreenSource.h"
 
 #include <climits>
 #include <cstdlib>
@@ -14,7 +15,28 @@ TVKScreenGrabberImage::TVKScreenGrabberImage(int id, TimestampCallback callback,
 
 TVKScreenGrabberImage::~TVKScreenGrabberImage()
 {
-    std::free(mvBuffer);
+    mfReleaseBuffer();
+}
+
+void TVKScreenGrabberImage::mfReleaseBuffer()
+{
+    if (mvAdopted)
+        mvAdopted.reset();
+    else
+        std::free(mvBuffer);
+    mvBuffer = nullptr;
+}
+
+void TVKScreenGrabberImage::mpAdoptBuffer(std::unique_ptr<platform::ScreenBuffer> buffer)
+{
+    if (!buffer || !buffer->data() || buffer->size() < mvCapacity)
+        return;
+    if (mvBuffer && mvSize > 0)
+        std::memcpy(buffer->data(), mvBuffer, static_cast<size_t>(mvSize));
+    mfReleaseBuffer();
+    mvBuffer = buffer->data();
+    mvCapacity = static_cast<int>(qMin<qint64>(buffer->size(), INT_MAX));
+    mvAdopted = std::move(buffer);
 }
 
 bool TVKScreenGrabberImage::mpSetProperties(int width, int height, QImage::Format format)
@@ -56,7 +78,7 @@ bool TVKScreenGrabberImage::mpSetProperties(int width, int height, QImage::Forma
                                  .arg(bytesPerPixel));
             return false;
         }
-        std::free(mvBuffer);
+        mfReleaseBuffer();
         mvBuffer = static_cast<uchar *>(buffer);
         mvCapacity = static_cast<int>(size);
     }

@@ -5,6 +5,12 @@
 #include <QImage>
 #include <QSize>
 
+#include <memory>
+
+namespace platform {
+class ScreenBuffer;
+}
+
 // A raw image that capture code writes directly. Rows lie top to bottom, bytes-per-line apart;
 // 4-byte pixels are blue, green, red, alpha in memory; RGB888 rows are padded to 4 bytes.
 // Only the thread currently working on a frame touches the pixels.
@@ -22,6 +28,12 @@ public:
     bool mpSetProperties(int width, int height, QImage::Format format);
     // Zeroes the whole buffer.
     void mpClear();
+    // Moves the pixels into memory a screen source made, so that its grabs need no copy: the
+    // buffer must hold at least the current capacity; the bytes in use are copied over. The image
+    // keeps it until a larger one is needed. A null buffer changes nothing.
+    void mpAdoptBuffer(std::unique_ptr<platform::ScreenBuffer> buffer);
+    // The adopted memory, or null while the pixels live in the image's own allocation.
+    const platform::ScreenBuffer *mpGetAdoptedBuffer() const { return mvAdopted.get(); }
 
     int mpGetWidth() const { return mvWidth; }
     int mpGetHeight() const { return mvHeight; }
@@ -43,7 +55,10 @@ public:
     QImage mpToQImage() const;
 
 private:
+    void mfReleaseBuffer();
+
     uchar *mvBuffer = nullptr;
+    std::unique_ptr<platform::ScreenBuffer> mvAdopted;
     int mvCapacity = 0;
     int mvWidth = -1;
     int mvHeight = -1;

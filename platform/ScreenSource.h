@@ -9,6 +9,16 @@
 
 namespace platform {
 
+// Memory a screen source reads into without a copy of its own (a segment the display server writes
+// into). It may outlive its source and may be freed on any thread.
+class ScreenBuffer
+{
+public:
+    virtual ~ScreenBuffer() = default;
+    virtual uchar *data() const = 0;
+    virtual qint64 size() const = 0;
+};
+
 // Reads rectangles of the local screen as 32-bit pixels (bytes blue, green, red and one ignored
 // byte, top row first). One source belongs to one thread.
 class ScreenSource
@@ -23,6 +33,21 @@ public:
     virtual bool grab(const QRect &rect, uchar *destination, int bytesPerLine) = 0;
     // How the last grab read the screen (for the log when it changes), e.g. "MIT-SHM".
     virtual QString method() const = 0;
+
+    // Memory of at least bytes that later grabs fill directly when a rectangle lands in it whole
+    // (rows bytesPerLine = width * 4 apart); null when this source has none to offer and the
+    // caller keeps its own memory.
+    virtual std::unique_ptr<ScreenBuffer> createBuffer(qint64 bytes)
+    {
+        Q_UNUSED(bytes)
+        return nullptr;
+    }
+    // Whether buffer is one this source made (null: no).
+    virtual bool owns(const ScreenBuffer *buffer) const
+    {
+        Q_UNUSED(buffer)
+        return false;
+    }
 };
 
 // Blackens what the buffer of rect holds outside area (both desktop coordinates, area inside rect),

@@ -12,6 +12,8 @@ packages=(
     qtbase5-dev qtbase5-dev-tools
     # image rescaling
     libswscale-dev libavutil-dev
+    # BGRA to I420 in front of the H.264 encoder
+    libyuv-dev
     # independent checks of the image helpers
     python3-pil
     # reference AES-GCM frames for the secure control channel's known-answer tests

@@ -4,7 +4,6 @@
 #include "TVKScreenGrabberImage.h"
 
 #include <QDataStream>
-#include <QHash>
 #include <QList>
 
 #include <cstdlib>
@@ -94,6 +93,41 @@ void gfWriteRLEBlock(const RLE_Block *block, QByteArray *output)
 }
 
 namespace {
+// The colour table's index of each colour seen in a tile: open addressing over twice the 256
+// colours a block can hold. Every colour carries an opaque alpha, so 0 marks a free slot.
+class ColourIndex
+{
+public:
+    ColourIndex() { std::memset(mvKeys, 0, sizeof mvKeys); }
+
+    // The index of colour, or -1 when it is new.
+    int mpFind(quint32 colour) const
+    {
+        for (quint32 slot = mfSlot(colour);; slot = (slot + 1) & kMask) {
+            if (mvKeys[slot] == colour)
+                return mvValues[slot];
+            if (mvKeys[slot] == 0)
+                return -1;
+        }
+    }
+    void mpInsert(quint32 colour, uchar index)
+    {
+        quint32 slot = mfSlot(colour);
+        while (mvKeys[slot] != 0)
+            slot = (slot + 1) & kMask;
+        mvKeys[slot] = colour;
+        mvValues[slot] = index;
+    }
+
+private:
+    static constexpr quint32 kBits = 9;
+    static constexpr quint32 kMask = (1u << kBits) - 1;
+    static quint32 mfSlot(quint32 colour) { return (colour * 0x9E3779B1u) >> (32 - kBits); }
+
+    quint32 mvKeys[1u << kBits];
+    uchar mvValues[1u << kBits];
+};
+
 // Per-call coding state; gives up by answering false from the step functions.
 class TileCoder
 {
@@ -105,7 +139,7 @@ public:
     {
         RLE_Block &b = *mvBlock;
         if (b.mvSpanCount == 0) {
-            mvIndexOf.insert(color, 0);
+            mvIndexOf.mpInsert(color, 0);
             mvEstimate += 4;
             b.mvColors[0] = color;
             b.mvColorCount = 1;
@@ -129,9 +163,9 @@ public:
         ++b.mvSpanCount;
         span[1] = 1;
         mvPrevious = color;
-        const auto known = mvIndexOf.constFind(color);
-        if (known != mvIndexOf.constEnd()) {
-            span[0] = known.value();
+        const int known = mvIndexOf.mpFind(color);
+        if (known >= 0) {
+            span[0] = uchar(known);
             return true;
         }
         if (b.mvColorCount == 256)
@@ -139,7 +173,7 @@ public:
         span[0] = uchar(b.mvColorCount);
         mvEstimate += 4;
         b.mvColors[b.mvColorCount] = color;
-        mvIndexOf.insert(color, uchar(b.mvColorCount));
+        mvIndexOf.mpInsert(color, uchar(b.mvColorCount));
         ++b.mvColorCount;
         return true;
     }
@@ -148,7 +182,7 @@ public:
 
 private:
     RLE_Block *mvBlock;
-    QHash<quint32, uchar> mvIndexOf;
+    ColourIndex mvIndexOf;
     quint32 mvEstimate = 1;
     quint32 mvPrevious = 0;
 };

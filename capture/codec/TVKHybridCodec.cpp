@@ -4,58 +4,51 @@
 #include "RLE_Block.h"
 #include "TVKImageHelpers.h"
 #include "TVKScreenGrabberImage.h"
+#include "TVKTileWorkers.h"
 #include "TVKTimestampProvider.h"
 
 #include <QBuffer>
 #include <QDataStream>
 #include <QImage>
 #include <QImageWriter>
-#include <QtConcurrent>
+#include <QThread>
 
 #include <cmath>
+#include <vector>
 
 namespace {
-struct _RLEEncodingTask
+// The image's pixels inside rect, read where they lie (the frame image is only read); a rectangle
+// reaching outside the image is copied out with black in the missing part.
+QImage pixelsOf(const TVKScreenGrabberImage *image, const QRect &rect)
 {
-    TVKScreenGrabberImage *mvImage;
-    QRect mvTile;
-    int mvTileIndex;
-};
-
-struct _RLEEncodingResult
-{
-    bool mvFailed;
-    QByteArray mvBlock;
-    QRect mvTile;
-    int mvTileIndex;
-};
-
-struct _JPEGEncodingTask
-{
-    TVKScreenGrabberImage *mvImage;
-    QRect mvRect;
-    int mvQuality;
-};
-
-struct _PNGEncodingTask
-{
-    TVKScreenGrabberImage *mvImage;
-    QRect mvRect;
-};
-
-_RLEEncodingResult encodeRLETask(const _RLEEncodingTask &task)
-{
-    _RLEEncodingResult result{false, QByteArray(), task.mvTile, task.mvTileIndex};
-    result.mvFailed = !gfEncodeRLETile(task.mvImage, task.mvTile, &result.mvBlock);
-    return result;
+    const QRect bounds(0, 0, image->mpGetWidth(), image->mpGetHeight());
+    if (!bounds.contains(rect)) {
+        const QImage whole(image->mpGetBuffer(), bounds.width(), bounds.height(), image->mpGetBytesPerLine(),
+                           image->mpGetFormat());
+        return whole.copy(rect);
+    }
+    const uchar *first =
+        image->mpGetScanLine(rect.top()) + qptrdiff(rect.left()) * image->mpGetBytesPerPixel();
+    return QImage(first, rect.width(), rect.height(), image->mpGetBytesPerLine(), image->mpGetFormat());
 }
 
-// The image's pixels inside rect as a QImage of their own; the frame image is only read.
-QImage copyOut(TVKScreenGrabberImage *image, const QRect &rect)
+// The first rectangle cut across its longer side into pieces, which go after the others: it is
+// usually the largest, and pieces of it even out the parallel work.
+QList<QRect> spreadFirst(QList<QRect> rectangles, int threads)
 {
-    const QImage view(image->mpGetBuffer(), image->mpGetWidth(), image->mpGetHeight(),
-                      image->mpGetBytesPerLine(), image->mpGetFormat());
-    return view.copy(rect);
+    if (rectangles.isEmpty())
+        return rectangles;
+    const QRect first = rectangles.takeFirst();
+    const bool across = first.width() > first.height();
+    const int length = across ? first.width() : first.height();
+    const int pieces = std::max(2, std::min(threads, length / 128));
+    for (int i = 0; i < pieces; ++i) {
+        const int from = int(qint64(length) * i / pieces);
+        const int to = int(qint64(length) * (i + 1) / pieces);
+        rectangles << (across ? QRect(first.x() + from, first.y(), to - from, first.height())
+                              : QRect(first.x(), first.y() + from, first.width(), to - from));
+    }
+    return rectangles;
 }
 
 bool encodeImageBlock(TVKScreenGrabberImage *image, const QRect &rect, quint8 type, const char *format,
@@ -66,7 +59,7 @@ bool encodeImageBlock(TVKScreenGrabberImage *image, const QRect &rect, quint8 ty
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!copyOut(image, rect).save(&buffer, format, quality)) {
+    if (!pixelsOf(image, rect).save(&buffer, format, quality)) {
         gfLog(gLogWarn, QStringLiteral("Could not convert image to %1").arg(QLatin1String(format)));
         return false;
     }
@@ -95,7 +88,8 @@ bool gfEncodePNGTile(TVKScreenGrabberImage *image, const QRect &rect, QByteArray
 
 TVKHybridCodec::TVKHybridCodec()
     : TVKCodec(QStringLiteral("HYBRID")), mvOutput(new QByteArray), mvOwnsOutput(true),
-      mvOwnClock(new TVKTimerTimestampProvider), mvClock(mvOwnClock.get())
+      mvOwnClock(new TVKTimerTimestampProvider), mvClock(mvOwnClock.get()),
+      mvThreadCount(std::max(1, QThread::idealThreadCount()))
 {
 }
 
@@ -230,16 +224,28 @@ void TVKHybridCodec::mfEncodeTiles(TVKScreenGrabberImage *image, const QList<QPa
             take(gfEncodeRLETile(image, tile.first, mvOutput), tile.first, tile.second);
         return;
     }
-    QVector<_RLEEncodingTask> tasks;
-    tasks.reserve(tiles.size());
-    for (const auto &tile : tiles)
-        tasks.append(_RLEEncodingTask{image, tile.first, tile.second});
-    const QVector<_RLEEncodingResult> results = QtConcurrent::blockingMapped(tasks, encodeRLETask);
-    for (const _RLEEncodingResult &result : results) {
-        if (!result.mvFailed)
-            mvOutput->append(result.mvBlock);
-        take(!result.mvFailed, result.mvTile, result.mvTileIndex);
+    std::vector<QByteArray> blocks(size_t(tiles.size()));
+    std::vector<char> coded(size_t(tiles.size()), 0);
+    mfWorkers()->mpRun(tiles.size(), [&](int i) {
+        coded[size_t(i)] = gfEncodeRLETile(image, tiles[i].first, &blocks[size_t(i)]);
+    });
+    for (int i = 0; i < tiles.size(); ++i) {
+        if (coded[size_t(i)])
+            mvOutput->append(blocks[size_t(i)]);
+        take(coded[size_t(i)], tiles[i].first, tiles[i].second);
     }
+}
+
+TVKTileWorkers *TVKHybridCodec::mfWorkers()
+{
+    if (!mvWorkers || mvWorkers->mpGetThreadCount() != mvThreadCount)
+        mvWorkers = std::make_unique<TVKTileWorkers>(mvThreadCount);
+    return mvWorkers.get();
+}
+
+void TVKHybridCodec::mpSetThreadCount(int threads)
+{
+    mvThreadCount = std::max(1, threads);
 }
 
 QList<QRect> TVKHybridCodec::mfMergeMarkedTiles(QVector<uchar> &mask, int rows, int columns,
@@ -272,37 +278,18 @@ QRegion TVKHybridCodec::mfEncodeImageBlocks(TVKScreenGrabberImage *image, const 
         }
         return region;
     }
-    // The first rectangle is usually the largest: halving it evens out the parallel work.
-    QList<QRect> tasks = rectangles;
-    if (!tasks.isEmpty()) {
-        const QRect first = tasks.takeFirst();
-        if (first.width() > first.height()) {
-            const int left = first.width() / 2;
-            tasks << QRect(first.x(), first.y(), left, first.height())
-                  << QRect(first.x() + left, first.y(), first.width() - left, first.height());
-        } else {
-            const int top = first.height() / 2;
-            tasks << QRect(first.x(), first.y(), first.width(), top)
-                  << QRect(first.x(), first.y() + top, first.width(), first.height() - top);
-        }
-    }
-    struct Result
-    {
-        bool mvWritten;
-        QByteArray mvBlock;
-        QRect mvRect;
-    };
-    std::function<Result(const QRect &)> encode = [image, quality, jpeg](const QRect &rect) {
-        Result result{false, QByteArray(), rect};
-        result.mvWritten = jpeg ? gfEncodeJPEGTile(image, rect, quality, &result.mvBlock)
-                                : gfEncodePNGTile(image, rect, &result.mvBlock);
-        return result;
-    };
-    const QList<Result> results = QtConcurrent::blockingMapped<QList<Result>>(tasks, encode);
-    for (const Result &result : results) {
-        mvOutput->append(result.mvBlock);
-        if (result.mvWritten && result.mvRect.isValid())
-            typeArea += area(result.mvRect);
+    const QList<QRect> tasks = spreadFirst(rectangles, mvThreadCount);
+    std::vector<QByteArray> blocks(size_t(tasks.size()));
+    std::vector<char> written(size_t(tasks.size()), 0);
+    mfWorkers()->mpRun(tasks.size(), [&](int i) {
+        QByteArray *block = &blocks[size_t(i)];
+        written[size_t(i)] = jpeg ? gfEncodeJPEGTile(image, tasks[i], quality, block)
+                                  : gfEncodePNGTile(image, tasks[i], block);
+    });
+    for (int i = 0; i < tasks.size(); ++i) {
+        mvOutput->append(blocks[size_t(i)]);
+        if (written[size_t(i)] && tasks[i].isValid())
+            typeArea += area(tasks[i]);
     }
     return region;
 }

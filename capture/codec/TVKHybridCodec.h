@@ -10,13 +10,14 @@
 class QImage;
 class TVKTimestampProvider;
 class HybridBlockReader;
+class TVKTileWorkers;
 
 // The codec of TVKCodecType 1. Codes the changed area of a frame as square tiles: few-colour tiles
 // as RLE blocks, the rest merged into rectangles sent as JPEG (or PNG in the PNG mode). JPEG areas
 // go out at the secondary quality first and are re-sent at the image quality once they have stayed
 // unchanged for half a second. When nearly everything ends up as JPEG anyway the codec switches
 // itself to JPEG only and probes the hybrid mode every three seconds. Multi-threaded, tile coding
-// runs on the global thread pool and has finished when mpEncode returns.
+// runs on threads of the codec's own and has finished when mpEncode returns.
 //
 // The decoder half (mpDecode) reads the frames back into a picture kept from call to call.
 // One thread at a time.
@@ -39,6 +40,9 @@ public:
     void mpSetSecondaryImageQuality(int quality) { mvSecondaryImageQuality = quality; }
     // The clock of the quality updates and of the JPEG-mode probes; not owned. Null: a clock of its own.
     void mpSetClock(TVKTimestampProvider *clock);
+    // How many threads a multi-threaded codec codes with, the calling one included (at least 1);
+    // one per core unless set.
+    void mpSetThreadCount(int threads);
 
     void mpBeginFrame(int width, int height) override;
     void mpEndFrame() override;
@@ -73,6 +77,7 @@ private:
     void mfEncodeTiles(TVKScreenGrabberImage *image, const QList<QPair<QRect, int>> &tiles,
                        QVector<uchar> &mask, QRegion &rleRegion);
     QList<QRect> mfMergeMarkedTiles(QVector<uchar> &mask, int rows, int columns, const QRect &rect) const;
+    TVKTileWorkers *mfWorkers();
     QRegion mfEncodeImageBlocks(TVKScreenGrabberImage *image, const QList<QRect> &rectangles, bool jpeg);
     void mfDropQualityUpdates(const QRegion &region);
     void mfAddQualityUpdates(const QRegion &region);
@@ -101,6 +106,8 @@ private:
     quint32 mvSwitchTimerStart = 0;
     std::unique_ptr<TVKTimestampProvider> mvOwnClock;
     TVKTimestampProvider *mvClock = nullptr;
+    int mvThreadCount;
+    std::unique_ptr<TVKTileWorkers> mvWorkers;
 };
 
 // Appends a JPEG (type 1) or PNG (type 2) block of the image's pixels inside rect. Answers false

@@ -77,6 +77,9 @@ bool TVKDesktop::mfCopyScreen(const QRect &aRegion, TVKScreenGrabberImage *apIma
     }
     if (!mvScreen)
         return false;
+    // An image backed by the source's own memory is read into without a copy.
+    if (!mvScreen->owns(apImage->mpGetAdoptedBuffer()))
+        apImage->mpAdoptBuffer(mvScreen->createBuffer(apImage->mpGetCapacity()));
     const QRect region(aRegion.topLeft(), QSize(apImage->mpGetWidth(), apImage->mpGetHeight()));
     const bool copied = mvScreen->grab(region, apImage->mpGetBuffer(), apImage->mpGetBytesPerLine());
     if (mvScreen->method() != mvGrabMethod) {

@@ -5,9 +5,28 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace platform {
+
+// The source's buffers that still exist, and the server attachments of freed ones, which only the
+// source's thread may detach (on its next grab or when it goes).
+struct X11ScreenSource::BufferRegistry
+{
+    struct Segment
+    {
+        XShmSegmentInfo mvInfo;
+        qint64 mvBytes;
+    };
+    std::mutex mvMutex;
+    std::vector<Segment> mvLive;
+    std::vector<XShmSegmentInfo> mvToDetach;
+    bool mvSourceGone = false;
+};
+
 namespace {
 
 void copyRows(const XImage *image, uchar *destination, int bytesPerLine)
@@ -23,9 +42,71 @@ bool isBgrx(const XImage *image)
     return image->bits_per_pixel == 32 && image->byte_order == LSBFirst;
 }
 
+// Makes a private segment of bytes, marked for removal at once (it goes with the last detach, even
+// after a crash), and attaches it to this process and to the server. False leaves nothing behind.
+bool attachSegment(Display *display, size_t bytes, XShmSegmentInfo *segment)
+{
+    *segment = XShmSegmentInfo{};
+    segment->shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (segment->shmid < 0)
+        return false;
+    void *address = shmat(segment->shmid, nullptr, 0);
+    shmctl(segment->shmid, IPC_RMID, nullptr);
+    if (address == reinterpret_cast<void *>(-1))
+        return false;
+    segment->shmaddr = static_cast<char *>(address);
+    segment->readOnly = False;
+    X11ErrorTrap trap(display);
+    if (XShmAttach(display, segment) && trap.check() == 0)
+        return true;
+    shmdt(segment->shmaddr);
+    return false;
+}
+
+void detachFromServer(Display *display, XShmSegmentInfo *segment)
+{
+    X11ErrorTrap trap(display);
+    XShmDetach(display, segment);
+}
+
+// A segment of its own for one image; the server's side is detached by the source that made it.
+class X11ScreenBuffer : public ScreenBuffer
+{
+public:
+    X11ScreenBuffer(std::shared_ptr<X11ScreenSource::BufferRegistry> registry, const XShmSegmentInfo &segment,
+                    qint64 bytes)
+        : mvRegistry(std::move(registry)), mvSegment(segment), mvBytes(bytes)
+    {
+        std::lock_guard<std::mutex> locker(mvRegistry->mvMutex);
+        mvRegistry->mvLive.push_back({segment, bytes});
+    }
+    ~X11ScreenBuffer() override
+    {
+        {
+            std::lock_guard<std::mutex> locker(mvRegistry->mvMutex);
+            auto &live = mvRegistry->mvLive;
+            live.erase(std::find_if(live.begin(), live.end(), [this](const auto &entry) {
+                return entry.mvInfo.shmaddr == mvSegment.shmaddr;
+            }));
+            if (!mvRegistry->mvSourceGone)
+                mvRegistry->mvToDetach.push_back(mvSegment);
+        }
+        // The server keeps its own attachment until the source detaches it; no read is in flight.
+        shmdt(mvSegment.shmaddr);
+    }
+    uchar *data() const override { return reinterpret_cast<uchar *>(mvSegment.shmaddr); }
+    qint64 size() const override { return mvBytes; }
+
+private:
+    std::shared_ptr<X11ScreenSource::BufferRegistry> mvRegistry;
+    XShmSegmentInfo mvSegment;
+    qint64 mvBytes;
+};
+
 } // namespace
 
-X11ScreenSource::X11ScreenSource(DisplayPtr display, bool useSharedMemory) : mvDisplay(std::move(display))
+X11ScreenSource::X11ScreenSource(DisplayPtr display, bool useSharedMemory)
+    : mvDisplay(std::move(display)), mvBuffers(std::make_shared<BufferRegistry>())
 {
     mvSegment.shmid = -1;
     mvRoot = DefaultRootWindow(mvDisplay.get());
@@ -35,6 +116,36 @@ X11ScreenSource::X11ScreenSource(DisplayPtr display, bool useSharedMemory) : mvD
 X11ScreenSource::~X11ScreenSource()
 {
     mfReleaseSegment();
+    std::lock_guard<std::mutex> locker(mvBuffers->mvMutex);
+    mvBuffers->mvSourceGone = true;
+    for (BufferRegistry::Segment &live : mvBuffers->mvLive)
+        detachFromServer(mvDisplay.get(), &live.mvInfo);
+    for (XShmSegmentInfo &segment : mvBuffers->mvToDetach)
+        detachFromServer(mvDisplay.get(), &segment);
+    mvBuffers->mvToDetach.clear();
+}
+
+std::unique_ptr<ScreenBuffer> X11ScreenSource::createBuffer(qint64 bytes)
+{
+    if (!mvShared || mvBuffersRefused || bytes <= 0)
+        return nullptr;
+    XShmSegmentInfo segment;
+    if (!attachSegment(mvDisplay.get(), static_cast<size_t>(bytes), &segment)) {
+        // Reads keep going through the copy segment (or, if that is refused too, XGetImage).
+        mvBuffersRefused = true;
+        return nullptr;
+    }
+    return std::make_unique<X11ScreenBuffer>(mvBuffers, segment, bytes);
+}
+
+bool X11ScreenSource::owns(const ScreenBuffer *buffer) const
+{
+    if (!buffer)
+        return false;
+    std::lock_guard<std::mutex> locker(mvBuffers->mvMutex);
+    return std::any_of(mvBuffers->mvLive.cbegin(), mvBuffers->mvLive.cend(), [buffer](const auto &live) {
+        return reinterpret_cast<const uchar *>(live.mvInfo.shmaddr) == buffer->data();
+    });
 }
 
 QString X11ScreenSource::method() const
@@ -54,6 +165,8 @@ bool X11ScreenSource::grab(const QRect &rect, uchar *destination, int bytesPerLi
     uchar *start = destination + static_cast<qptrdiff>(area.top() - rect.top()) * bytesPerLine +
                    (area.left() - rect.left()) * 4;
     if (mvShared) {
+        if (mfReadDirect(area, start, bytesPerLine))
+            return true;
         if (mfReadShared(area, start, bytesPerLine))
             return true;
         // A server that refuses the segment (another host, a full shm table) keeps refusing.
@@ -61,6 +174,47 @@ bool X11ScreenSource::grab(const QRect &rect, uchar *destination, int bytesPerLi
         mvShared = false;
     }
     return mfReadPlain(area, start, bytesPerLine);
+}
+
+bool X11ScreenSource::mfReadDirect(const QRect &area, uchar *destination, int bytesPerLine)
+{
+    XShmSegmentInfo segment{};
+    bool found = false;
+    {
+        std::lock_guard<std::mutex> locker(mvBuffers->mvMutex);
+        for (XShmSegmentInfo &detached : mvBuffers->mvToDetach)
+            detachFromServer(mvDisplay.get(), &detached);
+        mvBuffers->mvToDetach.clear();
+        // The server writes rows back to back, so the area must span the destination's rows.
+        const qint64 bytes = qint64(bytesPerLine) * area.height();
+        for (const BufferRegistry::Segment &live : mvBuffers->mvLive) {
+            const auto *begin = reinterpret_cast<const uchar *>(live.mvInfo.shmaddr);
+            if (destination >= begin && destination + bytes <= begin + live.mvBytes) {
+                segment = live.mvInfo;
+                found = true;
+                break;
+            }
+        }
+    }
+    if (!found || bytesPerLine != area.width() * 4)
+        return false;
+    Display *display = mvDisplay.get();
+    const int screen = DefaultScreen(display);
+    XImage *image =
+        XShmCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen), ZPixmap,
+                        reinterpret_cast<char *>(destination), &segment, area.width(), area.height());
+    if (!image)
+        return false;
+    bool read = isBgrx(image) && image->bytes_per_line == bytesPerLine;
+    if (read) {
+        X11ErrorTrap trap(display);
+        read = XShmGetImage(display, mvRoot, image, area.left(), area.top(), AllPlanes) && trap.check() == 0;
+    }
+    image->data = nullptr;
+    XDestroyImage(image);
+    if (read)
+        ++mvDirectReads;
+    return read;
 }
 
 bool X11ScreenSource::mfReadShared(const QRect &area, uchar *destination, int bytesPerLine)
@@ -106,29 +260,14 @@ bool X11ScreenSource::mfEnsureSegment(const QSize &size)
         mfReleaseSegment();
         return false;
     }
-    mvSegment.shmid =
-        shmget(IPC_PRIVATE, static_cast<size_t>(mvImage->bytes_per_line) * mvImage->height, IPC_CREAT | 0600);
-    if (mvSegment.shmid < 0) {
+    const size_t bytes = static_cast<size_t>(mvImage->bytes_per_line) * mvImage->height;
+    if (!attachSegment(display, bytes, &mvSegment)) {
+        mvSegment = XShmSegmentInfo{};
         mfReleaseSegment();
         return false;
     }
-    void *address = shmat(mvSegment.shmid, nullptr, 0);
-    // Marked for removal at once: the segment goes with the last detach, even after a crash.
-    shmctl(mvSegment.shmid, IPC_RMID, nullptr);
-    if (address == reinterpret_cast<void *>(-1)) {
-        mfReleaseSegment();
-        return false;
-    }
-    mvSegment.shmaddr = mvImage->data = static_cast<char *>(address);
-    mvSegment.readOnly = False;
-    {
-        X11ErrorTrap trap(display);
-        mvAttached = XShmAttach(display, &mvSegment) && trap.check() == 0;
-    }
-    if (!mvAttached) {
-        mfReleaseSegment();
-        return false;
-    }
+    mvAttached = true;
+    mvImage->data = mvSegment.shmaddr;
     mvSegmentSize = size;
     ++mvSegmentsCreated;
     return true;

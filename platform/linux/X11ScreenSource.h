@@ -8,11 +8,15 @@
 
 #include <QSize>
 
+#include <memory>
+
 namespace platform {
 
-// Reads the root window: through a shared-memory segment kept for the size of the last read
-// (MIT-SHM), or with XGetImage when the extension is missing, refused or switched off. Only the
-// part of a rectangle that lies on the root window is read.
+// Reads the root window. With MIT-SHM a rectangle that lands whole in a buffer this source made
+// (createBuffer: a segment of its own, attached once) is read straight into it; other reads go
+// through a segment kept for the size of the last read and are copied out. Without the extension,
+// or when the server refuses it, reads use XGetImage. Only the part of a rectangle that lies on the
+// root window is read.
 class X11ScreenSource : public ScreenSource
 {
 public:
@@ -21,11 +25,18 @@ public:
 
     bool grab(const QRect &rect, uchar *destination, int bytesPerLine) override;
     QString method() const override;
+    std::unique_ptr<ScreenBuffer> createBuffer(qint64 bytes) override;
+    bool owns(const ScreenBuffer *buffer) const override;
 
-    // How many segments were made so far (a read of the same size reuses the last one).
+    // How many copy segments were made so far (a read of the same size reuses the last one).
     int segmentsCreated() const { return mvSegmentsCreated; }
+    // How many reads went straight into a buffer of this source.
+    int directReads() const { return mvDirectReads; }
+
+    struct BufferRegistry;
 
 private:
+    bool mfReadDirect(const QRect &area, uchar *destination, int bytesPerLine);
     bool mfReadShared(const QRect &area, uchar *destination, int bytesPerLine);
     bool mfReadPlain(const QRect &area, uchar *destination, int bytesPerLine);
     bool mfEnsureSegment(const QSize &size);
@@ -39,6 +50,10 @@ private:
     bool mvAttached = false;
     QSize mvSegmentSize;
     int mvSegmentsCreated = 0;
+    int mvDirectReads = 0;
+    bool mvBuffersRefused = false;
+    // Shared with the buffers, which may be freed on another thread or after this source.
+    std::shared_ptr<BufferRegistry> mvBuffers;
 };
 
 } // namespace platform

@@ -90,6 +90,21 @@ private slots:
         QVERIFY(f.pipe.unread().isEmpty());
     }
 
+    // A block whose bytes arrive in two reads, cut at every position of its header and payload.
+    void blockCutAnywhereArrivesWhole()
+    {
+        const QByteArray bytes = block("payload", true, 4);
+        for (int cut = 1; cut < bytes.size(); ++cut) {
+            Fixture f(true);
+            f.pipe.feed(bytes.left(cut));
+            f.pipe.feed(bytes.mid(cut) + block("next", true, 5));
+            QCOMPARE(f.delegate.blocks.size(), 2);
+            QCOMPARE(f.delegate.blocks[0].bytes, QByteArray("payload"));
+            QCOMPARE(f.delegate.blocks[0].type, quint8(4));
+            QCOMPARE(f.delegate.blocks[1].bytes, QByteArray("next"));
+        }
+    }
+
     void untypedBlocksHaveNoTypeByte()
     {
         Fixture f(false);

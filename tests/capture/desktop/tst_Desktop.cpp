@@ -116,6 +116,8 @@ private slots:
             QTest::addRow("%s inner", method) << shared << QRect(17, 33, 301, 199);
             QTest::addRow("%s over the bottom right", method) << shared << QRect(w - 50, h - 30, 120, 90);
             QTest::addRow("%s over the top left", method) << shared << QRect(-40, -20, 100, 60);
+            QTest::addRow("%s whole rows over the top", method) << shared << QRect(0, -20, w, 60);
+            QTest::addRow("%s whole rows over the bottom", method) << shared << QRect(0, h - 30, w, 90);
             QTest::addRow("%s off the screen", method) << shared << QRect(w + 10, 0, 64, 64);
         }
     }
@@ -134,6 +136,38 @@ private slots:
         QVERIFY(desktop.mpGrabScreen(region, false, &image));
         QCOMPARE(image.mpGetFormat(), QImage::Format_RGB32);
         QVERIFY(sameBytes(image, expectedRegion(mvScreen, region)));
+    }
+
+    // Each image gets a segment of its own once and grabs land in it without the copy segment; a
+    // larger frame moves the image to a new one; the image or the source may go first.
+    void grabsStraightIntoTheImage()
+    {
+        auto owned = std::make_unique<platform::X11ScreenSource>(platform::openDisplay());
+        platform::X11ScreenSource *source = owned.get();
+        auto desktop = std::make_unique<TVKDesktop>(std::move(owned), nullptr);
+        auto first = std::make_unique<TVKScreenGrabberImage>(1);
+        TVKScreenGrabberImage second(2);
+        const QRect inner(17, 33, 301, 199);
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(desktop->mpGrabScreen(inner, false, first.get()));
+            QVERIFY(desktop->mpGrabScreen(inner, false, &second));
+        }
+        QVERIFY(sameBytes(*first, expectedRegion(mvScreen, inner)));
+        QVERIFY(sameBytes(second, expectedRegion(mvScreen, inner)));
+        QCOMPARE(source->directReads(), 4);
+        QCOMPARE(source->segmentsCreated(), 0);
+        QVERIFY(source->owns(second.mpGetAdoptedBuffer()));
+
+        first.reset();
+        const QRect whole = mvScreen.rect();
+        QVERIFY(desktop->mpGrabScreen(whole, false, &second));
+        QVERIFY(sameBytes(second, expectedRegion(mvScreen, whole)));
+        QCOMPARE(source->directReads(), 5);
+        QVERIFY(source->owns(second.mpGetAdoptedBuffer()));
+
+        desktop.reset();
+        QVERIFY(second.mpGetAdoptedBuffer());
+        QVERIFY(sameBytes(second, expectedRegion(mvScreen, whole)));
     }
 
     void equalSizesReuseTheSegment()
