@@ -223,13 +223,19 @@ void TVKUSBConnectionClient::mfStopLinkThreads()
               QStringLiteral("USB communication %1 thread did not stop within its time limit; it keeps "
                              "the USB link until it ends.")
                   .arg(QLatin1String(name)));
-        const auto release = [thread] {
-            gfVisibleHandOverAcquire(thread); // the end of its run() happens before the delete
+        // Deleted here once it has ended. Polled rather than told by a queued finished signal:
+        // Qt reads the thread object while it posts such a signal, after run() has returned, out
+        // of sight of the end marked in run(). wait() lets the thread leave QThread's last steps.
+        auto *poll = new QTimer(thread);
+        QObject::connect(poll, &QTimer::timeout, thread, [thread, poll] {
+            if (!thread->isFinished())
+                return;
+            poll->stop();
+            thread->wait();
+            gfVisibleHandOverAcquire(thread);
             thread->deleteLater();
-        };
-        QObject::connect(thread, &QThread::finished, thread, release);
-        if (thread->isFinished())
-            release();
+        });
+        poll->start(50);
     }
     mpOutputThread = nullptr;
     mpInputThread = nullptr;
