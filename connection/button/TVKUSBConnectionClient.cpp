@@ -50,6 +50,8 @@ struct TVKUSBLinkState
     std::unique_ptr<MultiplexingLayer> multiplexingLayer;
     std::unique_ptr<ReportLayer> reportLayer;
     std::atomic<bool> initialized{false};
+    // Set straight from a link thread: a late one may still report a break after the client is gone.
+    std::atomic<bool> linkBroken{false};
 };
 
 void TVKUSBConnectionClient::mpSetUsbLayerFactory(TVKUsbLayerFactory factory)
@@ -150,8 +152,8 @@ TVKUSBConnectionClient::TVKUSBConnectionClient(ResetExtension *timeSyncParticipa
     for (TVKUSBLinkThread *thread :
          {static_cast<TVKUSBLinkThread *>(mpInputThread), static_cast<TVKUSBLinkThread *>(mpOutputThread)})
         connect(
-            thread, &TVKUSBLinkThread::sgDongleConnectionBroken, thread, [this] { mvLinkBroken = true; },
-            Qt::DirectConnection);
+            thread, &TVKUSBLinkThread::sgDongleConnectionBroken, thread,
+            [link = mpLink.get()] { link->linkBroken = true; }, Qt::DirectConnection);
     if (startThreads) {
         mpInputThread->mpStopWithTimeout();
         mpInputThread->mpClearStop();
@@ -206,8 +208,9 @@ void TVKUSBConnectionClient::mfStopLinkThreads()
     for (const auto &[thread, name] : threads) {
         if (!thread)
             continue;
-        // Nothing the thread emits from now on may reach this object.
-        QObject::disconnect(thread, nullptr, nullptr, nullptr);
+        // Nothing the thread emits from now on may reach this object. The direct connection that
+        // marks a break stays: it only touches the link state, which the thread keeps alive.
+        QObject::disconnect(thread, nullptr, this, nullptr);
         thread->mpRequestStop();
     }
     if (mpUsbLayer)
@@ -462,9 +465,14 @@ void TVKUSBConnectionClient::mpRequestNetworkConnectionWithTransport(gChannelID 
     mfWriteControl(*message);
 }
 
+bool TVKUSBConnectionClient::mpIsLinkBroken() const
+{
+    return mpLink && mpLink->linkBroken;
+}
+
 void TVKUSBConnectionClient::mpOnDongleConnectionBroken(bool aWasInitialized)
 {
-    mvLinkBroken = true;
+    mpLink->linkBroken = true;
     gfLog(gLogInfo, QStringLiteral("Connection with dongle broken."));
     emit sgDongleConnectionBroken(aWasInitialized);
 }
