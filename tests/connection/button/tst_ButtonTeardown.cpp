@@ -81,7 +81,7 @@ private slots:
         layer->destroyed = &layerGone;
         const auto stalling = [&] {
             return stall == QLatin1String("generation") ? StallingTransportSleep::stalling().load()
-                                                         : layer->stalling.load();
+                                                        : layer->stalling.load();
         };
         if (stall == QLatin1String("read"))
             layer->stallNextReadMs = kStallMs;
