@@ -12,9 +12,13 @@ add_custom_target(lumi_threaded_tests)
 
 # lumi_threaded_test(<ctest name> <target>...)
 #   Labels a test that starts threads (or runs code that does) and adds the programs it runs to
-#   lumi_threaded_tests.
+#   lumi_threaded_tests; a test named in LUMI_TSAN_PENDING (tests/CMakeLists.txt) is also labelled
+#   tsan_pending.
 function(lumi_threaded_test name)
     set_property(TEST ${name} APPEND PROPERTY LABELS threads)
+    if(name IN_LIST LUMI_TSAN_PENDING)
+        set_property(TEST ${name} APPEND PROPERTY LABELS tsan_pending)
+    endif()
     if(ARGN)
         add_dependencies(lumi_threaded_tests ${ARGN})
     endif()
