@@ -1,13 +1,31 @@
-# lumi_add_test(<ctest name> SOURCES ... [LIBS ...] [DISPLAY] [SCREEN <WxHxD>] [GUI])
+# lumi_add_test(<ctest name> SOURCES ... [LIBS ...] [DISPLAY] [SCREEN <WxHxD>] [GUI] [THREADS])
 #   Builds a QtTest executable and registers it with CTest under the given name
 #   (which starts with the source folder: foundation.logging, connection.tcp, ...).
 #   DISPLAY runs it under xvfb-run so it gets an X server (SCREEN picks its size, 1280x1024x24
-#   by default); GUI links Widgets.
+#   by default); GUI links Widgets; THREADS marks a test that starts threads (lumi_threaded_test).
 set(LUMI_TEST_SUPPORT_DIR ${CMAKE_SOURCE_DIR}/tests/support)
 set(LUMI_SANITIZER_ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:abort_on_error=0:detect_stack_use_after_return=1;LSAN_OPTIONS=suppressions=${LUMI_TEST_SUPPORT_DIR}/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${LUMI_TEST_SUPPORT_DIR}/tsan.supp")
 
+# Every test labelled "threads" and the programs they run; CI builds this target in a ThreadSanitizer
+# tree and runs `ctest -L threads` there.
+add_custom_target(lumi_threaded_tests)
+
+# lumi_threaded_test(<ctest name> <target>...)
+#   Labels a test that starts threads (or runs code that does) and adds the programs it runs to
+#   lumi_threaded_tests; a test named in LUMI_TSAN_PENDING (tests/CMakeLists.txt) is also labelled
+#   tsan_pending.
+function(lumi_threaded_test name)
+    set_property(TEST ${name} APPEND PROPERTY LABELS threads)
+    if(name IN_LIST LUMI_TSAN_PENDING)
+        set_property(TEST ${name} APPEND PROPERTY LABELS tsan_pending)
+    endif()
+    if(ARGN)
+        add_dependencies(lumi_threaded_tests ${ARGN})
+    endif()
+endfunction()
+
 function(lumi_add_test name)
-    cmake_parse_arguments(T "DISPLAY;GUI" "SCREEN" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "DISPLAY;GUI;THREADS" "SCREEN" "SOURCES;LIBS" ${ARGN})
     if(NOT T_SCREEN)
         set(T_SCREEN 1280x1024x24)
     endif()
@@ -27,6 +45,9 @@ function(lumi_add_test name)
         TIMEOUT 600)
     if(T_DISPLAY)
         set_tests_properties(${name} PROPERTIES ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:xcb")
+    endif()
+    if(T_THREADS)
+        lumi_threaded_test(${name} ${target})
     endif()
 endfunction()
 set(LUMI_TEST_QPA offscreen)

@@ -93,6 +93,7 @@ bool TVKConnection::mpSendRawData(const QByteArray &data)
 
 bool TVKConnection::event(QEvent *event)
 {
+    gfVisibleHandOverAcquire(event); // events posted from other threads mark their construction
     if (event->type() == TVKConnectionMessageEvent::cType)
         mpSendMessage(static_cast<TVKConnectionMessageEvent *>(event)->mpGetText(), 0);
     else if (event->type() == TVKConnectionDataBlockEvent::cType) {

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include "TVKVisibleMutexLocker.h"
+
 #include <memory>
 
 class QTimer;
@@ -17,7 +19,12 @@ class TVKConnectionMessageEvent : public QEvent
 {
 public:
     static constexpr QEvent::Type cType = static_cast<QEvent::Type>(1000);
-    explicit TVKConnectionMessageEvent(const QString &text) : QEvent(cType), mvText(text) {}
+    // Built by the poster: the end of construction is marked for TVKConnection::event (ThreadSanitizer
+    // cannot see Qt's posted-event queue).
+    explicit TVKConnectionMessageEvent(const QString &text) : QEvent(cType), mvText(text)
+    {
+        gfVisibleHandOverRelease(this);
+    }
     QString mpGetText() const { return mvText; }
 
 private:
@@ -33,6 +40,7 @@ public:
     TVKConnectionDataBlockEvent(const QByteArray &bytes, quint8 type)
         : QEvent(cType), mvBytes(bytes.constData(), bytes.size()), mvBlockType(type)
     {
+        gfVisibleHandOverRelease(this);
     }
     QByteArray *mpGetBytes() { return &mvBytes; }
     quint8 mpGetBlockType() const { return mvBlockType; }

@@ -1,6 +1,7 @@
 #include "ICLoggerModel.h"
 
 #include "ICLoggerObserver.h"
+#include "TVKVisibleMutexLocker.h"
 #include "platform/ThreadId.h"
 
 #include <QMap>
@@ -21,12 +22,12 @@ void gfCleanUpModels()
 {
     ICLoggerModel *model;
     {
-        QMutexLocker lock(&gInstanceMutex);
+        TVKVisibleMutexLocker lock(&gInstanceMutex);
         model = gDefaultModel;
         gDefaultModel = nullptr;
     }
     delete model;
-    QMutexLocker lock(&gInstanceMutex);
+    TVKVisibleMutexLocker lock(&gInstanceMutex);
     if (gNamedModels) {
         qDeleteAll(*gNamedModels);
         delete gNamedModels;
@@ -53,7 +54,7 @@ ICLoggerModel::~ICLoggerModel()
 
 ICLoggerModel *ICLoggerModel::mpGetInstance(const QString &name)
 {
-    QMutexLocker lock(&gInstanceMutex);
+    TVKVisibleMutexLocker lock(&gInstanceMutex);
     if (name.isEmpty()) {
         if (!gDefaultModel) {
             gDefaultModel = new ICLoggerModel;
@@ -73,23 +74,25 @@ ICLoggerModel *ICLoggerModel::mpGetInstance(const QString &name)
 
 void ICLoggerModel::mpLog(int type, const QString &message, qint64 classId)
 {
-    QMutexLocker lock(&mvLogMutex);
+    TVKVisibleMutexLocker lock(&mvLogMutex);
     if (type != -1 && type < mvMinimumLevel)
         return;
     ICLoggerItem item(platform::currentThreadId(), classId, type, message, QDateTime::currentDateTime(),
                       QThread::currentThread()->objectName());
+    // Threaded sinks receive the item through Qt's event queue (mpSlotLogEvent takes it over).
+    gfVisibleHandOverRelease(const_cast<QMetaObject *>(&staticMetaObject));
     emit mpSignalLogItem(item);
 }
 
 bool ICLoggerModel::mpHasObservers()
 {
-    QMutexLocker lock(&mvObserverMutex);
+    TVKVisibleMutexLocker lock(&mvObserverMutex);
     return !mvObservers.isEmpty();
 }
 
 int ICLoggerModel::mpGetMinimumLevel()
 {
-    QMutexLocker lock(&mvLogMutex);
+    TVKVisibleMutexLocker lock(&mvLogMutex);
     return mvMinimumLevel;
 }
 
@@ -97,14 +100,14 @@ void ICLoggerModel::mpAddObserver(ICLoggerObserver *observer, bool ownThread)
 {
     if (!observer)
         return;
-    QMutexLocker listLock(&mvObserverMutex);
+    TVKVisibleMutexLocker listLock(&mvObserverMutex);
     if (mvObservers.contains(observer))
         return;
     mvObservers.append(observer);
     if (!observer->mpGetModel())
         observer->mpSetModel(this);
     {
-        QMutexLocker logLock(&mvLogMutex);
+        TVKVisibleMutexLocker logLock(&mvLogMutex);
         mvMinimumLevel = qMin(mvMinimumLevel, observer->mpGetLevel());
     }
     if (ownThread) {
@@ -114,9 +117,10 @@ void ICLoggerModel::mpAddObserver(ICLoggerObserver *observer, bool ownThread)
         observer->moveToThread(thread);
         connect(thread, &QThread::started, observer, &ICLoggerObserver::mpSlotInitialize);
         connect(thread, &QThread::finished, observer, &ICLoggerObserver::mpSlotFinalize);
-        thread->start(QThread::InheritPriority);
+        // Connected before the start, so the thread sees the connection made.
         connect(this, &ICLoggerModel::mpSignalLogItem, observer, &ICLoggerObserver::mpSlotLogEvent,
                 Qt::QueuedConnection);
+        thread->start(QThread::InheritPriority);
     } else {
         observer->mpInitialize();
         // A sink without a thread of its own runs inside mpLog, in whichever thread logs.
@@ -132,6 +136,7 @@ void ICLoggerModel::mfFinalizeAndDelete(ICLoggerObserver *observer)
         // Quitting from inside the observer's thread lets its finished signal run mpFinalize there.
         QMetaObject::invokeMethod(observer, "mpSlotPrepareForFinalization", Qt::QueuedConnection);
         thread->wait();
+        gfVisibleHandOverAcquire(observer); // the end of mpSlotFinalize in that thread
         observer->mpSetThread(nullptr);
         delete thread;
     } else {
@@ -151,17 +156,17 @@ int ICLoggerModel::mfLowestObserverLevel() const
 
 void ICLoggerModel::mpRemoveObserver(ICLoggerObserver *observer)
 {
-    QMutexLocker listLock(&mvObserverMutex);
+    TVKVisibleMutexLocker listLock(&mvObserverMutex);
     if (!observer) {
         const QList<ICLoggerObserver *> all = mvObservers;
         for (ICLoggerObserver *o : all)
             mfFinalizeAndDelete(o);
         mvObservers.clear();
         {
-            QMutexLocker logLock(&mvLogMutex);
+            TVKVisibleMutexLocker logLock(&mvLogMutex);
             mvMinimumLevel = 5;
         }
-        listLock.unlock();
+        listLock.mpUnlock();
         qDeleteAll(all);
         return;
     }
@@ -169,18 +174,18 @@ void ICLoggerModel::mpRemoveObserver(ICLoggerObserver *observer)
         return;
     mfFinalizeAndDelete(observer);
     {
-        QMutexLocker logLock(&mvLogMutex);
+        TVKVisibleMutexLocker logLock(&mvLogMutex);
         if (observer->mpGetLevel() == mvMinimumLevel)
             mvMinimumLevel = qMax(mvMinimumLevel, mfLowestObserverLevel());
     }
-    listLock.unlock();
+    listLock.mpUnlock();
     delete observer;
 }
 
 void ICLoggerModel::mfUpdateMinimumType(int oldLevel, int newLevel)
 {
-    QMutexLocker listLock(&mvObserverMutex);
-    QMutexLocker logLock(&mvLogMutex);
+    TVKVisibleMutexLocker listLock(&mvObserverMutex);
+    TVKVisibleMutexLocker logLock(&mvLogMutex);
     if (newLevel < mvMinimumLevel)
         mvMinimumLevel = newLevel;
     else if (newLevel > mvMinimumLevel && oldLevel == mvMinimumLevel)

@@ -1,6 +1,7 @@
 #include "ICLoggerObserver.h"
 
 #include "ICLoggerModel.h"
+#include "TVKVisibleMutexLocker.h"
 
 #include <QThread>
 
@@ -15,7 +16,7 @@ void ICLoggerObserver::mpSetLevel(int level)
     int oldLevel;
     ICLoggerModel *model;
     {
-        QMutexLocker lock(&mvMutex);
+        TVKVisibleMutexLocker lock(&mvMutex);
         oldLevel = mvLevel;
         mvLevel = level;
         model = mvModel.data();
@@ -27,19 +28,19 @@ void ICLoggerObserver::mpSetLevel(int level)
 
 int ICLoggerObserver::mpGetLevel() const
 {
-    QMutexLocker lock(&mvMutex);
+    TVKVisibleMutexLocker lock(&mvMutex);
     return mvLevel;
 }
 
 QString ICLoggerObserver::mpGetName() const
 {
-    QMutexLocker lock(&mvMutex);
+    TVKVisibleMutexLocker lock(&mvMutex);
     return mvName;
 }
 
 void ICLoggerObserver::mfSetName(const QString &name)
 {
-    QMutexLocker lock(&mvMutex);
+    TVKVisibleMutexLocker lock(&mvMutex);
     mvName = name;
 }
 
@@ -54,13 +55,13 @@ QThread *ICLoggerObserver::mpGetThread() const
 
 void ICLoggerObserver::mpSetModel(ICLoggerModel *model)
 {
-    QMutexLocker lock(&mvMutex);
+    TVKVisibleMutexLocker lock(&mvMutex);
     mvModel = model;
 }
 
 ICLoggerModel *ICLoggerObserver::mpGetModel() const
 {
-    QMutexLocker lock(&mvMutex);
+    TVKVisibleMutexLocker lock(&mvMutex);
     return mvModel.data();
 }
 
@@ -70,11 +71,14 @@ void ICLoggerObserver::mpSlotInitialize()
 }
 void ICLoggerObserver::mpSlotLogEvent(const ICLoggerItem &item)
 {
+    gfVisibleHandOverAcquire(const_cast<QMetaObject *>(&ICLoggerModel::staticMetaObject));
     mpLogEvent(item);
 }
 void ICLoggerObserver::mpSlotFinalize()
 {
     mpFinalize();
+    // The last step of this observer in its thread; the model deletes it after QThread::wait.
+    gfVisibleHandOverRelease(this);
 }
 
 void ICLoggerObserver::mpSlotPrepareForFinalization()

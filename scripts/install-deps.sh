@@ -4,8 +4,8 @@
 set -euo pipefail
 
 packages=(
-    # toolchain
-    cmake g++ ninja-build pkg-config python3
+    # toolchain; ccache serves unchanged sources to every build tree and clone
+    cmake g++ ninja-build pkg-config python3 ccache
     # the macOS launcher's test lists processes with ps
     procps
     # Qt 5.15

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and UBSan, and runs all tests.
-# LUMI_SANITIZER=thread selects ThreadSanitizer instead; BUILD_DIR picks the build tree.
+# LUMI_SANITIZER=thread selects ThreadSanitizer instead; BUILD_DIR picks the build tree; BUILD_TARGET
+# builds one target instead of everything (with ctest arguments that select its tests, e.g. -L threads).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
@@ -9,8 +10,17 @@ sanitizer=${LUMI_SANITIZER:-address}
 build=${BUILD_DIR:-$root/build-tests-$sanitizer}
 jobs=$(nproc)
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMI_SANITIZER="$sanitizer" -DLUMI_BUILD_TESTS=ON
-cmake --build "$build" -j "$jobs"
+# A compiler cache, where installed, serves the same sources from any clone or build tree: paths are
+# hashed relative to the clone and the build tree's own path is left out.
+launcher=()
+if command -v ccache >/dev/null; then
+    export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMI_SANITIZER="$sanitizer" -DLUMI_BUILD_TESTS=ON \
+    "${launcher[@]}"
+cmake --build "$build" -j "$jobs" ${BUILD_TARGET:+--target "$BUILD_TARGET"}
 cd "$build"
 # A few end-to-end tests measure stalls and latencies; on a shared, loaded machine one of them can miss
 # its bound once, so a failed test gets one more run before the suite fails.

@@ -2,6 +2,7 @@
 
 #include "ICLoggerModel.h"
 #include "TVKUSBTunnelOwner.h"
+#include "TVKVisibleMutexLocker.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,16 +11,19 @@ void TVKUDPUSBConnectionOutputThread::mpStopAndWait()
 {
     mvStop = true;
     wait();
+    gfVisibleHandOverAcquire(this);
 }
 
 void TVKUDPUSBConnectionOutputThread::run()
 {
+    const TVKVisibleThreadEnd end(this);
     while (!mvStop)
         usleep(10000);
 }
 
 void TVKUDPUSBConnectionInputThread::run()
 {
+    const TVKVisibleThreadEnd end(this);
     while (!mvStop) {
         mpConnection->mfTakeInput();
         usleep(10000);

@@ -50,6 +50,8 @@ struct TVKUSBLinkState
     std::unique_ptr<MultiplexingLayer> multiplexingLayer;
     std::unique_ptr<ReportLayer> reportLayer;
     std::atomic<bool> initialized{false};
+    // Set straight from a link thread: a late one may still report a break after the client is gone.
+    std::atomic<bool> linkBroken{false};
 };
 
 void TVKUSBConnectionClient::mpSetUsbLayerFactory(TVKUsbLayerFactory factory)
@@ -150,8 +152,8 @@ TVKUSBConnectionClient::TVKUSBConnectionClient(ResetExtension *timeSyncParticipa
     for (TVKUSBLinkThread *thread :
          {static_cast<TVKUSBLinkThread *>(mpInputThread), static_cast<TVKUSBLinkThread *>(mpOutputThread)})
         connect(
-            thread, &TVKUSBLinkThread::sgDongleConnectionBroken, thread, [this] { mvLinkBroken = true; },
-            Qt::DirectConnection);
+            thread, &TVKUSBLinkThread::sgDongleConnectionBroken, thread,
+            [link = mpLink.get()] { link->linkBroken = true; }, Qt::DirectConnection);
     if (startThreads) {
         mpInputThread->mpStopWithTimeout();
         mpInputThread->mpClearStop();
@@ -206,8 +208,9 @@ void TVKUSBConnectionClient::mfStopLinkThreads()
     for (const auto &[thread, name] : threads) {
         if (!thread)
             continue;
-        // Nothing the thread emits from now on may reach this object.
-        QObject::disconnect(thread, nullptr, nullptr, nullptr);
+        // Nothing the thread emits from now on may reach this object. The direct connection that
+        // marks a break stays: it only touches the link state, which the thread keeps alive.
+        QObject::disconnect(thread, nullptr, this, nullptr);
         thread->mpRequestStop();
     }
     if (mpUsbLayer)
@@ -223,13 +226,19 @@ void TVKUSBConnectionClient::mfStopLinkThreads()
               QStringLiteral("USB communication %1 thread did not stop within its time limit; it keeps "
                              "the USB link until it ends.")
                   .arg(QLatin1String(name)));
-        const auto release = [thread] {
-            gfVisibleHandOverAcquire(thread); // the end of its run() happens before the delete
+        // Deleted here once it has ended. Polled rather than told by a queued finished signal:
+        // Qt reads the thread object while it posts such a signal, after run() has returned, out
+        // of sight of the end marked in run(). wait() lets the thread leave QThread's last steps.
+        auto *poll = new QTimer(thread);
+        QObject::connect(poll, &QTimer::timeout, thread, [thread, poll] {
+            if (!thread->isFinished())
+                return;
+            poll->stop();
+            thread->wait();
+            gfVisibleHandOverAcquire(thread);
             thread->deleteLater();
-        };
-        QObject::connect(thread, &QThread::finished, thread, release);
-        if (thread->isFinished())
-            release();
+        });
+        poll->start(50);
     }
     mpOutputThread = nullptr;
     mpInputThread = nullptr;
@@ -456,9 +465,14 @@ void TVKUSBConnectionClient::mpRequestNetworkConnectionWithTransport(gChannelID 
     mfWriteControl(*message);
 }
 
+bool TVKUSBConnectionClient::mpIsLinkBroken() const
+{
+    return mpLink && mpLink->linkBroken;
+}
+
 void TVKUSBConnectionClient::mpOnDongleConnectionBroken(bool aWasInitialized)
 {
-    mvLinkBroken = true;
+    mpLink->linkBroken = true;
     gfLog(gLogInfo, QStringLiteral("Connection with dongle broken."));
     emit sgDongleConnectionBroken(aWasInitialized);
 }

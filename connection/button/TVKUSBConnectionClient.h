@@ -49,7 +49,7 @@ public:
     static bool mpIsRequest44Supported();
 
     bool mpIsUSBLayerOpen() override;
-    bool mpIsLinkBroken() const override { return mvLinkBroken; }
+    bool mpIsLinkBroken() const override;
     QString mpGetProductId() override;
     // The control connection once sgInitialized was emitted, null before.
     TVKUSBDongleConnection *mpGetDongleConnection();
@@ -110,7 +110,6 @@ private:
     TVKMutex *mpChannelMapLock;
     QHash<gChannelID, TVKUSBConnectionChannel *> mvChannels;
     TVKTCPUSBConnectionChannel *mpDongleChannel = nullptr;
-    std::atomic<bool> mvLinkBroken{false};
     bool mvReady = false;
     TVKUSBConnectionClientOutputThread *mpOutputThread = nullptr;
     TVKUSBConnectionClientInputThread *mpInputThread = nullptr;

@@ -74,6 +74,7 @@ bool TVKUSBLinkThread::mpStopWithTimeout()
         }
         wait(10);
     }
+    wait(); // isRunning() is false from the start of QThread's own finishing steps; let them end
     gfVisibleHandOverAcquire(this);
     return true;
 }

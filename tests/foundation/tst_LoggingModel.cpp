@@ -123,7 +123,7 @@ private slots:
         worker.moveToThread(&named);
         named.start();
         QMetaObject::invokeMethod(
-            &worker, [this] { model()->mpLog(3, QStringLiteral("from worker"), 7); },
+            &worker, [] { ICLoggerModel::mpGetInstance()->mpLog(3, QStringLiteral("from worker"), 7); },
             Qt::BlockingQueuedConnection);
         named.quit();
         named.wait();
@@ -132,7 +132,8 @@ private slots:
         other.moveToThread(&anonymous);
         anonymous.start();
         QMetaObject::invokeMethod(
-            &other, [this] { model()->mpLog(2, QStringLiteral("anonymous")); }, Qt::BlockingQueuedConnection);
+            &other, [] { ICLoggerModel::mpGetInstance()->mpLog(2, QStringLiteral("anonymous")); },
+            Qt::BlockingQueuedConnection);
         anonymous.quit();
         anonymous.wait();
 

@@ -77,6 +77,8 @@ private slots:
             QVERIFY(t->wait(10000));
             delete t;
         }
+        // Read under the lock: QThread::wait's own hand-over is invisible to ThreadSanitizer.
+        TVKMutexLocker lock(&mutex);
         QCOMPARE(counter, 40000);
     }
 

@@ -11,6 +11,7 @@
 #include "TVKServer.h"
 #include "TVKServerSideConnectionHandler.h"
 #include "TVKSessionCipher.h"
+#include "TVKVisibleMutexLocker.h"
 
 #include <QPointer>
 #include <QtTest>
@@ -18,13 +19,50 @@
 #include <functional>
 #include <memory>
 
+// Runs a task in the thread it is moved to and moves back home. Called by name, so that Qt builds the
+// call; the blocking call's own hand-over runs on futexes ThreadSanitizer cannot see, so the runner
+// marks it: event() takes the hand-over before Qt touches the runner in that thread.
+class ThreadRunner : public QObject
+{
+    Q_OBJECT
+public:
+    static char *handOver()
+    {
+        static char key;
+        return &key;
+    }
+    const std::function<void()> *task = nullptr;
+    QThread *home = nullptr;
+
+    bool event(QEvent *event) override
+    {
+        gfVisibleHandOverAcquire(handOver());
+        return QObject::event(event);
+    }
+
+public slots:
+    void run()
+    {
+        (*task)();
+        moveToThread(home);
+        gfVisibleHandOverRelease(handOver());
+    }
+};
+
 // Runs the function in the object's thread and waits for it.
 inline void runIn(QObject *object, const std::function<void()> &function)
 {
-    if (object->thread() == QThread::currentThread())
+    if (object->thread() == QThread::currentThread()) {
         function();
-    else
-        QMetaObject::invokeMethod(object, function, Qt::BlockingQueuedConnection);
+        return;
+    }
+    ThreadRunner runner;
+    runner.task = &function;
+    runner.home = QThread::currentThread();
+    runner.moveToThread(object->thread());
+    gfVisibleHandOverRelease(ThreadRunner::handOver());
+    QMetaObject::invokeMethod(&runner, "run", Qt::BlockingQueuedConnection);
+    gfVisibleHandOverAcquire(ThreadRunner::handOver());
 }
 
 inline QByteArray framed(const QByteArray &payload, int type = -1)
