@@ -114,12 +114,22 @@ X11InputInjector::X11InputInjector(DisplayPtr display) : mvDisplay(std::move(dis
 
 X11InputInjector::~X11InputInjector()
 {
-    if (mvBoundCharacter != 0)
+    if (mvBoundCharacter != 0 && mvCharacterHeld)
         mfSendCharacter(mvBoundCharacter, false);
+    if (mvBoundCharacter != 0)
+        mfRestoreSpareKey();
+}
+
+void X11InputInjector::mfRestoreWhenIdle()
+{
+    if (mvBoundCharacter != 0 && !mvCharacterHeld && mvReleasedAt.isValid() &&
+        mvReleasedAt.elapsed() >= cSpareKeyHoldMs)
+        mfRestoreSpareKey();
 }
 
 bool X11InputInjector::sendMouse(const MouseInput &input)
 {
+    mfRestoreWhenIdle();
     Display *display = mvDisplay.get();
     bool sent = true;
     if (input.flags & InputFlags::cMouseMove)
@@ -153,6 +163,7 @@ bool X11InputInjector::sendMouse(const MouseInput &input)
 bool X11InputInjector::sendKey(const KeyInput &input)
 {
     const bool pressed = !(input.flags & InputFlags::cKeyUp);
+    mfRestoreWhenIdle();
     if (input.flags & InputFlags::cUnicode)
         return mfSendCharacter(static_cast<ushort>(input.scanCode), pressed);
     const KeySym sym = virtualKeySyms().value(input.virtualKey, NoSymbol);
@@ -168,30 +179,38 @@ bool X11InputInjector::mfSendCharacter(ushort character, bool pressed)
 {
     Display *display = mvDisplay.get();
     if (!pressed) {
-        if (character != mvBoundCharacter || mvSpareKeycode == 0)
+        if (character != mvBoundCharacter || !mvCharacterHeld)
             return true;
         const bool sent = XTestFakeKeyEvent(display, static_cast<unsigned>(mvSpareKeycode), False, CurrentTime);
         XSync(display, False);
-        mfRestoreSpareKey();
+        // Clients look the keysym up when they read the press, which may be later: the binding
+        // stays a moment before the map is put back.
+        mvCharacterHeld = false;
+        mvReleasedAt.start();
         return sent;
     }
-    if (mvBoundCharacter != 0)
+    if (mvBoundCharacter != 0 && mvCharacterHeld)
         mfSendCharacter(mvBoundCharacter, false);
-    if (mvSpareKeycode == 0)
-        mvSpareKeycode = findSpareKeycode(display);
-    if (mvSpareKeycode == 0)
-        return false;
-    int perKeycode = 0;
-    KeySym *original = XGetKeyboardMapping(display, static_cast<KeyCode>(mvSpareKeycode), 1, &perKeycode);
-    mvSpareOriginal.clear();
-    for (int level = 0; original && level < perKeycode; ++level)
-        mvSpareOriginal.append(original[level]);
-    if (original)
-        XFree(original);
-    KeySym both[2] = {keySymForCharacter(character), keySymForCharacter(character)};
-    XChangeKeyboardMapping(display, mvSpareKeycode, 2, both, 1);
-    XSync(display, False);
-    mvBoundCharacter = character;
+    if (mvBoundCharacter != character) {
+        if (mvBoundCharacter == 0) {
+            if (mvSpareKeycode == 0)
+                mvSpareKeycode = findSpareKeycode(display);
+            if (mvSpareKeycode == 0)
+                return false;
+            int perKeycode = 0;
+            KeySym *original = XGetKeyboardMapping(display, static_cast<KeyCode>(mvSpareKeycode), 1, &perKeycode);
+            mvSpareOriginal.clear();
+            for (int level = 0; original && level < perKeycode; ++level)
+                mvSpareOriginal.append(original[level]);
+            if (original)
+                XFree(original);
+        }
+        KeySym both[2] = {keySymForCharacter(character), keySymForCharacter(character)};
+        XChangeKeyboardMapping(display, mvSpareKeycode, 2, both, 1);
+        XSync(display, False);
+        mvBoundCharacter = character;
+    }
+    mvCharacterHeld = true;
     const bool sent = XTestFakeKeyEvent(display, static_cast<unsigned>(mvSpareKeycode), True, CurrentTime);
     XSync(display, False);
     return sent;
