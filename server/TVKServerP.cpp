@@ -48,6 +48,17 @@ void processPendingEvents(int passes)
         QCoreApplication::processEvents(cTeardownFlags);
 }
 
+// The path whose id the configuration captures; null when none has it. Looked up by id, so a snapshot
+// whose captured marker lags behind its id still answers the right path.
+const TVKDesktopPath *findCapturedPath(const TVKDesktopConfig &config)
+{
+    for (const TVKDesktopPath &path : config.paths) {
+        if (path.id == config.capturedId)
+            return &path;
+    }
+    return nullptr;
+}
+
 std::mutex gCreatorsMutex;
 TVKServerWorkerCreators gCreators;
 
@@ -540,7 +551,7 @@ void TVKServerP::mpSendMouseEvent(bool left, bool middle, bool right, int x, int
     if (x < regionX || x > regionX + width || y < regionY || y > regionY + height)
         return;
     const TVKDesktopConfig config = TVKDesktop::mpGetDesktopConfig();
-    const TVKDesktopPath *path = config.capturedPath();
+    const TVKDesktopPath *path = findCapturedPath(config);
     if (!path || !mvInputSink)
         return;
     mvInputSink->mpSendMouseEvent(left, middle, right, x, y, wheelDelta, path->geometry.width(),
@@ -838,7 +849,7 @@ void TVKServerP::mpOnUpdateScreenCaptureTimer()
         return;
     QRect rectangle(QPoint(0, 0), QPoint(-1, -1));
     int degrees = 0;
-    if (const TVKDesktopPath *path = config.capturedPath()) {
+    if (const TVKDesktopPath *path = findCapturedPath(config)) {
         rectangle = path->geometry;
         degrees = path->rotation;
     }

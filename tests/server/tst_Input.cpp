@@ -197,7 +197,8 @@ private slots:
         // Nothing runs yet: requests are dropped.
         thread.mpSimulateKeyCombination(QStringLiteral("winD"));
         thread.mpStart();
-        QTRY_COMPARE(mvWorkers->mvInjected->created(), 1);
+        QTRY_VERIFY(thread.mpIsAcceptingInput());
+        QCOMPARE(mvWorkers->mvInjected->created(), 1);
         mvWorkers->mvInjected->clear();
         thread.mpSendMouseEvent(true, false, false, 5, 6, 0, 1920, 1080);
         thread.mpSimulateKeyCombination(QStringLiteral("WinMenu"));
