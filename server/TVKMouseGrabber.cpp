@@ -3,10 +3,13 @@
 #include "ICLoggerModel.h"
 #include "TVKDesktop.h"
 #include "TVKImageHelpers.h"
+#include "TVKServerSideChannel.h"
 #include "TVKThread.h"
 #include "platform/CursorSource.h"
 #include "platform/ScreenSource.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -187,12 +190,61 @@ bool TVKMouseGrabberWorker::mfGetCachedCursor(const TVKCursorCache &cache, quint
     return true;
 }
 
-TVKMouseGrabber::TVKMouseGrabber(QObject *server, TVKCursorSampling sampling)
-    : mvWorker(new TVKMouseGrabberWorker(std::move(sampling))), mvThread(new TVKThread(QStringLiteral("TVKMouseGrabber")))
+namespace {
+
+// One report of the worker on its way to the server: a pointer change, or the reset without a cursor.
+class TVKMouseReportEvent : public QEvent
 {
-    connect(mvWorker, SIGNAL(sgMouseChanged(int, int, TVKCursor)), server, SLOT(mpOnMouseChanged(int, int, TVKCursor)),
-            Qt::QueuedConnection);
-    connect(mvWorker, SIGNAL(sgResetMouseCursors()), server, SLOT(mpOnResetMouseCursors()), Qt::QueuedConnection);
+public:
+    static constexpr QEvent::Type cType = static_cast<QEvent::Type>(1001);
+    TVKMouseReportEvent() : QEvent(cType), mvReset(true) {}
+    TVKMouseReportEvent(int x, int y, const TVKCursor &cursor) : QEvent(cType), mvX(x), mvY(y), mvCursor(cursor) {}
+
+    bool mvReset = false;
+    int mvX = 0;
+    int mvY = 0;
+    TVKCursor mvCursor;
+};
+
+// Lives in the server's thread and calls the server's slots with the reports posted to it. Qt's own
+// queued signals would carry the cursor the same way, but through a hand-over a race checker cannot see.
+class TVKMouseReportRelay : public QObject
+{
+public:
+    explicit TVKMouseReportRelay(QObject *server) : mvServer(server) {}
+
+    bool event(QEvent *event) override
+    {
+        if (event->type() != TVKMouseReportEvent::cType)
+            return QObject::event(event);
+        gfAcceptPostedEvent(event);
+        auto *report = static_cast<TVKMouseReportEvent *>(event);
+        if (report->mvReset)
+            QMetaObject::invokeMethod(mvServer, "mpOnResetMouseCursors", Qt::DirectConnection);
+        else
+            QMetaObject::invokeMethod(mvServer, "mpOnMouseChanged", Qt::DirectConnection, Q_ARG(int, report->mvX),
+                                      Q_ARG(int, report->mvY), Q_ARG(TVKCursor, report->mvCursor));
+        return true;
+    }
+
+private:
+    QPointer<QObject> mvServer;
+};
+
+} // namespace
+
+TVKMouseGrabber::TVKMouseGrabber(QObject *server, TVKCursorSampling sampling)
+    : mvWorker(new TVKMouseGrabberWorker(std::move(sampling))), mvThread(new TVKThread(QStringLiteral("TVKMouseGrabber"))),
+      mvRelay(new TVKMouseReportRelay(server))
+{
+    QObject *relay = mvRelay;
+    connect(
+        mvWorker, &TVKMouseGrabberWorker::sgMouseChanged, mvWorker,
+        [relay](int x, int y, const TVKCursor &cursor) { gfPostVisibleEvent(relay, new TVKMouseReportEvent(x, y, cursor)); },
+        Qt::DirectConnection);
+    connect(
+        mvWorker, &TVKMouseGrabberWorker::sgResetMouseCursors, mvWorker,
+        [relay] { gfPostVisibleEvent(relay, new TVKMouseReportEvent()); }, Qt::DirectConnection);
     mvWorker->moveToThread(mvThread);
     mvThread->start(QThread::InheritPriority);
     QMetaObject::invokeMethod(mvWorker, "mpInit", Qt::QueuedConnection);
@@ -207,6 +259,9 @@ TVKMouseGrabber::~TVKMouseGrabber()
     mvThread->wait();
     // The thread has ended, so no event loop of its own is left to run a deleteLater.
     delete mvThread;
+    // The worker's last reports, its goodbye included, are handed over before the relay goes.
+    QCoreApplication::sendPostedEvents(mvRelay, TVKMouseReportEvent::cType);
+    delete mvRelay;
     gfLog(gLogDebug, QStringLiteral("[TVKMouseGrabber::~TVKMouseGrabber] End"));
 }
 
