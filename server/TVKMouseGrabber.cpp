@@ -5,6 +5,7 @@
 #include "TVKImageHelpers.h"
 #include "TVKServerSideChannel.h"
 #include "TVKThread.h"
+#include "TVKVisibleMutexLocker.h"
 #include "platform/CursorSource.h"
 #include "platform/ScreenSource.h"
 
@@ -27,7 +28,8 @@ QImage scaled(const QImage &image, float scaleX, float scaleY)
 void scaleCursor(TVKCursor *cursor, float scaleX, float scaleY)
 {
     if (!cursor->mvColorImage.isNull())
-        cursor->mvColorImage = scaled(cursor->mvColorImage, scaleX, scaleY).convertToFormat(QImage::Format_RGB888);
+        cursor->mvColorImage =
+            scaled(cursor->mvColorImage, scaleX, scaleY).convertToFormat(QImage::Format_RGB888);
     if (!cursor->mvAndMask.isNull())
         cursor->mvAndMask = scaled(cursor->mvAndMask, scaleX, scaleY).convertToFormat(QImage::Format_RGB888);
     if (!cursor->mvXorMask.isNull()) {
@@ -52,6 +54,7 @@ TVKMouseGrabberWorker::TVKMouseGrabberWorker(TVKCursorSampling sampling) : mvSam
 
 TVKMouseGrabberWorker::~TVKMouseGrabberWorker()
 {
+    gfVisibleHandOverAcquire(this);
     gfLog(gLogDebug, QStringLiteral("[TVKMouseGrabberWorker::~TVKMouseGrabberWorker] Begin"));
     mfEmitMouseChanged(0, 0, TVKCursor());
     delete mvDesktop;
@@ -108,8 +111,8 @@ void TVKMouseGrabberWorker::mpSetTransformation(int aX, int aY, float aScaleFact
 
 void TVKMouseGrabberWorker::mfEmitMouseChanged(int x, int y, const TVKCursor &cursor)
 {
-    emit sgMouseChanged(static_cast<int>((x - mvOffsetX) * mvScaleX), static_cast<int>((y - mvOffsetY) * mvScaleY),
-                        cursor);
+    emit sgMouseChanged(static_cast<int>((x - mvOffsetX) * mvScaleX),
+                        static_cast<int>((y - mvOffsetY) * mvScaleY), cursor);
 }
 
 void TVKMouseGrabberWorker::mfRemember(int x, int y, quint32 handle, bool visible)
@@ -165,8 +168,8 @@ bool TVKMouseGrabberWorker::mfGetCachedCursor(quint32 handle, TVKCursor *out) co
     return mfGetCachedCursor(mvCursorCache, handle, out);
 }
 
-bool TVKMouseGrabberWorker::mfReadCursor(TVKDesktop *desktop, TVKCursorCache &cache, float scaleX, float scaleY,
-                                         int *x, int *y, quint32 *handle, bool *visible)
+bool TVKMouseGrabberWorker::mfReadCursor(TVKDesktop *desktop, TVKCursorCache &cache, float scaleX,
+                                         float scaleY, int *x, int *y, quint32 *handle, bool *visible)
 {
     if (!desktop->mpReadCursorPosition(x, y, handle))
         return false;
@@ -198,7 +201,10 @@ class TVKMouseReportEvent : public QEvent
 public:
     static constexpr QEvent::Type cType = static_cast<QEvent::Type>(1001);
     TVKMouseReportEvent() : QEvent(cType), mvReset(true) {}
-    TVKMouseReportEvent(int x, int y, const TVKCursor &cursor) : QEvent(cType), mvX(x), mvY(y), mvCursor(cursor) {}
+    TVKMouseReportEvent(int x, int y, const TVKCursor &cursor)
+        : QEvent(cType), mvX(x), mvY(y), mvCursor(cursor)
+    {
+    }
 
     bool mvReset = false;
     int mvX = 0;
@@ -215,15 +221,16 @@ public:
 
     bool event(QEvent *event) override
     {
+        gfAcceptPostedEvent(event);
         if (event->type() != TVKMouseReportEvent::cType)
             return QObject::event(event);
-        gfAcceptPostedEvent(event);
         auto *report = static_cast<TVKMouseReportEvent *>(event);
         if (report->mvReset)
             QMetaObject::invokeMethod(mvServer, "mpOnResetMouseCursors", Qt::DirectConnection);
         else
-            QMetaObject::invokeMethod(mvServer, "mpOnMouseChanged", Qt::DirectConnection, Q_ARG(int, report->mvX),
-                                      Q_ARG(int, report->mvY), Q_ARG(TVKCursor, report->mvCursor));
+            QMetaObject::invokeMethod(mvServer, "mpOnMouseChanged", Qt::DirectConnection,
+                                      Q_ARG(int, report->mvX), Q_ARG(int, report->mvY),
+                                      Q_ARG(TVKCursor, report->mvCursor));
         return true;
     }
 
@@ -234,18 +241,21 @@ private:
 } // namespace
 
 TVKMouseGrabber::TVKMouseGrabber(QObject *server, TVKCursorSampling sampling)
-    : mvWorker(new TVKMouseGrabberWorker(std::move(sampling))), mvThread(new TVKThread(QStringLiteral("TVKMouseGrabber"))),
-      mvRelay(new TVKMouseReportRelay(server))
+    : mvWorker(new TVKMouseGrabberWorker(std::move(sampling))),
+      mvThread(new TVKThread(QStringLiteral("TVKMouseGrabber"))), mvRelay(new TVKMouseReportRelay(server))
 {
     QObject *relay = mvRelay;
     connect(
         mvWorker, &TVKMouseGrabberWorker::sgMouseChanged, mvWorker,
-        [relay](int x, int y, const TVKCursor &cursor) { gfPostVisibleEvent(relay, new TVKMouseReportEvent(x, y, cursor)); },
+        [relay](int x, int y, const TVKCursor &cursor) {
+            gfPostVisibleEvent(relay, new TVKMouseReportEvent(x, y, cursor));
+        },
         Qt::DirectConnection);
     connect(
         mvWorker, &TVKMouseGrabberWorker::sgResetMouseCursors, mvWorker,
         [relay] { gfPostVisibleEvent(relay, new TVKMouseReportEvent()); }, Qt::DirectConnection);
     mvWorker->moveToThread(mvThread);
+    connect(mvThread, &QThread::finished, mvWorker, &QObject::deleteLater);
     mvThread->start(QThread::InheritPriority);
     QMetaObject::invokeMethod(mvWorker, "mpInit", Qt::QueuedConnection);
 }
@@ -254,7 +264,9 @@ TVKMouseGrabber::~TVKMouseGrabber()
 {
     gfLog(gLogDebug, QStringLiteral("[TVKMouseGrabber::~TVKMouseGrabber] Begin"));
     mpStop();
-    QMetaObject::invokeMethod(mvWorker, "deleteLater", Qt::BlockingQueuedConnection);
+    // The worker goes in its own thread when the thread's loop ends (deleteLater on finished); this
+    // thread's last use of it comes before.
+    gfVisibleHandOverRelease(mvWorker);
     mvThread->quit();
     mvThread->wait();
     // The thread has ended, so no event loop of its own is left to run a deleteLater.
@@ -290,6 +302,6 @@ void TVKMouseGrabber::mpSendMousePosition()
 
 void TVKMouseGrabber::mpSetTransformation(int x, int y, float scaleX, float scaleY)
 {
-    QMetaObject::invokeMethod(mvWorker, "mpSetTransformation", Qt::QueuedConnection, Q_ARG(int, x), Q_ARG(int, y),
-                              Q_ARG(float, scaleX), Q_ARG(float, scaleY));
+    QMetaObject::invokeMethod(mvWorker, "mpSetTransformation", Qt::QueuedConnection, Q_ARG(int, x),
+                              Q_ARG(int, y), Q_ARG(float, scaleX), Q_ARG(float, scaleY));
 }

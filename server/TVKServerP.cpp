@@ -11,9 +11,9 @@
 #include "TVKKeyboardMouseControl.h"
 #include "TVKLocalAVSyncSink.h"
 #include "TVKMouseGrabber.h"
-#include "TVKRateScaling.h"
 #include "TVKMutex.h"
 #include "TVKPreviewCapturedEvent.h"
+#include "TVKRateScaling.h"
 #include "TVKScreenGrabberData.h"
 #include "TVKScreenGrabberThread.h"
 #include "TVKServerEvents.h"
@@ -722,8 +722,8 @@ void TVKServerP::mpOnAdaptFrameRate()
         }
     }
     const TVKFrameSizeStats stats = gfFrameSizeStats(sizes);
-    const TVKFrameRateChoice choice =
-        gfChooseFrameRate(mvMaximumFrameRate, clientRate, mvMaximumBandwidth, stats.average, mvFramesThisPeriod > 0);
+    const TVKFrameRateChoice choice = gfChooseFrameRate(mvMaximumFrameRate, clientRate, mvMaximumBandwidth,
+                                                        stats.average, mvFramesThisPeriod > 0);
     mvFrameRate = choice.frameRate;
     if (mvStatisticsClock.elapsed() > cStatisticsPeriodMs) {
         gfLog(gLogDebug, QStringLiteral("Average frame size: %1. Min: %2. Max: %3.")
@@ -771,16 +771,18 @@ void TVKServerP::mpOnUpdateScaledResolutionTimeout()
     const QSize region(regionWidth, regionHeight);
     if (region.width() <= 0 || region.height() <= 0) {
         if (!mvEmptyRegionReported)
-            gfLog(gLogWarn, QStringLiteral("No display is captured (capture region %1x%2); scaling waits for one.")
-                                .arg(region.width())
-                                .arg(region.height()));
+            gfLog(gLogWarn,
+                  QStringLiteral("No display is captured (capture region %1x%2); scaling waits for one.")
+                      .arg(region.width())
+                      .arg(region.height()));
         mvEmptyRegionReported = true;
         return;
     }
     mvEmptyRegionReported = false;
     gfLog(gLogDebug, QStringLiteral("Scaling -> Current resolutions:"));
     const auto logSize = [](const char *label, QSize size) {
-        gfLog(gLogDebug, QStringLiteral("\t %1: %2x%3").arg(QLatin1String(label)).arg(size.width()).arg(size.height()));
+        gfLog(gLogDebug,
+              QStringLiteral("\t %1: %2x%3").arg(QLatin1String(label)).arg(size.width()).arg(size.height()));
     };
     logSize("Maximum", mvMaximumResolution);
     logSize("BaseUnit", mvNativeResolution);
@@ -790,8 +792,9 @@ void TVKServerP::mpOnUpdateScaledResolutionTimeout()
     const TVKScaledResolution result =
         gfComputeScaledResolution(region, mvMaximumResolution, mvTargetResolution, mvSenderSideScaling);
     if (result.keptBecauseFactorTooBig)
-        gfLog(gLogDebug, QStringLiteral("No sender side scaling is done because scale factor %1 is bigger than %2.")
-                             .arg(gfShortestDecimal(result.factor), gfShortestDecimal(cMaximumScaleFactor)));
+        gfLog(gLogDebug,
+              QStringLiteral("No sender side scaling is done because scale factor %1 is bigger than %2.")
+                  .arg(gfShortestDecimal(result.factor), gfShortestDecimal(cMaximumScaleFactor)));
     bool changed = false;
     {
         TVKMutexLocker locker(mvMutex.get());
@@ -810,8 +813,8 @@ void TVKServerP::mpOnUpdateScaledResolutionTimeout()
                              .arg(result.paddingX)
                              .arg(result.paddingY));
         if (mvScreenGrabberThread)
-            mvScreenGrabberThread->mpSetScaledResolution(result.size.width(), result.size.height(), result.paddingX,
-                                                         result.paddingY);
+            mvScreenGrabberThread->mpSetScaledResolution(result.size.width(), result.size.height(),
+                                                         result.paddingX, result.paddingY);
     }
     if (mvMouseGrabber)
         mvMouseGrabber->mpSetTransformation(regionX, regionY,

@@ -1,10 +1,27 @@
 #pragma once
 
+#include <QPoint>
 #include <QString>
 #include <QtTest>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+// The pointer's position on the root window, and the button mask when asked.
+inline QPoint x11Pointer(Display *display, unsigned *buttons = nullptr)
+{
+    Window root = 0;
+    Window child = 0;
+    int x = 0;
+    int y = 0;
+    int windowX = 0;
+    int windowY = 0;
+    unsigned mask = 0;
+    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &windowX, &windowY, &mask);
+    if (buttons)
+        *buttons = mask;
+    return QPoint(x, y);
+}
 
 // A focused window on the test's own display connection that collects what is typed into it.
 class X11TestWindow
@@ -17,7 +34,7 @@ public:
         XSelectInput(display, mvWindow, KeyPressMask | FocusChangeMask | ExposureMask);
         XMapRaised(display, mvWindow);
         XSync(display, False);
-        QTest::qWaitFor([&] {
+        mvViewable = QTest::qWaitFor([&] {
             XWindowAttributes attributes;
             XGetWindowAttributes(display, mvWindow, &attributes);
             return attributes.map_state == IsViewable;
@@ -53,9 +70,11 @@ public:
         return mvText;
     }
     Window window() const { return mvWindow; }
+    bool viewable() const { return mvViewable; }
 
 private:
     Display *mvDisplay;
     Window mvWindow;
+    bool mvViewable = false;
     QString mvText;
 };

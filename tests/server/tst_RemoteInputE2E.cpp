@@ -1,9 +1,9 @@
 #include "CapturingLogSink.h"
 #include "ClassicBaseUnitEmulator.h"
 #include "GrabberFixtures.h"
-#include "TVKKeyboardMouseControl.h"
 #include "QuietWorkers.h"
 #include "TVKClientConnection.h"
+#include "TVKKeyboardMouseControl.h"
 #include "TVKNetworkConnectionClient.h"
 #include "TVKPrefixedConnectionClient.h"
 #include "TVKServer.h"
@@ -15,24 +15,6 @@
 
 #include <X11/Xlib.h>
 
-namespace {
-
-QPoint pointer(Display *display, unsigned *buttons = nullptr)
-{
-    Window root = 0;
-    Window child = 0;
-    int x = 0;
-    int y = 0;
-    int windowX = 0;
-    int windowY = 0;
-    unsigned mask = 0;
-    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &windowX, &windowY, &mask);
-    if (buttons)
-        *buttons = mask;
-    return QPoint(x, y);
-}
-
-} // namespace
 
 // The Base Unit's remote input, from the emulated Base Unit through the sharing server to the X desktop.
 class RemoteInputE2ETest : public QObject
@@ -55,8 +37,9 @@ private:
     }
     void sendKey(const QString &document)
     {
-        mvEmulator->sendAdminMessage(QStringLiteral("<Kavro><Action command='keyEvent' encryptedKeyData='%1'/></Kavro>")
-                                         .arg(mvEmulator->encryptForServer(document)));
+        mvEmulator->sendAdminMessage(
+            QStringLiteral("<Kavro><Action command='keyEvent' encryptedKeyData='%1'/></Kavro>")
+                .arg(mvEmulator->encryptForServer(document)));
     }
     // The images of the Mouse messages that carry a shape.
     QList<QImage> sentShapes() const
@@ -115,9 +98,10 @@ private slots:
         XWarpPointer(mvDisplay, None, DefaultRootWindow(mvDisplay), 0, 0, 0, 0, 500, 500);
         XSync(mvDisplay, False);
         QTRY_VERIFY_WITH_TIMEOUT(mvEmulator->hasAdminConnection(), 10000);
-        mvEmulator->sendAdminMessage(QStringLiteral("<Kavro><Action command='mouseEvent' x='10' y='20' leftDown='true'/></Kavro>"));
+        mvEmulator->sendAdminMessage(
+            QStringLiteral("<Kavro><Action command='mouseEvent' x='10' y='20' leftDown='true'/></Kavro>"));
         QTRY_VERIFY(mvLog->contains(QStringLiteral("Dropping mouseEvent received before authentication.")));
-        QCOMPARE(pointer(mvDisplay), QPoint(500, 500));
+        QCOMPARE(x11Pointer(mvDisplay), QPoint(500, 500));
 
         // The Base Unit goes through its script on the next admin connection.
         mvEmulator->setAdminMode(ClassicBaseUnitEmulator::Scripted);
@@ -129,12 +113,14 @@ private slots:
 
     void mouseEventMovesAndPresses()
     {
-        mvEmulator->sendAdminMessage(QStringLiteral("<Kavro><Action command='mouseEvent' x='10' y='20' leftDown='true'/></Kavro>"));
+        mvEmulator->sendAdminMessage(
+            QStringLiteral("<Kavro><Action command='mouseEvent' x='10' y='20' leftDown='true'/></Kavro>"));
         unsigned buttons = 0;
-        QTRY_COMPARE(pointer(mvDisplay, &buttons), QPoint(10, 20));
+        QTRY_COMPARE(x11Pointer(mvDisplay, &buttons), QPoint(10, 20));
         QVERIFY(buttons & Button1Mask);
-        mvEmulator->sendAdminMessage(QStringLiteral("<Kavro><Action command='mouseEvent' x='10' y='20'/></Kavro>"));
-        QTRY_VERIFY((pointer(mvDisplay, &buttons), !(buttons & Button1Mask)));
+        mvEmulator->sendAdminMessage(
+            QStringLiteral("<Kavro><Action command='mouseEvent' x='10' y='20'/></Kavro>"));
+        QTRY_VERIFY((x11Pointer(mvDisplay, &buttons), !(buttons & Button1Mask)));
     }
 
     void keyEventTypesIntoTheFocusedWindow()
@@ -150,7 +136,8 @@ private slots:
         mvEmulator->sendAdminMessage(
             QStringLiteral("<Kavro><Action command='keyCombinationEvent' encryptedKeyData='%1'/></Kavro>")
                 .arg(mvEmulator->encryptForServer(QStringLiteral("<k k='ctrlAltDel'/>"))));
-        QTRY_VERIFY(mvLog->messages().contains(QStringLiteral("Executing key combination <<ctrlAltDel>> failed.")));
+        QTRY_VERIFY(
+            mvLog->messages().contains(QStringLiteral("Executing key combination <<ctrlAltDel>> failed.")));
     }
 
     void newRootCursorIsSent()
@@ -159,14 +146,16 @@ private slots:
         static const unsigned char bits[] = {0xff, 0x0f, 0xff, 0x0f, 0xff, 0x0f, 0xff, 0x0f, 0xff, 0x0f,
                                              0xff, 0x0f, 0xff, 0x0f, 0xff, 0x0f, 0xff, 0x0f, 0xff, 0x0f};
         const Window root = DefaultRootWindow(mvDisplay);
-        const Pixmap bitmap = XCreateBitmapFromData(mvDisplay, root, reinterpret_cast<const char *>(bits), 12, 10);
+        const Pixmap bitmap =
+            XCreateBitmapFromData(mvDisplay, root, reinterpret_cast<const char *>(bits), 12, 10);
         XColor black{};
         XColor white{};
         white.red = white.green = white.blue = 0xffff;
         const Cursor cursor = XCreatePixmapCursor(mvDisplay, bitmap, bitmap, &black, &white, 2, 3);
         XDefineCursor(mvDisplay, root, cursor);
         XSync(mvDisplay, False);
-        QTRY_VERIFY_WITH_TIMEOUT(!sentShapes().isEmpty() && sentShapes().last().size() == QSize(12, 10), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sentShapes().isEmpty() && sentShapes().last().size() == QSize(12, 10),
+                                 10000);
         XUndefineCursor(mvDisplay, root);
         XFreeCursor(mvDisplay, cursor);
         XFreePixmap(mvDisplay, bitmap);
@@ -176,9 +165,11 @@ private slots:
     {
         TVKScreenGrabberThread *grabber = mvServer->mpGetPrivate()->mfGetScreenGrabberThread();
         QTRY_VERIFY(grabber->isRunning());
-        mvEmulator->sendAdminMessage(QStringLiteral("<Kavro><Action command='setRequestsVideo' value='false'/></Kavro>"));
+        mvEmulator->sendAdminMessage(
+            QStringLiteral("<Kavro><Action command='setRequestsVideo' value='false'/></Kavro>"));
         QTRY_VERIFY(!grabber->isRunning());
-        mvEmulator->sendAdminMessage(QStringLiteral("<Kavro><Action command='setRequestsVideo' value='true'/></Kavro>"));
+        mvEmulator->sendAdminMessage(
+            QStringLiteral("<Kavro><Action command='setRequestsVideo' value='true'/></Kavro>"));
         QTRY_VERIFY(grabber->isRunning());
     }
 };

@@ -17,11 +17,12 @@ private:
     // visible pixel.
     Cursor defineCursor(Window window, bool blank)
     {
-        static const unsigned char source[32] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
-                                                 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
-                                                 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+        static const unsigned char source[32] = {
+            0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+            0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
         static const unsigned char empty[32] = {};
-        const Pixmap sourceBitmap = XCreateBitmapFromData(mvDisplay, window, reinterpret_cast<const char *>(source), 16, 16);
+        const Pixmap sourceBitmap =
+            XCreateBitmapFromData(mvDisplay, window, reinterpret_cast<const char *>(source), 16, 16);
         const Pixmap maskBitmap = XCreateBitmapFromData(
             mvDisplay, window, reinterpret_cast<const char *>(blank ? empty : source), 16, 16);
         XColor black{};
@@ -54,8 +55,9 @@ private slots:
         int y = 0;
         quint32 handle = 0;
         bool visible = false;
-        QTRY_VERIFY(TVKMouseGrabberWorker::mfReadCursor(&desktop, cache, 0.5f, 0.5f, &x, &y, &handle, &visible) &&
-                    visible);
+        QTRY_VERIFY(
+            TVKMouseGrabberWorker::mfReadCursor(&desktop, cache, 0.5f, 0.5f, &x, &y, &handle, &visible) &&
+            visible);
         QCOMPARE(QPoint(x, y), QPoint(50, 60));
         TVKCursor read;
         QVERIFY(TVKMouseGrabberWorker::mfGetCachedCursor(cache, handle, &read));
@@ -76,8 +78,9 @@ private slots:
         int y = 0;
         quint32 handle = 1;
         bool visible = true;
-        QTRY_VERIFY(TVKMouseGrabberWorker::mfReadCursor(&desktop, cache, 1.0f, 1.0f, &x, &y, &handle, &visible) &&
-                    !visible);
+        QTRY_VERIFY(
+            TVKMouseGrabberWorker::mfReadCursor(&desktop, cache, 1.0f, 1.0f, &x, &y, &handle, &visible) &&
+            !visible);
         QCOMPARE(handle, 0u);
         QVERIFY(cache.isEmpty());
         XFreeCursor(mvDisplay, cursor);

@@ -15,20 +15,6 @@
 
 namespace {
 
-QPoint pointer(Display *display, unsigned *buttons = nullptr)
-{
-    Window root = 0;
-    Window child = 0;
-    int x = 0;
-    int y = 0;
-    int windowX = 0;
-    int windowY = 0;
-    unsigned mask = 0;
-    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &windowX, &windowY, &mask);
-    if (buttons)
-        *buttons = mask;
-    return QPoint(x, y);
-}
 
 QList<KeySym> keymap(Display *display)
 {
@@ -36,7 +22,8 @@ QList<KeySym> keymap(Display *display)
     int maximum = 0;
     XDisplayKeycodes(display, &minimum, &maximum);
     int perKeycode = 0;
-    KeySym *map = XGetKeyboardMapping(display, static_cast<KeyCode>(minimum), maximum - minimum + 1, &perKeycode);
+    KeySym *map =
+        XGetKeyboardMapping(display, static_cast<KeyCode>(minimum), maximum - minimum + 1, &perKeycode);
     QList<KeySym> symbols;
     for (int index = 0; index < (maximum - minimum + 1) * perKeycode; ++index)
         symbols.append(map[index]);
@@ -104,21 +91,21 @@ private:
     // Local input reaches the desktop: the pointer moves and a key reaches the window.
     bool localInputWorks(X11TestWindow &window)
     {
-        const QPoint before = pointer(mvDisplay);
+        const QPoint before = x11Pointer(mvDisplay);
         const int typed = window.text().size();
         localMove(7, 3);
         localKey(XK_z);
         QTest::qWait(100);
-        return pointer(mvDisplay) != before && window.text().size() > typed;
+        return x11Pointer(mvDisplay) != before && window.text().size() > typed;
     }
     bool localInputBlocked(X11TestWindow &window)
     {
-        const QPoint before = pointer(mvDisplay);
+        const QPoint before = x11Pointer(mvDisplay);
         const int typed = window.text().size();
         localMove(7, 3);
         localKey(XK_z);
         QTest::qWait(200);
-        return pointer(mvDisplay) == before && window.text().size() == typed;
+        return x11Pointer(mvDisplay) == before && window.text().size() == typed;
     }
 
 private slots:
@@ -144,10 +131,10 @@ private slots:
         using namespace platform::InputFlags;
         QVERIFY(injector->sendMouse({321, 234, 0, cAbsolute | cMouseMove | cLeftDown}));
         unsigned buttons = 0;
-        QTRY_COMPARE(pointer(mvDisplay, &buttons), QPoint(321, 234));
+        QTRY_COMPARE(x11Pointer(mvDisplay, &buttons), QPoint(321, 234));
         QVERIFY(buttons & Button1Mask);
         QVERIFY(injector->sendMouse({0, 0, 0, cAbsolute | cLeftUp}));
-        QTRY_VERIFY((pointer(mvDisplay, &buttons), !(buttons & Button1Mask)));
+        QTRY_VERIFY((x11Pointer(mvDisplay, &buttons), !(buttons & Button1Mask)));
     }
 
     void typesIntoAWindowAndRestoresTheKeymap()
@@ -187,7 +174,7 @@ private slots:
         // Injected input still gets through.
         TVKKeyboardMouseControl control;
         control.mpSendMouseEvent(false, false, false, 50, 60, 0);
-        QTRY_COMPARE(pointer(mvDisplay), QPoint(50, 60));
+        QTRY_COMPARE(x11Pointer(mvDisplay), QPoint(50, 60));
         const int typed = window.text().size();
         type(control, Qt::Key_A, QStringLiteral("a"));
         QTRY_COMPARE(window.text().size(), typed + 1);
@@ -196,8 +183,8 @@ private slots:
         unsigned char none[XIMaskLen(XI_LASTEVENT)] = {};
         const int mouseId = deviceId(mvDisplay, "Xvfb mouse");
         XIEventMask mask{mouseId, sizeof none, none};
-        QCOMPARE(XIGrabDevice(mvDisplay, mouseId, DefaultRootWindow(mvDisplay), CurrentTime, None, XIGrabModeAsync,
-                              XIGrabModeAsync, False, &mask),
+        QCOMPARE(XIGrabDevice(mvDisplay, mouseId, DefaultRootWindow(mvDisplay), CurrentTime, None,
+                              XIGrabModeAsync, XIGrabModeAsync, False, &mask),
                  AlreadyGrabbed);
 
         QVERIFY(platform::setLocalInputBlocked(false));

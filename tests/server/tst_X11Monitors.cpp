@@ -4,6 +4,7 @@
 #include "TVKDesktop.h"
 #include "TVKKeyboardMouseControl.h"
 #include "TVKServer.h"
+#include "X11TestWindow.h"
 #include "platform/InputInjector.h"
 
 #include <QtTest>
@@ -22,11 +23,12 @@ private slots:
     {
         const QString error = mvXorg.start(3840, 1080);
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        const QList<QStringList> steps{{"--newmode", "m1920", "173.00", "1920", "2048", "2248", "2576", "1080", "1083",
-                                        "1088", "1120", "-hsync", "+vsync"},
+        const QList<QStringList> steps{{"--newmode", "m1920", "173.00", "1920", "2048", "2248", "2576",
+                                        "1080", "1083", "1088", "1120", "-hsync", "+vsync"},
                                        {"--addmode", "DUMMY1", "m1920"},
-                                       {"--output", "DUMMY0", "--mode", "1920x1080", "--pos", "0x0", "--primary",
-                                        "--output", "DUMMY1", "--mode", "m1920", "--pos", "1920x0"}};
+                                       {"--output", "DUMMY0", "--mode", "1920x1080", "--pos", "0x0",
+                                        "--primary", "--output", "DUMMY1", "--mode", "m1920", "--pos",
+                                        "1920x0"}};
         for (const QStringList &step : steps) {
             const QString output = DummyXorg::xrandr(step);
             QVERIFY2(!output.contains("failed"), qPrintable(output));
@@ -47,10 +49,11 @@ private slots:
 
         // The real injector, stand-ins for the rest.
         CaptureProbe probe;
-        QuietWorkers workers({[&probe](TVKServerPInterface *server, TVKTimestampProxy *clock) -> TVKScreenGrabberThread * {
-                                  return new ProbedGrabberThread(server, clock, &probe);
-                              },
-                              [](QObject *) -> TVKMouseGrabber * { return nullptr; }});
+        QuietWorkers workers(
+            {[&probe](TVKServerPInterface *server, TVKTimestampProxy *clock) -> TVKScreenGrabberThread * {
+                 return new ProbedGrabberThread(server, clock, &probe);
+             },
+             [](QObject *) -> TVKMouseGrabber * { return nullptr; }});
         platform::setInputInjectorFactory({});
         TVKServer server(false);
         TVKServerP *serverP = server.mpGetPrivate();
@@ -65,23 +68,12 @@ private slots:
         // The admin connection adds the capture position to the Base Unit's point.
         Display *display = XOpenDisplay(nullptr);
         QVERIFY(display);
-        const auto pointer = [display] {
-            Window root = 0;
-            Window child = 0;
-            int rootX = 0;
-            int rootY = 0;
-            int windowX = 0;
-            int windowY = 0;
-            unsigned mask = 0;
-            XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &windowX, &windowY, &mask);
-            return QPoint(rootX, rootY);
-        };
         serverP->mpSendMouseEvent(false, false, false, x + 100, y + 200, 0);
-        QTRY_COMPARE(pointer(), QPoint(2020, 200));
+        QTRY_COMPARE(x11Pointer(display), QPoint(2020, 200));
         // A point outside the captured path is dropped.
         serverP->mpSendMouseEvent(false, false, false, 100, 200, 0);
         QTest::qWait(200);
-        QCOMPARE(pointer(), QPoint(2020, 200));
+        QCOMPARE(x11Pointer(display), QPoint(2020, 200));
         XCloseDisplay(display);
     }
 
