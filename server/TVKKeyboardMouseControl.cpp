@@ -33,15 +33,16 @@ constexpr int vkF4 = 0x73;
 
 QHash<int, int> keyTable()
 {
-    QHash<int, int> table{{Qt::Key_Escape, vkEscape}, {Qt::Key_Tab, vkTab},          {Qt::Key_Backtab, vkTab},
-                          {Qt::Key_Backspace, 0x08},  {Qt::Key_Return, vkReturn},    {Qt::Key_Enter, vkReturn},
-                          {Qt::Key_Insert, vkInsert}, {Qt::Key_Delete, 0x2E},        {Qt::Key_Pause, 0x13},
-                          {Qt::Key_Print, 0x2A},      {Qt::Key_Clear, 0x0C},         {Qt::Key_Home, 0x24},
-                          {Qt::Key_End, 0x23},        {Qt::Key_Left, 0x25},          {Qt::Key_Up, 0x26},
-                          {Qt::Key_Right, 0x27},      {Qt::Key_Down, 0x28},          {Qt::Key_PageUp, 0x21},
-                          {Qt::Key_PageDown, 0x22},   {Qt::Key_Shift, vkShift},      {Qt::Key_Control, vkControl},
-                          {Qt::Key_Alt, vkMenu},      {Qt::Key_CapsLock, vkCapital}, {Qt::Key_NumLock, 0x90},
-                          {Qt::Key_ScrollLock, 0x91}, {Qt::Key_Cancel, vkCancel}};
+    QHash<int, int> table{
+        {Qt::Key_Escape, vkEscape}, {Qt::Key_Tab, vkTab},          {Qt::Key_Backtab, vkTab},
+        {Qt::Key_Backspace, 0x08},  {Qt::Key_Return, vkReturn},    {Qt::Key_Enter, vkReturn},
+        {Qt::Key_Insert, vkInsert}, {Qt::Key_Delete, 0x2E},        {Qt::Key_Pause, 0x13},
+        {Qt::Key_Print, 0x2A},      {Qt::Key_Clear, 0x0C},         {Qt::Key_Home, 0x24},
+        {Qt::Key_End, 0x23},        {Qt::Key_Left, 0x25},          {Qt::Key_Up, 0x26},
+        {Qt::Key_Right, 0x27},      {Qt::Key_Down, 0x28},          {Qt::Key_PageUp, 0x21},
+        {Qt::Key_PageDown, 0x22},   {Qt::Key_Shift, vkShift},      {Qt::Key_Control, vkControl},
+        {Qt::Key_Alt, vkMenu},      {Qt::Key_CapsLock, vkCapital}, {Qt::Key_NumLock, 0x90},
+        {Qt::Key_ScrollLock, 0x91}, {Qt::Key_Cancel, vkCancel}};
     for (int index = 0; index < 24; ++index)
         table.insert(Qt::Key_F1 + index, 0x70 + index);
     return table;
@@ -115,7 +116,8 @@ TVKKeyboardMouseControl::TVKKeyboardMouseControl()
       mvInjector(platform::createInputInjector())
 {
     if (!mvInjector)
-        gfLog(gLogError, QStringLiteral("[TVKKeyboardMouseControl] No input can be injected on this desktop."));
+        gfLog(gLogError,
+              QStringLiteral("[TVKKeyboardMouseControl] No input can be injected on this desktop."));
     mfReleaseModifierKeys();
 }
 
@@ -253,14 +255,20 @@ bool TVKKeyboardMouseControl::mpSimulateKeyCombination(const QString &name)
         int vk2;
         int vk3;
     };
-    static const Combination plain[] = {
-        {"winMenu", vkControl, vkEscape, 0},  {"ctrlEsc", vkControl, vkEscape, 0},
-        {"winLock", vkLeftWindows, 0x4C, 0},  {"ctrlShiftEsc", vkControl, vkShift, vkEscape},
-        {"winD", vkLeftWindows, 0x44, 0},     {"altEsc", vkMenu, vkEscape, 0},
-        {"altTab", vkMenu, vkTab, 0},         {"altSpace", vkMenu, vkSpace, 0},
-        {"altPrintScr", vkMenu, vkSnapshot, 0}, {"winE", vkLeftWindows, 0x45, 0},
-        {"winR", vkLeftWindows, 0x52, 0},     {"winF", vkLeftWindows, 0x46, 0},
-        {"altF4", vkMenu, vkF4, 0},           {"ctrlAltInsert", vkControl, vkMenu, vkInsert}};
+    static const Combination plain[] = {{"winMenu", vkControl, vkEscape, 0},
+                                        {"ctrlEsc", vkControl, vkEscape, 0},
+                                        {"winLock", vkLeftWindows, 0x4C, 0},
+                                        {"ctrlShiftEsc", vkControl, vkShift, vkEscape},
+                                        {"winD", vkLeftWindows, 0x44, 0},
+                                        {"altEsc", vkMenu, vkEscape, 0},
+                                        {"altTab", vkMenu, vkTab, 0},
+                                        {"altSpace", vkMenu, vkSpace, 0},
+                                        {"altPrintScr", vkMenu, vkSnapshot, 0},
+                                        {"winE", vkLeftWindows, 0x45, 0},
+                                        {"winR", vkLeftWindows, 0x52, 0},
+                                        {"winF", vkLeftWindows, 0x46, 0},
+                                        {"altF4", vkMenu, vkF4, 0},
+                                        {"ctrlAltInsert", vkControl, vkMenu, vkInsert}};
     for (const Combination &combination : plain) {
         if (name == QLatin1String(combination.name))
             return mfSendKeyCombination(combination.vk1, combination.vk2, combination.vk3);
@@ -308,7 +316,8 @@ TVKKeyboardMouseControlThreadObject::TVKKeyboardMouseControlThreadObject(QObject
 {
     QString error;
     TVKDesktop::mpSwitchToInputDesktop(error);
-    connect(mvCheckTimer, &QTimer::timeout, this, &TVKKeyboardMouseControlThreadObject::mpOnCheckInputDesktopTimeout);
+    connect(mvCheckTimer, &QTimer::timeout, this,
+            &TVKKeyboardMouseControlThreadObject::mpOnCheckInputDesktopTimeout);
     mvCheckTimer->start(cCheckIntervalMs);
 }
 
@@ -358,7 +367,9 @@ void TVKKeyboardMouseControlThreadObject::mpOnCheckInputDesktopTimeout()
 {
     if (TVKDesktop::mpIsThreadOnInputDesktop())
         return;
-    gfLog(gLogDebug, QStringLiteral("Input desktop is different from thread desktop. Restarting screen grabbing threads."));
+    gfLog(gLogDebug,
+          QStringLiteral(
+              "Input desktop is different from thread desktop. Restarting screen grabbing threads."));
     gfPostVisibleEvent(mvServer, new TVKCommandEvent(QStringLiteral("restartKeyboardMouseControlThread")));
 }
 
@@ -366,7 +377,8 @@ TVKKeyboardMouseControlThread::TVKKeyboardMouseControlThread(QObject *server)
     : mvServer(server), mvBlockingTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("TVKKeyboardMouseControlThread"));
-    connect(mvBlockingTimer, &QTimer::timeout, this, &TVKKeyboardMouseControlThread::mpOnInputBlockingTimerTimeout);
+    connect(mvBlockingTimer, &QTimer::timeout, this,
+            &TVKKeyboardMouseControlThread::mpOnInputBlockingTimerTimeout);
     mvBlockingTimer->start(cCheckIntervalMs);
 }
 
@@ -415,8 +427,8 @@ void TVKKeyboardMouseControlThread::mfPost(QEvent *event)
         delete event;
 }
 
-void TVKKeyboardMouseControlThread::mpSendMouseEvent(bool left, bool middle, bool right, int x, int y, int wheel,
-                                                     int, int)
+void TVKKeyboardMouseControlThread::mpSendMouseEvent(bool left, bool middle, bool right, int x, int y,
+                                                     int wheel, int, int)
 {
     mfPost(new TVKSendMouseEvent(left, middle, right, x, y, wheel));
 }

@@ -148,6 +148,12 @@ public:
     void mpBlockInput();
     void mpUnblockInput();
     bool mpGetBlockingWish() const { return mvBlockingWish; }
+    // True once the running thread takes requests.
+    bool mpIsAcceptingInput() const
+    {
+        std::lock_guard<std::mutex> lock(mvObjectMutex);
+        return mvObject != nullptr;
+    }
 
 public slots:
     void mpOnInputBlockingTimerTimeout();

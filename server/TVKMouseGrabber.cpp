@@ -3,10 +3,14 @@
 #include "ICLoggerModel.h"
 #include "TVKDesktop.h"
 #include "TVKImageHelpers.h"
+#include "TVKServerSideChannel.h"
 #include "TVKThread.h"
+#include "TVKVisibleMutexLocker.h"
 #include "platform/CursorSource.h"
 #include "platform/ScreenSource.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -24,7 +28,8 @@ QImage scaled(const QImage &image, float scaleX, float scaleY)
 void scaleCursor(TVKCursor *cursor, float scaleX, float scaleY)
 {
     if (!cursor->mvColorImage.isNull())
-        cursor->mvColorImage = scaled(cursor->mvColorImage, scaleX, scaleY).convertToFormat(QImage::Format_RGB888);
+        cursor->mvColorImage =
+            scaled(cursor->mvColorImage, scaleX, scaleY).convertToFormat(QImage::Format_RGB888);
     if (!cursor->mvAndMask.isNull())
         cursor->mvAndMask = scaled(cursor->mvAndMask, scaleX, scaleY).convertToFormat(QImage::Format_RGB888);
     if (!cursor->mvXorMask.isNull()) {
@@ -49,6 +54,7 @@ TVKMouseGrabberWorker::TVKMouseGrabberWorker(TVKCursorSampling sampling) : mvSam
 
 TVKMouseGrabberWorker::~TVKMouseGrabberWorker()
 {
+    gfVisibleHandOverAcquire(this);
     gfLog(gLogDebug, QStringLiteral("[TVKMouseGrabberWorker::~TVKMouseGrabberWorker] Begin"));
     mfEmitMouseChanged(0, 0, TVKCursor());
     delete mvDesktop;
@@ -105,8 +111,8 @@ void TVKMouseGrabberWorker::mpSetTransformation(int aX, int aY, float aScaleFact
 
 void TVKMouseGrabberWorker::mfEmitMouseChanged(int x, int y, const TVKCursor &cursor)
 {
-    emit sgMouseChanged(static_cast<int>((x - mvOffsetX) * mvScaleX), static_cast<int>((y - mvOffsetY) * mvScaleY),
-                        cursor);
+    emit sgMouseChanged(static_cast<int>((x - mvOffsetX) * mvScaleX),
+                        static_cast<int>((y - mvOffsetY) * mvScaleY), cursor);
 }
 
 void TVKMouseGrabberWorker::mfRemember(int x, int y, quint32 handle, bool visible)
@@ -162,8 +168,8 @@ bool TVKMouseGrabberWorker::mfGetCachedCursor(quint32 handle, TVKCursor *out) co
     return mfGetCachedCursor(mvCursorCache, handle, out);
 }
 
-bool TVKMouseGrabberWorker::mfReadCursor(TVKDesktop *desktop, TVKCursorCache &cache, float scaleX, float scaleY,
-                                         int *x, int *y, quint32 *handle, bool *visible)
+bool TVKMouseGrabberWorker::mfReadCursor(TVKDesktop *desktop, TVKCursorCache &cache, float scaleX,
+                                         float scaleY, int *x, int *y, quint32 *handle, bool *visible)
 {
     if (!desktop->mpReadCursorPosition(x, y, handle))
         return false;
@@ -187,13 +193,69 @@ bool TVKMouseGrabberWorker::mfGetCachedCursor(const TVKCursorCache &cache, quint
     return true;
 }
 
-TVKMouseGrabber::TVKMouseGrabber(QObject *server, TVKCursorSampling sampling)
-    : mvWorker(new TVKMouseGrabberWorker(std::move(sampling))), mvThread(new TVKThread(QStringLiteral("TVKMouseGrabber")))
+namespace {
+
+// One report of the worker on its way to the server: a pointer change, or the reset without a cursor.
+class TVKMouseReportEvent : public QEvent
 {
-    connect(mvWorker, SIGNAL(sgMouseChanged(int, int, TVKCursor)), server, SLOT(mpOnMouseChanged(int, int, TVKCursor)),
-            Qt::QueuedConnection);
-    connect(mvWorker, SIGNAL(sgResetMouseCursors()), server, SLOT(mpOnResetMouseCursors()), Qt::QueuedConnection);
+public:
+    static constexpr QEvent::Type cType = static_cast<QEvent::Type>(1001);
+    TVKMouseReportEvent() : QEvent(cType), mvReset(true) {}
+    TVKMouseReportEvent(int x, int y, const TVKCursor &cursor)
+        : QEvent(cType), mvX(x), mvY(y), mvCursor(cursor)
+    {
+    }
+
+    bool mvReset = false;
+    int mvX = 0;
+    int mvY = 0;
+    TVKCursor mvCursor;
+};
+
+// Lives in the server's thread and calls the server's slots with the reports posted to it. Qt's own
+// queued signals would carry the cursor the same way, but through a hand-over a race checker cannot see.
+class TVKMouseReportRelay : public QObject
+{
+public:
+    explicit TVKMouseReportRelay(QObject *server) : mvServer(server) {}
+
+    bool event(QEvent *event) override
+    {
+        gfAcceptPostedEvent(event);
+        if (event->type() != TVKMouseReportEvent::cType)
+            return QObject::event(event);
+        auto *report = static_cast<TVKMouseReportEvent *>(event);
+        if (report->mvReset)
+            QMetaObject::invokeMethod(mvServer, "mpOnResetMouseCursors", Qt::DirectConnection);
+        else
+            QMetaObject::invokeMethod(mvServer, "mpOnMouseChanged", Qt::DirectConnection,
+                                      Q_ARG(int, report->mvX), Q_ARG(int, report->mvY),
+                                      Q_ARG(TVKCursor, report->mvCursor));
+        return true;
+    }
+
+private:
+    QPointer<QObject> mvServer;
+};
+
+} // namespace
+
+TVKMouseGrabber::TVKMouseGrabber(QObject *server, TVKCursorSampling sampling)
+    : mvWorker(new TVKMouseGrabberWorker(std::move(sampling))),
+      mvThread(new TVKThread(QStringLiteral("TVKMouseGrabber"))), mvRelay(new TVKMouseReportRelay(server))
+{
+    QObject *relay = mvRelay;
+    connect(
+        mvWorker, &TVKMouseGrabberWorker::sgMouseChanged, mvWorker,
+        [relay](int x, int y, const TVKCursor &cursor) {
+            gfPostVisibleEvent(relay, new TVKMouseReportEvent(x, y, cursor));
+        },
+        Qt::DirectConnection);
+    connect(
+        mvWorker, &TVKMouseGrabberWorker::sgResetMouseCursors, mvWorker,
+        [relay] { gfPostVisibleEvent(relay, new TVKMouseReportEvent()); }, Qt::DirectConnection);
     mvWorker->moveToThread(mvThread);
+    connect(mvThread, &QThread::finished, mvWorker, &QObject::deleteLater);
     mvThread->start(QThread::InheritPriority);
     QMetaObject::invokeMethod(mvWorker, "mpInit", Qt::QueuedConnection);
 }
@@ -202,11 +264,16 @@ TVKMouseGrabber::~TVKMouseGrabber()
 {
     gfLog(gLogDebug, QStringLiteral("[TVKMouseGrabber::~TVKMouseGrabber] Begin"));
     mpStop();
-    QMetaObject::invokeMethod(mvWorker, "deleteLater", Qt::BlockingQueuedConnection);
+    // The worker goes in its own thread when the thread's loop ends (deleteLater on finished); this
+    // thread's last use of it comes before.
+    gfVisibleHandOverRelease(mvWorker);
     mvThread->quit();
     mvThread->wait();
     // The thread has ended, so no event loop of its own is left to run a deleteLater.
     delete mvThread;
+    // The worker's last reports, its goodbye included, are handed over before the relay goes.
+    QCoreApplication::sendPostedEvents(mvRelay, TVKMouseReportEvent::cType);
+    delete mvRelay;
     gfLog(gLogDebug, QStringLiteral("[TVKMouseGrabber::~TVKMouseGrabber] End"));
 }
 
@@ -235,6 +302,6 @@ void TVKMouseGrabber::mpSendMousePosition()
 
 void TVKMouseGrabber::mpSetTransformation(int x, int y, float scaleX, float scaleY)
 {
-    QMetaObject::invokeMethod(mvWorker, "mpSetTransformation", Qt::QueuedConnection, Q_ARG(int, x), Q_ARG(int, y),
-                              Q_ARG(float, scaleX), Q_ARG(float, scaleY));
+    QMetaObject::invokeMethod(mvWorker, "mpSetTransformation", Qt::QueuedConnection, Q_ARG(int, x),
+                              Q_ARG(int, y), Q_ARG(float, scaleX), Q_ARG(float, scaleY));
 }

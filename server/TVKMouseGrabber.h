@@ -104,4 +104,6 @@ private:
     bool mvRunning = false;
     TVKMouseGrabberWorker *mvWorker;
     TVKThread *mvThread;
+    // Hands the worker's reports to the server's thread as posted events a race checker can follow.
+    QObject *mvRelay;
 };

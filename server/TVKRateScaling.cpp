@@ -49,7 +49,8 @@ QSize scalingBound(QSize region, QSize maximum, QSize target)
 
 } // namespace
 
-TVKScaledResolution gfComputeScaledResolution(QSize region, QSize maximum, QSize target, bool senderSideScaling)
+TVKScaledResolution gfComputeScaledResolution(QSize region, QSize maximum, QSize target,
+                                              bool senderSideScaling)
 {
     TVKScaledResolution result;
     if (region.width() <= 0 || region.height() <= 0)
@@ -70,7 +71,9 @@ TVKScaledResolution gfComputeScaledResolution(QSize region, QSize maximum, QSize
             result.keptBecauseFactorTooBig = true;
     }
     result.size = QSize(qCeil(size.width()), qCeil(size.height()));
-    result.paddingX = gfRoundUpToMultiple(static_cast<unsigned>(result.size.width()), 16) - result.size.width();
-    result.paddingY = gfRoundUpToMultiple(static_cast<unsigned>(result.size.height()), 2) - result.size.height();
+    result.paddingX =
+        gfRoundUpToMultiple(static_cast<unsigned>(result.size.width()), 16) - result.size.width();
+    result.paddingY =
+        gfRoundUpToMultiple(static_cast<unsigned>(result.size.height()), 2) - result.size.height();
     return result;
 }

@@ -43,4 +43,5 @@ struct TVKScaledResolution
 constexpr float cMaximumScaleFactor = 0.8f;
 // The size the captured region is sent at and the padding that makes it encoder-friendly (width a
 // multiple of 16, height of 2). A target with a 0 part counts as none; a negative part is none.
-TVKScaledResolution gfComputeScaledResolution(QSize region, QSize maximum, QSize target, bool senderSideScaling);
+TVKScaledResolution gfComputeScaledResolution(QSize region, QSize maximum, QSize target,
+                                              bool senderSideScaling);

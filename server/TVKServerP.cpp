@@ -11,9 +11,9 @@
 #include "TVKKeyboardMouseControl.h"
 #include "TVKLocalAVSyncSink.h"
 #include "TVKMouseGrabber.h"
-#include "TVKRateScaling.h"
 #include "TVKMutex.h"
 #include "TVKPreviewCapturedEvent.h"
+#include "TVKRateScaling.h"
 #include "TVKScreenGrabberData.h"
 #include "TVKScreenGrabberThread.h"
 #include "TVKServerEvents.h"
@@ -46,6 +46,17 @@ void processPendingEvents(int passes)
 {
     for (int pass = 0; pass < passes; ++pass)
         QCoreApplication::processEvents(cTeardownFlags);
+}
+
+// The path whose id the configuration captures; null when none has it. Looked up by id, so a snapshot
+// whose captured marker lags behind its id still answers the right path.
+const TVKDesktopPath *findCapturedPath(const TVKDesktopConfig &config)
+{
+    for (const TVKDesktopPath &path : config.paths) {
+        if (path.id == config.capturedId)
+            return &path;
+    }
+    return nullptr;
 }
 
 std::mutex gCreatorsMutex;
@@ -541,7 +552,7 @@ void TVKServerP::mpSendMouseEvent(bool left, bool middle, bool right, int x, int
     if (x < regionX || x > regionX + width || y < regionY || y > regionY + height)
         return;
     const TVKDesktopConfig config = TVKDesktop::mpGetDesktopConfig();
-    const TVKDesktopPath *path = config.capturedPath();
+    const TVKDesktopPath *path = findCapturedPath(config);
     if (!path || !mvInputSink)
         return;
     mvInputSink->mpSendMouseEvent(left, middle, right, x, y, wheelDelta, path->geometry.width(),
@@ -712,8 +723,8 @@ void TVKServerP::mpOnAdaptFrameRate()
         }
     }
     const TVKFrameSizeStats stats = gfFrameSizeStats(sizes);
-    const TVKFrameRateChoice choice =
-        gfChooseFrameRate(mvMaximumFrameRate, clientRate, mvMaximumBandwidth, stats.average, mvFramesThisPeriod > 0);
+    const TVKFrameRateChoice choice = gfChooseFrameRate(mvMaximumFrameRate, clientRate, mvMaximumBandwidth,
+                                                        stats.average, mvFramesThisPeriod > 0);
     mvFrameRate = choice.frameRate;
     if (mvStatisticsClock.elapsed() > cStatisticsPeriodMs) {
         gfLog(gLogDebug, QStringLiteral("Average frame size: %1. Min: %2. Max: %3.")
@@ -761,16 +772,18 @@ void TVKServerP::mpOnUpdateScaledResolutionTimeout()
     const QSize region(regionWidth, regionHeight);
     if (region.width() <= 0 || region.height() <= 0) {
         if (!mvEmptyRegionReported)
-            gfLog(gLogWarn, QStringLiteral("No display is captured (capture region %1x%2); scaling waits for one.")
-                                .arg(region.width())
-                                .arg(region.height()));
+            gfLog(gLogWarn,
+                  QStringLiteral("No display is captured (capture region %1x%2); scaling waits for one.")
+                      .arg(region.width())
+                      .arg(region.height()));
         mvEmptyRegionReported = true;
         return;
     }
     mvEmptyRegionReported = false;
     gfLog(gLogDebug, QStringLiteral("Scaling -> Current resolutions:"));
     const auto logSize = [](const char *label, QSize size) {
-        gfLog(gLogDebug, QStringLiteral("\t %1: %2x%3").arg(QLatin1String(label)).arg(size.width()).arg(size.height()));
+        gfLog(gLogDebug,
+              QStringLiteral("\t %1: %2x%3").arg(QLatin1String(label)).arg(size.width()).arg(size.height()));
     };
     logSize("Maximum", mvMaximumResolution);
     logSize("BaseUnit", mvNativeResolution);
@@ -780,8 +793,9 @@ void TVKServerP::mpOnUpdateScaledResolutionTimeout()
     const TVKScaledResolution result =
         gfComputeScaledResolution(region, mvMaximumResolution, mvTargetResolution, mvSenderSideScaling);
     if (result.keptBecauseFactorTooBig)
-        gfLog(gLogDebug, QStringLiteral("No sender side scaling is done because scale factor %1 is bigger than %2.")
-                             .arg(gfShortestDecimal(result.factor), gfShortestDecimal(cMaximumScaleFactor)));
+        gfLog(gLogDebug,
+              QStringLiteral("No sender side scaling is done because scale factor %1 is bigger than %2.")
+                  .arg(gfShortestDecimal(result.factor), gfShortestDecimal(cMaximumScaleFactor)));
     bool changed = false;
     {
         TVKMutexLocker locker(mvMutex.get());
@@ -800,8 +814,8 @@ void TVKServerP::mpOnUpdateScaledResolutionTimeout()
                              .arg(result.paddingX)
                              .arg(result.paddingY));
         if (mvScreenGrabberThread)
-            mvScreenGrabberThread->mpSetScaledResolution(result.size.width(), result.size.height(), result.paddingX,
-                                                         result.paddingY);
+            mvScreenGrabberThread->mpSetScaledResolution(result.size.width(), result.size.height(),
+                                                         result.paddingX, result.paddingY);
     }
     if (mvMouseGrabber)
         mvMouseGrabber->mpSetTransformation(regionX, regionY,
@@ -839,7 +853,7 @@ void TVKServerP::mpOnUpdateScreenCaptureTimer()
         return;
     QRect rectangle(QPoint(0, 0), QPoint(-1, -1));
     int degrees = 0;
-    if (const TVKDesktopPath *path = config.capturedPath()) {
+    if (const TVKDesktopPath *path = findCapturedPath(config)) {
         rectangle = path->geometry;
         degrees = path->rotation;
     }

@@ -18,19 +18,19 @@ const QHash<int, KeySym> &virtualKeySyms()
 {
     static const QHash<int, KeySym> table = [] {
         QHash<int, KeySym> keys{
-            {0x03, XK_Cancel},     {0x08, XK_BackSpace},   {0x09, XK_Tab},         {0x0C, XK_Clear},
-            {0x0D, XK_Return},     {0x10, XK_Shift_L},     {0x11, XK_Control_L},   {0x12, XK_Alt_L},
-            {0x13, XK_Pause},      {0x14, XK_Caps_Lock},   {0x1B, XK_Escape},      {0x20, XK_space},
-            {0x21, XK_Prior},      {0x22, XK_Next},        {0x23, XK_End},         {0x24, XK_Home},
-            {0x25, XK_Left},       {0x26, XK_Up},          {0x27, XK_Right},       {0x28, XK_Down},
-            {0x2A, XK_Print},      {0x2C, XK_Print},       {0x2D, XK_Insert},      {0x2E, XK_Delete},
-            {0x5B, XK_Super_L},    {0x5C, XK_Super_R},     {0x5D, XK_Menu},        {0x6A, XK_KP_Multiply},
-            {0x6B, XK_KP_Add},     {0x6D, XK_KP_Subtract}, {0x6E, XK_KP_Decimal},  {0x6F, XK_KP_Divide},
-            {0x90, XK_Num_Lock},   {0x91, XK_Scroll_Lock}, {0xA0, XK_Shift_L},     {0xA1, XK_Shift_R},
-            {0xA2, XK_Control_L},  {0xA3, XK_Control_R},   {0xA4, XK_Alt_L},       {0xA5, XK_Alt_R},
-            {0xBA, XK_semicolon},  {0xBB, XK_equal},       {0xBC, XK_comma},       {0xBD, XK_minus},
-            {0xBE, XK_period},     {0xBF, XK_slash},       {0xC0, XK_grave},       {0xDB, XK_bracketleft},
-            {0xDC, XK_backslash},  {0xDD, XK_bracketright}, {0xDE, XK_apostrophe}, {0xE2, XK_less}};
+            {0x03, XK_Cancel},    {0x08, XK_BackSpace},    {0x09, XK_Tab},        {0x0C, XK_Clear},
+            {0x0D, XK_Return},    {0x10, XK_Shift_L},      {0x11, XK_Control_L},  {0x12, XK_Alt_L},
+            {0x13, XK_Pause},     {0x14, XK_Caps_Lock},    {0x1B, XK_Escape},     {0x20, XK_space},
+            {0x21, XK_Prior},     {0x22, XK_Next},         {0x23, XK_End},        {0x24, XK_Home},
+            {0x25, XK_Left},      {0x26, XK_Up},           {0x27, XK_Right},      {0x28, XK_Down},
+            {0x2A, XK_Print},     {0x2C, XK_Print},        {0x2D, XK_Insert},     {0x2E, XK_Delete},
+            {0x5B, XK_Super_L},   {0x5C, XK_Super_R},      {0x5D, XK_Menu},       {0x6A, XK_KP_Multiply},
+            {0x6B, XK_KP_Add},    {0x6D, XK_KP_Subtract},  {0x6E, XK_KP_Decimal}, {0x6F, XK_KP_Divide},
+            {0x90, XK_Num_Lock},  {0x91, XK_Scroll_Lock},  {0xA0, XK_Shift_L},    {0xA1, XK_Shift_R},
+            {0xA2, XK_Control_L}, {0xA3, XK_Control_R},    {0xA4, XK_Alt_L},      {0xA5, XK_Alt_R},
+            {0xBA, XK_semicolon}, {0xBB, XK_equal},        {0xBC, XK_comma},      {0xBD, XK_minus},
+            {0xBE, XK_period},    {0xBF, XK_slash},        {0xC0, XK_grave},      {0xDB, XK_bracketleft},
+            {0xDC, XK_backslash}, {0xDD, XK_bracketright}, {0xDE, XK_apostrophe}, {0xE2, XK_less}};
         for (int index = 0; index < 26; ++index)
             keys.insert(0x41 + index, XK_a + index);
         for (int index = 0; index < 10; ++index) {
@@ -88,7 +88,8 @@ int findSpareKeycode(Display *display)
     int maximum = 0;
     XDisplayKeycodes(display, &minimum, &maximum);
     int perKeycode = 0;
-    KeySym *map = XGetKeyboardMapping(display, static_cast<KeyCode>(minimum), maximum - minimum + 1, &perKeycode);
+    KeySym *map =
+        XGetKeyboardMapping(display, static_cast<KeyCode>(minimum), maximum - minimum + 1, &perKeycode);
     if (!map)
         return 0;
     int spare = 0;
@@ -114,12 +115,22 @@ X11InputInjector::X11InputInjector(DisplayPtr display) : mvDisplay(std::move(dis
 
 X11InputInjector::~X11InputInjector()
 {
-    if (mvBoundCharacter != 0)
+    if (mvBoundCharacter != 0 && mvCharacterHeld)
         mfSendCharacter(mvBoundCharacter, false);
+    if (mvBoundCharacter != 0)
+        mfRestoreSpareKey();
+}
+
+void X11InputInjector::mfRestoreWhenIdle()
+{
+    if (mvBoundCharacter != 0 && !mvCharacterHeld && mvReleasedAt.isValid() &&
+        mvReleasedAt.elapsed() >= cSpareKeyHoldMs)
+        mfRestoreSpareKey();
 }
 
 bool X11InputInjector::sendMouse(const MouseInput &input)
 {
+    mfRestoreWhenIdle();
     Display *display = mvDisplay.get();
     bool sent = true;
     if (input.flags & InputFlags::cMouseMove)
@@ -153,6 +164,7 @@ bool X11InputInjector::sendMouse(const MouseInput &input)
 bool X11InputInjector::sendKey(const KeyInput &input)
 {
     const bool pressed = !(input.flags & InputFlags::cKeyUp);
+    mfRestoreWhenIdle();
     if (input.flags & InputFlags::cUnicode)
         return mfSendCharacter(static_cast<ushort>(input.scanCode), pressed);
     const KeySym sym = virtualKeySyms().value(input.virtualKey, NoSymbol);
@@ -168,30 +180,40 @@ bool X11InputInjector::mfSendCharacter(ushort character, bool pressed)
 {
     Display *display = mvDisplay.get();
     if (!pressed) {
-        if (character != mvBoundCharacter || mvSpareKeycode == 0)
+        if (character != mvBoundCharacter || !mvCharacterHeld)
             return true;
-        const bool sent = XTestFakeKeyEvent(display, static_cast<unsigned>(mvSpareKeycode), False, CurrentTime);
+        const bool sent =
+            XTestFakeKeyEvent(display, static_cast<unsigned>(mvSpareKeycode), False, CurrentTime);
         XSync(display, False);
-        mfRestoreSpareKey();
+        // Clients look the keysym up when they read the press, which may be later: the binding
+        // stays a moment before the map is put back.
+        mvCharacterHeld = false;
+        mvReleasedAt.start();
         return sent;
     }
-    if (mvBoundCharacter != 0)
+    if (mvBoundCharacter != 0 && mvCharacterHeld)
         mfSendCharacter(mvBoundCharacter, false);
-    if (mvSpareKeycode == 0)
-        mvSpareKeycode = findSpareKeycode(display);
-    if (mvSpareKeycode == 0)
-        return false;
-    int perKeycode = 0;
-    KeySym *original = XGetKeyboardMapping(display, static_cast<KeyCode>(mvSpareKeycode), 1, &perKeycode);
-    mvSpareOriginal.clear();
-    for (int level = 0; original && level < perKeycode; ++level)
-        mvSpareOriginal.append(original[level]);
-    if (original)
-        XFree(original);
-    KeySym both[2] = {keySymForCharacter(character), keySymForCharacter(character)};
-    XChangeKeyboardMapping(display, mvSpareKeycode, 2, both, 1);
-    XSync(display, False);
-    mvBoundCharacter = character;
+    if (mvBoundCharacter != character) {
+        if (mvBoundCharacter == 0) {
+            if (mvSpareKeycode == 0)
+                mvSpareKeycode = findSpareKeycode(display);
+            if (mvSpareKeycode == 0)
+                return false;
+            int perKeycode = 0;
+            KeySym *original =
+                XGetKeyboardMapping(display, static_cast<KeyCode>(mvSpareKeycode), 1, &perKeycode);
+            mvSpareOriginal.clear();
+            for (int level = 0; original && level < perKeycode; ++level)
+                mvSpareOriginal.append(original[level]);
+            if (original)
+                XFree(original);
+        }
+        KeySym both[2] = {keySymForCharacter(character), keySymForCharacter(character)};
+        XChangeKeyboardMapping(display, mvSpareKeycode, 2, both, 1);
+        XSync(display, False);
+        mvBoundCharacter = character;
+    }
+    mvCharacterHeld = true;
     const bool sent = XTestFakeKeyEvent(display, static_cast<unsigned>(mvSpareKeycode), True, CurrentTime);
     XSync(display, False);
     return sent;
@@ -201,7 +223,8 @@ void X11InputInjector::mfRestoreSpareKey()
 {
     if (mvSpareOriginal.isEmpty())
         mvSpareOriginal.append(NoSymbol);
-    XChangeKeyboardMapping(mvDisplay.get(), mvSpareKeycode, mvSpareOriginal.size(), mvSpareOriginal.data(), 1);
+    XChangeKeyboardMapping(mvDisplay.get(), mvSpareKeycode, mvSpareOriginal.size(), mvSpareOriginal.data(),
+                           1);
     XSync(mvDisplay.get(), False);
     mvBoundCharacter = 0;
 }

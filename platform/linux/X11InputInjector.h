@@ -2,6 +2,7 @@
 
 #include "platform/InputInjector.h"
 
+#include <QElapsedTimer>
 #include <QVector>
 
 // Xlib's macros clash with Qt's names, so it comes after every Qt header.
@@ -11,8 +12,9 @@ namespace platform {
 
 // Remote input through XTest on a display connection of its own. Motion in desktop pixels; buttons 1
 // to 3 and the wheel as buttons 4 and 5, one click per 120. Virtual keys become keysyms and then
-// the keycodes of the current map; a character no key types is bound to a spare keycode for the
-// time it is held and the map is put back when it is released.
+// the keycodes of the current map; a character no key types is bound to a spare keycode, and the map
+// is put back once the key has been up for a moment (clients read the keysym when they handle the
+// press) and when the injector goes.
 class X11InputInjector : public InputInjector
 {
 public:
@@ -29,11 +31,16 @@ public:
 private:
     bool mfSendCharacter(ushort character, bool pressed);
     void mfRestoreSpareKey();
+    void mfRestoreWhenIdle();
+
+    static constexpr qint64 cSpareKeyHoldMs = 500;
 
     DisplayPtr mvDisplay;
     int mvSpareKeycode = 0;
     QVector<KeySym> mvSpareOriginal;
     ushort mvBoundCharacter = 0;
+    bool mvCharacterHeld = false;
+    QElapsedTimer mvReleasedAt;
 };
 
 } // namespace platform

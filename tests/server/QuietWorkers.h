@@ -15,8 +15,9 @@ class QuietWorkers
 public:
     static TVKServerWorkerCreators none()
     {
-        return {[](TVKServerPInterface *, TVKTimestampProxy *) -> TVKScreenGrabberThread * { return nullptr; },
-                [](QObject *) -> TVKMouseGrabber * { return nullptr; }};
+        return {
+            [](TVKServerPInterface *, TVKTimestampProxy *) -> TVKScreenGrabberThread * { return nullptr; },
+            [](QObject *) -> TVKMouseGrabber * { return nullptr; }};
     }
 
     explicit QuietWorkers(TVKServerWorkerCreators creators = none())
@@ -40,4 +41,3 @@ public:
         std::make_shared<platform::FakeInputInjector::State>();
     std::atomic<bool> mvBlocked{false};
 };
-

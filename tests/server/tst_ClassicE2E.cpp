@@ -1,9 +1,9 @@
 #include "ClassicBaseUnitEmulator.h"
+#include "QuietWorkers.h"
 #include "TVKClientConnection.h"
 #include "TVKNetworkConnectionClient.h"
 #include "TVKPrefixedConnectionClient.h"
 #include "TVKScreenGrabberData.h"
-#include "QuietWorkers.h"
 #include "TVKServer.h"
 #include "TVKServerSideConnectionHandler.h"
 

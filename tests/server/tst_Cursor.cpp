@@ -53,7 +53,9 @@ struct Sampler
           resets(&worker, &TVKMouseGrabberWorker::sgResetMouseCursors)
     {
         QObject::connect(&worker, &TVKMouseGrabberWorker::sgMouseChanged,
-                         [this](int x, int y, const TVKCursor &cursor) { reports.append({QPoint(x, y), cursor}); });
+                         [this](int x, int y, const TVKCursor &cursor) {
+                             reports.append({QPoint(x, y), cursor});
+                         });
         worker.mpInit();
     }
     // One sample; the reports it gave.
@@ -78,10 +80,7 @@ class CursorReceiver : public QObject
 {
     Q_OBJECT
 public slots:
-    void mpOnMouseChanged(int x, int y, TVKCursor cursor)
-    {
-        reports.append({QPoint(x, y), cursor});
-    }
+    void mpOnMouseChanged(int x, int y, TVKCursor cursor) { reports.append({QPoint(x, y), cursor}); }
     void mpOnResetMouseCursors() { ++resets; }
 
 public:
@@ -266,9 +265,9 @@ private slots:
         state->setShape(colourShape(6, QSize(8, 8), QPoint()));
         state->setPosition(40, 30);
         {
-            TVKMouseGrabber grabber(&receiver, TVKCursorSampling{
-                                                   [state] { return std::make_unique<platform::FakeCursorSource>(state); },
-                                                   {}});
+            TVKMouseGrabber grabber(
+                &receiver, TVKCursorSampling{
+                               [state] { return std::make_unique<platform::FakeCursorSource>(state); }, {}});
             grabber.mpSetTransformation(20, 10, 0.5f, 0.5f);
             grabber.mpStart();
             QVERIFY(grabber.mpIsRunning());

@@ -9,7 +9,10 @@ namespace {
 
 QString key(int vk, int scan, unsigned flags)
 {
-    return QStringLiteral("key vk=0x%1 scan=0x%2 flags=0x%3").arg(vk, 0, 16).arg(scan, 0, 16).arg(flags, 0, 16);
+    return QStringLiteral("key vk=0x%1 scan=0x%2 flags=0x%3")
+        .arg(vk, 0, 16)
+        .arg(scan, 0, 16)
+        .arg(flags, 0, 16);
 }
 // A key as the modifier guards and table keys send it: scan code looked up (the fake's is vk + 0x100).
 QString scanned(int vk, unsigned flags)
@@ -78,8 +81,9 @@ private slots:
         mvWorkers->mvInjected->setKeyDown(0x10, true);
         QVERIFY(made->mpSendKeyEvent(Qt::Key_A, Qt::ControlModifier, QStringLiteral("a"), true));
         // Control down, Alt and Shift up, the key, then the local state back in reverse order.
-        QCOMPARE(sent(), (QStringList{scanned(0x11, extended), scanned(0x12, up), scanned(0x10, up), scanned(0x41, 0),
-                                      scanned(0x10, 0), scanned(0x12, 0), scanned(0x11, extended | up)}));
+        QCOMPARE(sent(),
+                 (QStringList{scanned(0x11, extended), scanned(0x12, up), scanned(0x10, up), scanned(0x41, 0),
+                              scanned(0x10, 0), scanned(0x12, 0), scanned(0x11, extended | up)}));
         mvWorkers->mvInjected->clear();
         // A release forces nothing.
         QVERIFY(made->mpSendKeyEvent(Qt::Key_A, Qt::ControlModifier, QStringLiteral("a"), false));
@@ -170,10 +174,9 @@ private slots:
         QTest::newRow("winLock") << "winLock" << true << plain({0x5B, 0x4C});
         QTest::newRow("ctrlShiftEsc") << "ctrlShiftEsc" << true << plain({0x11, 0x10, 0x1B});
         QTest::newRow("altF4") << "altF4" << true << plain({0x12, 0x73});
-        QTest::newRow("printScr") << "printScr" << true
-                                  << QStringList{scanned(0x2C, 0), scanned(0x2C, up)};
-        QTest::newRow("doubleCtrlAltInsert") << "doubleCtrlAltInsert" << true
-                                             << plain({0x11, 0x12, 0x2D}) + plain({0x11, 0x12, 0x2D});
+        QTest::newRow("printScr") << "printScr" << true << QStringList{scanned(0x2C, 0), scanned(0x2C, up)};
+        QTest::newRow("doubleCtrlAltInsert")
+            << "doubleCtrlAltInsert" << true << plain({0x11, 0x12, 0x2D}) + plain({0x11, 0x12, 0x2D});
         QTest::newRow("ctrlAltDel") << "ctrlAltDel" << false << QStringList();
         QTest::newRow("doubleCtrlAltDel") << "doubleCtrlAltDel" << false << QStringList();
         QTest::newRow("capital first letter") << "WinMenu" << false << QStringList();
@@ -197,7 +200,8 @@ private slots:
         // Nothing runs yet: requests are dropped.
         thread.mpSimulateKeyCombination(QStringLiteral("winD"));
         thread.mpStart();
-        QTRY_COMPARE(mvWorkers->mvInjected->created(), 1);
+        QTRY_VERIFY(thread.mpIsAcceptingInput());
+        QCOMPARE(mvWorkers->mvInjected->created(), 1);
         mvWorkers->mvInjected->clear();
         thread.mpSendMouseEvent(true, false, false, 5, 6, 0, 1920, 1080);
         thread.mpSimulateKeyCombination(QStringLiteral("WinMenu"));

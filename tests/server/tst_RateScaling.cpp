@@ -19,11 +19,12 @@ private slots:
         QList<int> frames;
         for (int frame = 0; frame < 30; ++frame)
             frames.append(100000);
-        QTest::newRow("bandwidth bound") << 30.0f << 25.0f << 1572864u << frames << true << 15.72864f
-                                         << 15.72864f;
-        QTest::newRow("no frame this period") << 30.0f << 25.0f << 1572864u << frames << false << 30.0f << 25.0f;
-        QTest::newRow("no recent frames") << 30.0f << 1000.0f << 1572864u << QList<int>() << true << 30.0f
-                                          << 30.0f;
+        QTest::newRow("bandwidth bound")
+            << 30.0f << 25.0f << 1572864u << frames << true << 15.72864f << 15.72864f;
+        QTest::newRow("no frame this period")
+            << 30.0f << 25.0f << 1572864u << frames << false << 30.0f << 25.0f;
+        QTest::newRow("no recent frames")
+            << 30.0f << 1000.0f << 1572864u << QList<int>() << true << 30.0f << 30.0f;
         QTest::newRow("no budget") << 20.0f << 1000.0f << 0u << frames << true << 20.0f << 20.0f;
         QTest::newRow("slow client") << 30.0f << 0.5f << 10000000u << QList<int>{1000} << true << 10000.0f
                                      << 1.0f;
@@ -39,7 +40,8 @@ private slots:
         QFETCH(float, channel);
         QFETCH(float, rate);
         const TVKFrameSizeStats stats = gfFrameSizeStats(sizes);
-        const TVKFrameRateChoice choice = gfChooseFrameRate(maximum, client, bandwidth, stats.average, framesSinceLast);
+        const TVKFrameRateChoice choice =
+            gfChooseFrameRate(maximum, client, bandwidth, stats.average, framesSinceLast);
         QCOMPARE(choice.channelRate, channel);
         QCOMPARE(choice.frameRate, rate);
     }

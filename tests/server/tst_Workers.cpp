@@ -50,15 +50,17 @@ public:
             return shape;
         }());
         fixture = std::make_unique<ServerFixture>(
-            true, TVKServerWorkerCreators{
-                      [this](TVKServerPInterface *server, TVKTimestampProxy *clock) -> TVKScreenGrabberThread * {
-                          return new ProbedGrabberThread(server, clock, &mvProbe);
-                      },
-                      [this](QObject *server) -> TVKMouseGrabber * {
-                          auto cursor = mvCursor;
-                          return new TVKMouseGrabber(
-                              server, {[cursor] { return std::make_unique<platform::FakeCursorSource>(cursor); }, {}});
-                      }});
+            true,
+            TVKServerWorkerCreators{
+                [this](TVKServerPInterface *server, TVKTimestampProxy *clock) -> TVKScreenGrabberThread * {
+                    return new ProbedGrabberThread(server, clock, &mvProbe);
+                },
+                [this](QObject *server) -> TVKMouseGrabber * {
+                    auto cursor = mvCursor;
+                    return new TVKMouseGrabber(
+                        server,
+                        {[cursor] { return std::make_unique<platform::FakeCursorSource>(cursor); }, {}});
+                }});
         // Remote input goes to the control thread, as in the program.
         server()->mpSetInputSink(server()->mfGetKeyboardMouseControlThread());
     }
@@ -92,7 +94,8 @@ public:
 
     CaptureProbe mvProbe;
     platform::FakeAudioDevices mvAudio;
-    std::shared_ptr<platform::FakeCursorSource::State> mvCursor = std::make_shared<platform::FakeCursorSource::State>();
+    std::shared_ptr<platform::FakeCursorSource::State> mvCursor =
+        std::make_shared<platform::FakeCursorSource::State>();
     platform::FakeDisplayConfiguration *mvDisplay = nullptr;
     std::unique_ptr<ServerFixture> fixture;
 };
@@ -137,10 +140,10 @@ private slots:
                                      << L{false, false, false, false, false};
         QTest::newRow("one session") << true << true << true << false << false << true << true << 3
                                      << L{true, false, true, true, false};
-        QTest::newRow("audio offered and requested") << true << true << true << true << false << true << true << 3
-                                                     << L{true, true, true, true, false};
-        QTest::newRow("audio offered, not requested") << true << true << false << true << false << true << true
-                                                      << 3 << L{true, false, true, true, false};
+        QTest::newRow("audio offered and requested")
+            << true << true << true << true << false << true << true << 3 << L{true, true, true, true, false};
+        QTest::newRow("audio offered, not requested") << true << true << false << true << false << true
+                                                      << true << 3 << L{true, false, true, true, false};
         QTest::newRow("video not requested") << true << false << true << false << false << true << true << 3
                                              << L{false, false, true, true, false};
         QTest::newRow("paused") << true << true << true << true << true << true << true << 3
@@ -151,10 +154,11 @@ private slots:
                                              << L{true, false, true, false, false};
         QTest::newRow("blank while connected") << true << true << true << false << false << true << true << 1
                                                << L{true, false, true, true, true};
-        QTest::newRow("always blank, no session") << false << true << true << false << false << true << true << 0
-                                                  << L{false, false, false, false, true};
+        QTest::newRow("always blank, no session") << false << true << true << false << false << true << true
+                                                  << 0 << L{false, false, false, false, true};
         QTest::newRow("blank when connected, no session")
-            << false << true << true << false << false << true << true << 1 << L{false, false, false, false, false};
+            << false << true << true << false << false << true << true << 1
+            << L{false, false, false, false, false};
     }
     void matrix()
     {
@@ -182,8 +186,8 @@ private slots:
         } else {
             QVERIFY(rig.fixture->start());
         }
-        const QList<bool> actual{rig.screenRunning(), rig.recording(), rig.mouseRunning(), rig.controlRunning(),
-                                 rig.blockWish()};
+        const QList<bool> actual{rig.screenRunning(), rig.recording(), rig.mouseRunning(),
+                                 rig.controlRunning(), rig.blockWish()};
         QCOMPARE(actual, workers);
         // A wish reaches the desktop through the running control thread.
         if (rig.controlRunning())
@@ -218,13 +222,15 @@ private slots:
 
     void firstTickAppliesTheDisplay()
     {
-        WorkerRig rig({displayPath(1, QRect(0, 0, 1920, 1080), false), displayPath(2, QRect(1920, 0, 1280, 1024), true, 90)});
+        WorkerRig rig({displayPath(1, QRect(0, 0, 1920, 1080), false),
+                       displayPath(2, QRect(1920, 0, 1280, 1024), true, 90)});
         QSignalSpy lost(rig.server(), &TVKServerP::sgCapturedScreenLost);
         QSignalSpy region(rig.server(), &TVKServerP::sgCaptureRegionChanged);
         QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 3000);
         QCOMPARE(region.size(), 1);
         const QRect expected = TVKDesktop::mpGetDesktopConfig().capturedPath()->geometry;
-        QCOMPARE(region.first(), (QList<QVariant>{expected.x(), expected.y(), expected.width(), expected.height()}));
+        QCOMPARE(region.first(),
+                 (QList<QVariant>{expected.x(), expected.y(), expected.width(), expected.height()}));
         QCOMPARE(captureRegion(rig.server()), expected);
         int rotation = 0;
         rig.server()->mfGetRotation(rotation);
@@ -249,7 +255,10 @@ private slots:
         QVERIFY(rig.screenRunning());
         QVERIFY(rig.mouseRunning());
         // The new size is scaled down to the maximum on the next pass.
-        QTRY_COMPARE(rig.fixture->mvLog->messages().filter(QStringLiteral("New scaled resolution is 1728x1080.")).size(), 1);
+        QTRY_COMPARE(rig.fixture->mvLog->messages()
+                         .filter(QStringLiteral("New scaled resolution is 1728x1080."))
+                         .size(),
+                     1);
     }
 
     void severalChangesGiveOneScalingRun()
@@ -312,7 +321,8 @@ private slots:
         QVERIFY(rig.fixture->establish());
         QVERIFY(rig.controlRunning());
         const int injectors = rig.fixture->mvWorkers.mvInjected->created();
-        QCoreApplication::postEvent(rig.server(), new TVKCommandEvent(QStringLiteral("restartKeyboardMouseControlThread")));
+        QCoreApplication::postEvent(rig.server(),
+                                    new TVKCommandEvent(QStringLiteral("restartKeyboardMouseControlThread")));
         QTRY_COMPARE(rig.fixture->mvWorkers.mvInjected->created(), injectors + 1);
         QVERIFY(rig.controlRunning());
     }
