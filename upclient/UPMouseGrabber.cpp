@@ -1,6 +1,7 @@
 #include "UPMouseGrabber.h"
 
 #include "TVKThread.h"
+#include "TVKVisibleMutexLocker.h"
 #include "UPLogging.h"
 #include "UPServer.h"
 
@@ -11,6 +12,7 @@ UPMouseGrabber::UPMouseGrabber(UPServer *owner, TVKCursorSampling sampling)
     connect(mvWorker, &TVKMouseGrabberWorker::sgMouseChanged, owner, &UPServer::onMouseChanged);
     connect(mvWorker, &TVKMouseGrabberWorker::sgResetMouseCursors, owner, &UPServer::onResetMouseCursors);
     mvWorker->moveToThread(mvThread);
+    connect(mvThread, &QThread::finished, mvWorker, &QObject::deleteLater);
     mvThread->start(QThread::InheritPriority);
     QMetaObject::invokeMethod(mvWorker, "init", Qt::QueuedConnection);
 }
@@ -19,7 +21,9 @@ UPMouseGrabber::~UPMouseGrabber()
 {
     upLogDebug(QStringLiteral("[UPMouseGrabber::~UPMouseGrabber] Begin"));
     mpStop();
-    QMetaObject::invokeMethod(mvWorker, "deleteLater", Qt::BlockingQueuedConnection);
+    // The worker goes in its own thread when the thread's loop ends (deleteLater on finished); this
+    // thread's last use of it comes before.
+    gfVisibleHandOverRelease(mvWorker);
     mvThread->quit();
     mvThread->wait();
     delete mvThread;

@@ -71,6 +71,8 @@ UPScreenGrabberThread::UPScreenGrabberThread(TVKTimestampProvider *provider) : m
 
 UPScreenGrabberThread::~UPScreenGrabberThread()
 {
+    // Every call queued to the worker so far comes before the thread leaves its loop and frees it.
+    gfVisibleHandOverRelease(&mvWorker);
     quit();
     wait();
     gfVisibleHandOverAcquire(this);
@@ -86,6 +88,7 @@ void UPScreenGrabberThread::run()
     gfVisibleHandOverRelease(&mvReady);
     mvReady.release();
     exec();
+    gfVisibleHandOverAcquire(&mvWorker);
     delete worker;
     delete grabber;
 }

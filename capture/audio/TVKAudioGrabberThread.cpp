@@ -3,6 +3,7 @@
 #include "ICLoggerModel.h"
 #include "TVKAudioGrabber.h"
 #include "TVKAudioRecorder.h"
+#include "TVKVisibleMutexLocker.h"
 
 TVKAudioGrabberThread::TVKAudioGrabberThread(QObject *server, TVKTimestampProxy *provider)
     : mvServer(server), mvTimestampProvider(provider)
@@ -15,10 +16,12 @@ TVKAudioGrabberThread::~TVKAudioGrabberThread()
 {
     exit(0);
     wait();
+    gfVisibleHandOverAcquire(this);
 }
 
 void TVKAudioGrabberThread::run()
 {
+    TVKVisibleThreadEnd end(this);
     auto *grabber = new TVKAudioGrabber(mvTimestampProvider);
     connect(grabber, SIGNAL(sgIsValidRecordingDeviceChanged(bool)), this,
             SIGNAL(sgIsValidRecordingDeviceChanged(bool)));

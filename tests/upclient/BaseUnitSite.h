@@ -90,6 +90,14 @@ struct BaseUnitSite
                 return unit.get();
         return nullptr;
     }
+    // The socket of the connected session (media connections to the same port come and go beside it).
+    SslSocketChannel *connectedSocket() const
+    {
+        for (size_t i = 0; i < units.size(); ++i)
+            if (units[i]->stateName() == "CONNECTED")
+                return sockets[i];
+        return nullptr;
+    }
 
     QuietPlatform platform;
     SslChannelServer server;

@@ -72,7 +72,9 @@ private slots:
         QSignalSpy sessions(s.server.get(), &UPServer::sgSessionIDChanged);
         QElapsedTimer clock;
         clock.start();
-        s.site.sockets.back()->abort();
+        SslSocketChannel *control = s.site.connectedSocket();
+        QVERIFY(control);
+        control->abort();
         QTRY_COMPARE_WITH_TIMEOUT(s.server->state(), UPServer::Resuming, 3000);
         QTRY_COMPARE_WITH_TIMEOUT(s.server->state(), UPServer::Connected, 5000);
         QVERIFY2(clock.elapsed() < 3000 + 500, qPrintable(QString::number(clock.elapsed())));
