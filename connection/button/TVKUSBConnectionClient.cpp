@@ -215,7 +215,10 @@ void TVKUSBConnectionClient::mfStopLinkThreads()
     }
     if (mpUsbLayer)
         mpUsbLayer->mpClose();
-    for (const auto &[thread, name] : threads) {
+    for (const auto &entry : threads) {
+        // A named variable, not a structured binding: lambdas cannot capture those in C++17.
+        TVKUSBLinkThread *thread = entry.first;
+        const char *name = entry.second;
         if (!thread)
             continue;
         if (thread->mpStopWithTimeout()) {
