@@ -67,6 +67,11 @@ private slots:
                  (QStringList{"version(3.1.0)", "clientVersion(02.07.02.0002)", "buttonVersion(1.4.0)",
                               "room(Room 1)", "notOnDisplay", "connected"}));
         QTRY_COMPARE(rig.emulator->coreMessages().size(), 4); // the reply, then the status again
+        // The sharing server now opens its session with the emulator, and its connection and session
+        // changes come as state updates of their own: let them settle before the next status.
+        QTRY_VERIFY(rig.emulator->hasDataConnection());
+        QTest::qWait(500);
+        rig.take();
 
         // Unchanged versions emit nothing; the display state comes every time.
         rig.emulator->sendCoreStatus();
