@@ -79,6 +79,16 @@ public:
     TVKUSBDongleConnection *mpGetControlConnection() const { return mpControlConnection; }
 
 public slots:
+    // Creation operations: the connection thread calls exactly one, right after building the connection.
+    // Mode 1: through the Button, which also carries every connection to the Base Unit.
+    void mpCreateUSBConnectionClient();
+    // Mode 2: no Button; the unified driver at the host and port.
+    void mpCreateNetworkConnectionClient(QString aHost, quint16 aPort, QString aGStreamerSource);
+    // Mode 3: the Button for presses, configuration and LEDs; the network for the Base Unit connections.
+    void mpCreateHybridConnectionClient(QString aHost, quint16 aPort);
+    // Drops the driver and sends the file over a test connection of its own ("testconnection").
+    void mpDoPerformanceTest(QString aFileName);
+
     void mpDisconnect();
     void mpAddToDisplay(bool aMeOnly);
     void mpRemoveFromDisplay();

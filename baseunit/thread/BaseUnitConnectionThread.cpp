@@ -1,0 +1,226 @@
+#include "BaseUnitConnectionThread.h"
+
+#include "ClassicProtocol.h"
+
+#include <mutex>
+
+void gfRegisterProtocolDrivers()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { ClassicProtocol::mpRegisterMaker(); });
+}
+
+// ---- facade (GUI thread)
+
+BaseUnitConnectionThread::BaseUnitConnectionThread(int aConnectionMode, QString aHost, quint16 aPort,
+                                                   bool aAutoShow, QString aUserName,
+                                                   unsigned int aMaximumFrameRate, unsigned int aMaximumCPULoad,
+                                                   bool aAudioEnabled, QString aGStreamerSource)
+    : QThread(nullptr)
+{
+    BaseUnitConnection::mpRegisterMetaTypes();
+    qRegisterMetaType<BaseUnitConnection *>("BaseUnitConnection*");
+    gfRegisterProtocolDrivers();
+    mpWorker = new BaseUnitConnectionThreadWorker(aConnectionMode, aHost, aPort, aAutoShow, aUserName,
+                                                  aMaximumFrameRate, aMaximumCPULoad, aAudioEnabled,
+                                                  aGStreamerSource);
+    mpWorker->moveToThread(this);
+    connect(this, &QThread::started, mpWorker, &BaseUnitConnectionThreadWorker::mpInit);
+    connect(this, &QThread::finished, this, &QObject::deleteLater);
+    connect(mpWorker, &BaseUnitConnectionThreadWorker::sgConnectionInitialized, this,
+            &BaseUnitConnectionThread::mpOnConnectionInitialized);
+    start(QThread::InheritPriority);
+}
+
+BaseUnitConnectionThread::BaseUnitConnectionThread(NoConnection) : QThread(nullptr) {}
+
+BaseUnitConnectionThread::~BaseUnitConnectionThread() = default;
+
+// The relays: connection signal to the facade's signal of the same name. The first entries are cut at
+// shut-down; the last two stay hooked.
+#define LUMI_CONNECTION_RELAYS(RELAY)                                                                        \
+    RELAY(sgConnected)                                                                                       \
+    RELAY(sgDisconnected)                                                                                    \
+    RELAY(sgAuthenticationFailed)                                                                            \
+    RELAY(sgDisplayStateChanged)                                                                             \
+    RELAY(sgMeetingRoomNameChanged)                                                                          \
+    RELAY(sgSSIDChanged)                                                                                     \
+    RELAY(sgUserMessage)                                                                                     \
+    RELAY(sgCloseUserMessage)                                                                                \
+    RELAY(sgDongleConnectionBroken)                                                                          \
+    RELAY(sgDongleConnectionEstablished)                                                                     \
+    RELAY(sgSerialNumberOfButtonReceived)                                                                    \
+    RELAY(sgConnectionIDAvailable)                                                                           \
+    RELAY(sgNativeResolutionChanged)                                                                         \
+    RELAY(sgCapturedScreenLost)                                                                              \
+    RELAY(sgBaseUnitVersionNumberChanged)                                                                    \
+    RELAY(sgBaseUnitProductNameChanged)                                                                      \
+    RELAY(sgButtonVersionNumberChanged)                                                                      \
+    RELAY(sgVersionOfClientSoftwareOnBaseUnitChanged)                                                        \
+    RELAY(sgVersionOfButtonFirmwareOnBaseUnitChanged)                                                        \
+    RELAY(sgVersionOfButtonPairingDeviceChanged)
+
+void BaseUnitConnectionThread::mpOnConnectionInitialized(BaseUnitConnection *aConnection)
+{
+    if (!mpWorker)
+        return; // shut down in between: the worker deletes the connection it built
+    mpConnection = aConnection;
+#define LUMI_HOOK(name) connect(aConnection, &BaseUnitConnection::name, this, &BaseUnitConnectionThread::name);
+    LUMI_CONNECTION_RELAYS(LUMI_HOOK)
+    LUMI_HOOK(sgProtocolTypeChanged)
+    LUMI_HOOK(sgButtonErrorStatusUpdate)
+#undef LUMI_HOOK
+    QMetaObject::invokeMethod(mpWorker, "mpCreateConnection", Qt::QueuedConnection);
+    emit sgConnectionInitialized();
+}
+
+void BaseUnitConnectionThread::mpShutdown(bool aWait)
+{
+    if (!mpWorker)
+        return;
+    if (mpConnection) {
+        QMetaObject::invokeMethod(mpConnection, "mpRemoveFromDisplay", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(mpConnection, "mpDisconnect", Qt::QueuedConnection);
+#define LUMI_UNHOOK(name) disconnect(mpConnection, &BaseUnitConnection::name, this, &BaseUnitConnectionThread::name);
+        LUMI_CONNECTION_RELAYS(LUMI_UNHOOK)
+#undef LUMI_UNHOOK
+    }
+    BaseUnitConnectionThreadWorker *worker = mpWorker;
+    mpConnection = nullptr;
+    mpWorker = nullptr;
+    QMetaObject::invokeMethod(worker, "deleteLater", Qt::QueuedConnection);
+    if (aWait)
+        wait();
+}
+
+#undef LUMI_CONNECTION_RELAYS
+
+// Queued calls by slot name: a call before the connection is known is dropped.
+#define LUMI_QUEUE(...)                                                                                      \
+    do {                                                                                                     \
+        if (mpConnection)                                                                                    \
+            QMetaObject::invokeMethod(mpConnection, __VA_ARGS__);                                            \
+    } while (0)
+
+void BaseUnitConnectionThread::mpAddToDisplay(bool aMeOnly)
+{
+    LUMI_QUEUE("mpAddToDisplay", Qt::QueuedConnection, Q_ARG(bool, aMeOnly));
+}
+void BaseUnitConnectionThread::mpRemoveFromDisplay() { LUMI_QUEUE("mpRemoveFromDisplay", Qt::QueuedConnection); }
+void BaseUnitConnectionThread::mpBackupComposition() { LUMI_QUEUE("mpBackupComposition", Qt::QueuedConnection); }
+void BaseUnitConnectionThread::mpSendCloseMessageToDongle()
+{
+    LUMI_QUEUE("mpSendCloseMessageToDongle", Qt::QueuedConnection);
+}
+void BaseUnitConnectionThread::mpSetMaximumFrameRate(unsigned int aFrameRate)
+{
+    LUMI_QUEUE("mpSetMaximumFrameRate", Qt::QueuedConnection, Q_ARG(unsigned int, aFrameRate));
+}
+void BaseUnitConnectionThread::mpSetMaximumCPULoad(unsigned int aPercent)
+{
+    LUMI_QUEUE("mpSetMaximumCPULoad", Qt::QueuedConnection, Q_ARG(unsigned int, aPercent));
+}
+void BaseUnitConnectionThread::mpSetMaximumResolution(QSize aResolution)
+{
+    LUMI_QUEUE("mpSetMaximumResolution", Qt::QueuedConnection, Q_ARG(QSize, aResolution));
+}
+void BaseUnitConnectionThread::mpSetVideoJPEGQuality(unsigned int aQuality)
+{
+    LUMI_QUEUE("mpSetVideoJPEGQuality", Qt::QueuedConnection, Q_ARG(unsigned int, aQuality));
+}
+void BaseUnitConnectionThread::mpSetCodecType(TVKCodecType aCodecType)
+{
+    LUMI_QUEUE("mpSetCodecType", Qt::QueuedConnection, Q_ARG(TVKCodecType, aCodecType));
+}
+void BaseUnitConnectionThread::mpSetCapturingEngineType(TVKCapturingEngineType aEngineType)
+{
+    LUMI_QUEUE("mpSetCapturingEngineType", Qt::QueuedConnection, Q_ARG(TVKCapturingEngineType, aEngineType));
+}
+void BaseUnitConnectionThread::mpSetSystemIsLocked(bool aIsLocked)
+{
+    LUMI_QUEUE("mpSetSystemIsLocked", Qt::QueuedConnection, Q_ARG(bool, aIsLocked));
+}
+void BaseUnitConnectionThread::mpSetCurrentDesktopIsOriginalDesktop(bool aIsOriginal)
+{
+    LUMI_QUEUE("mpSetCurrentDesktopIsOriginalDesktop", Qt::QueuedConnection, Q_ARG(bool, aIsOriginal));
+}
+void BaseUnitConnectionThread::mpSetFrameRateControlEnabled(bool aEnabled)
+{
+    LUMI_QUEUE("mpSetFrameRateControlEnabled", Qt::QueuedConnection, Q_ARG(bool, aEnabled));
+}
+void BaseUnitConnectionThread::mpSetAVSyncTestEnabled(bool aEnabled)
+{
+    LUMI_QUEUE("mpSetAVSyncTestEnabled", Qt::QueuedConnection, Q_ARG(bool, aEnabled));
+}
+void BaseUnitConnectionThread::mpSetSenderSideScalingEnabled(bool aEnabled)
+{
+    LUMI_QUEUE("mpSetSenderSideScalingEnabled", Qt::QueuedConnection, Q_ARG(bool, aEnabled));
+}
+void BaseUnitConnectionThread::mpSetEncoderSettings(TVKEncoderSettings aSettings)
+{
+    LUMI_QUEUE("mpSetEncoderSettings", Qt::QueuedConnection, Q_ARG(TVKEncoderSettings, aSettings));
+}
+void BaseUnitConnectionThread::mpBitrateChangeRequest(float aTarget)
+{
+    LUMI_QUEUE("mpBitrateChangeRequest", Qt::QueuedConnection, Q_ARG(float, aTarget));
+}
+void BaseUnitConnectionThread::mpSetUserName(QString aUserName)
+{
+    LUMI_QUEUE("mpSetUserName", Qt::QueuedConnection, Q_ARG(QString, aUserName));
+}
+void BaseUnitConnectionThread::mpDoPerformanceTest(QString aFileName)
+{
+    LUMI_QUEUE("mpDoPerformanceTest", Qt::QueuedConnection, Q_ARG(QString, aFileName));
+}
+void BaseUnitConnectionThread::mpShowMessageOnDisplay(QString aTitle, QString aMessage)
+{
+    LUMI_QUEUE("mpShowMessageOnDisplay", Qt::QueuedConnection, Q_ARG(QString, aTitle), Q_ARG(QString, aMessage));
+}
+
+#undef LUMI_QUEUE
+
+// ---- worker (connection thread)
+
+BaseUnitConnectionThreadWorker::BaseUnitConnectionThreadWorker(int aConnectionMode, QString aHost, quint16 aPort,
+                                                               bool aAutoShow, QString aUserName,
+                                                               unsigned int aMaximumFrameRate,
+                                                               unsigned int aMaximumCPULoad, bool aAudioEnabled,
+                                                               QString aGStreamerSource)
+    : mvConnectionMode(aConnectionMode), mvHost(aHost), mvGStreamerSource(aGStreamerSource), mvPort(aPort),
+      mvAutoShow(aAutoShow), mvUserName(aUserName), mvMaximumFrameRate(aMaximumFrameRate),
+      mvMaximumCPULoad(aMaximumCPULoad), mvAudioEnabled(aAudioEnabled)
+{
+}
+
+BaseUnitConnectionThreadWorker::~BaseUnitConnectionThreadWorker()
+{
+    delete mpConnection;
+    if (QThread *thread = QThread::currentThread())
+        thread->quit();
+}
+
+void BaseUnitConnectionThreadWorker::mpInit()
+{
+    mpConnection = new BaseUnitConnection(mvAutoShow, mvUserName, mvMaximumFrameRate, mvMaximumCPULoad,
+                                          mvAudioEnabled);
+    emit sgConnectionInitialized(mpConnection);
+}
+
+void BaseUnitConnectionThreadWorker::mpCreateConnection()
+{
+    if (!mpConnection)
+        return;
+    switch (mvConnectionMode) {
+    case 1:
+        mpConnection->mpCreateUSBConnectionClient();
+        break;
+    case 2:
+        mpConnection->mpCreateNetworkConnectionClient(mvHost, mvPort, mvGStreamerSource);
+        break;
+    case 3:
+        mpConnection->mpCreateHybridConnectionClient(mvHost, mvPort);
+        break;
+    default:
+        break;
+    }
+}
