@@ -27,6 +27,10 @@ namespace {
 // Base64 of "0123456789abcdef0123456789ABCDEF" and "fedcba9876543210".
 const char *const EncryptionKey = "MDEyMzQ1Njc4OWFiY2RlZjAxMjM0NTY3ODlBQkNERUY=";
 const char *const AuthenticationKey = "ZmVkY2JhOTg3NjU0MzIxMA==";
+// Base64 of "ZYXWVUTSRQPONMLKJIHGFEDCBAzyxwvu" and "tsrqponmlkjihgfe": other keys, set for a moment
+// before each input.
+const char *const OtherEncryptionKey = "WllYV1ZVVFNSUVBPTk1MS0pJSEdGRURDQkF6eXh3dnU=";
+const char *const OtherAuthenticationKey = "dHNycXBvbm1sa2ppaGdmZQ==";
 constexpr size_t TagSize = 16;
 constexpr size_t RecordHeaderSize = 5;
 
@@ -145,6 +149,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size == 0)
         return 0;
     static Harness h;
+    // Under unchanged keys the stream keeps the counter ranges of every connection, so one input's
+    // work would grow with the number of inputs before it. A change of keys empties that record.
+    h.stream.setKeys(OtherEncryptionKey, OtherAuthenticationKey);
+    h.stream.setKeys(EncryptionKey, AuthenticationKey);
     h.bytes.clear();
     if (data[0] & 1)
         buildEncrypted(h, data + 1, size - 1);

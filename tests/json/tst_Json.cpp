@@ -67,7 +67,8 @@ private:
     QString text()
     {
         static const QString alphabet =
-            QStringLiteral("ab Z09\"\\/\b\f\n\r\t\u00e9\u20ac{}[]:,") + QChar(0xD83D) + QChar(0xDE00);
+            QStringLiteral("ab Z09\"\\/\b\f\n\r\t\x01\x1f\u00e9\u20ac{}[]:,") + QChar(0) + QChar(0xD83D) +
+            QChar(0xDE00);
         QString result;
         for (int i = mRandom.bounded(8); i > 0; --i) {
             const int at = mRandom.bounded(alphabet.size());
@@ -222,8 +223,11 @@ private slots:
         QTest::newRow("signed min") << QVariant(std::numeric_limits<qlonglong>::min())
                                     << QByteArray("-9223372036854775808");
         QTest::newRow("int") << QVariant(-7) << QByteArray("-7");
-        QTest::newRow("escapes") << QVariant(QStringLiteral("\\\"\b\f\n\r\t/\x01"))
-                                 << QByteArray("\"\\\\\\\"\\b\\f\\n\\r\\t/\x01\"");
+        QTest::newRow("escapes") << QVariant(QStringLiteral("\\\"\b\f\n\r\t/"))
+                                 << QByteArray("\"\\\\\\\"\\b\\f\\n\\r\\t/\"");
+        QTest::newRow("other control characters")
+            << QVariant(QString(QChar(0)) + QStringLiteral("\x01\x1f\x7f"))
+            << QByteArray("\"\\u0000\\u0001\\u001f\x7f\"");
         QTest::newRow("utf-8") << QVariant(QStringLiteral("\u00e9\u20ac"))
                                << QByteArray("\"\xC3\xA9\xE2\x82\xAC\"");
         QTest::newRow("byte array") << QVariant(QByteArray("q\"")) << QByteArray("\"q\\\"\"");
@@ -256,6 +260,26 @@ private slots:
         QVERIFY(gfJsonSerialize(value, ok).isNull());
         QVERIFY(!ok);
         QVERIFY(gfJsonSerialize(value).isNull());
+    }
+
+    // Whatever the reader accepts, the writer writes as text the reader accepts again.
+    void ownOutputReadsBack_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("malformed unicode escape gives NUL") << R"("\ud{"a" 183d\ude00\q}")";
+    }
+
+    void ownOutputReadsBack()
+    {
+        QFETCH(QString, text);
+        bool ok = false;
+        const QVariant tree = gfJsonParse(text, ok);
+        QVERIFY(ok);
+        const QByteArray written = gfJsonSerialize(tree, ok);
+        QVERIFY(ok);
+        const QVariant back = gfJsonParse(QString::fromUtf8(written), ok);
+        QVERIFY2(ok, written.constData());
+        QCOMPARE(back, tree);
     }
 
     // Python reads what we write, and we read what Python writes back, for generated trees.

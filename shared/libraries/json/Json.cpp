@@ -278,14 +278,40 @@ QVariant Reader::number(int &index) const
 
 QByteArray quoted(const QString &text)
 {
-    QString escaped = text;
-    escaped.replace(QLatin1String("\\"), QLatin1String("\\\\"))
-        .replace(QLatin1String("\""), QLatin1String("\\\""))
-        .replace(QChar(8), QLatin1String("\\b"))
-        .replace(QChar(12), QLatin1String("\\f"))
-        .replace(QChar(10), QLatin1String("\\n"))
-        .replace(QChar(13), QLatin1String("\\r"))
-        .replace(QChar(9), QLatin1String("\\t"));
+    // Control characters without a short escape go out as \u00XX: written raw they would not
+    // read back as JSON.
+    QString escaped;
+    escaped.reserve(text.size() + 2);
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\\':
+            escaped += QLatin1String("\\\\");
+            break;
+        case '"':
+            escaped += QLatin1String("\\\"");
+            break;
+        case 8:
+            escaped += QLatin1String("\\b");
+            break;
+        case 12:
+            escaped += QLatin1String("\\f");
+            break;
+        case 10:
+            escaped += QLatin1String("\\n");
+            break;
+        case 13:
+            escaped += QLatin1String("\\r");
+            break;
+        case 9:
+            escaped += QLatin1String("\\t");
+            break;
+        default:
+            if (c.unicode() < 0x20)
+                escaped += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                escaped += c;
+        }
+    }
     return '"' + escaped.toUtf8() + '"';
 }
 
