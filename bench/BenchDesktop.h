@@ -230,7 +230,10 @@ inline QStringList x264Options(int vbvKbits, const QString &extra = QString())
 // filter when one is given ("crop=w:h:x:y"); empty when ffmpeg fails.
 inline QByteArray decodeToGray(const QString &h264File, const QString &filter = QString())
 {
-    QStringList arguments{"-v", "error", "-f", "h264", "-i", h264File, "-fps_mode", "passthrough"};
+    // Every picture comes out, also those before the first full refresh, so that picture n of the
+    // output is access unit n of the stream.
+    QStringList arguments{"-v",   "error", "-flags2", "+showall",  "-f",
+                          "h264", "-i",    h264File,  "-fps_mode", "passthrough"};
     if (!filter.isEmpty())
         arguments << "-vf" << filter;
     arguments << "-pix_fmt"

@@ -18,6 +18,7 @@
 #include "TVKNetworkConnectionClient.h"
 #include "TVKUSBConnectionClient.h"
 #include "TimestampProvider.h"
+#include "TimestampSync.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -183,8 +184,10 @@ Result runClassic(PeerThread<Peer> &peer, const BenchDesktop &desktop, bool butt
     device->button->release(at + 100);
     if (!waitUntil([&] { return peer.peer().mvCount >= 5; }, 30000))
         return failed(QStringLiteral("no frames after the press"));
+    // The connection's exchanges with the Button keep its clock estimate, but leave the clock marked
+    // invalid (time stamps 0) unless a resynchronisation was pending; the latency needs it valid.
+    TimestampSync::mpGetInstance()->mpSetClockValid(true);
     waitForEvents(kWarmUpMs);
-
     const int before = peer.peer().mvCount;
     const double cpu = selfCpuSeconds() - peer.cpuSeconds() + desktop.serverCpuSeconds();
     const uint64_t reports = device->pipe.toButton.pushed();
