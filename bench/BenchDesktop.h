@@ -274,12 +274,15 @@ public:
         }
         mvServer.listen(QHostAddress::LocalHost);
         connect(&mvServer, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = mvServer.nextPendingConnection())
+            while (QTcpSocket *socket = mvServer.nextPendingConnection()) {
+                ++mvConnections;
                 connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
+            }
         });
     }
     quint16 port() const { return mvServer.serverPort(); }
     qint64 bytes() const { return mvBytes; }
+    int connections() const { return mvConnections; }
 
 private:
     void read(QTcpSocket *socket)
@@ -288,7 +291,7 @@ private:
         const quint32 now = monotonicMs();
         for (char c : bytes) {
             mvLast = (mvLast << 8) | quint8(c);
-            if ((mvLast & 0xffffffu) == 0x000109u)
+            if (mvLast == 0x00000109u) // 00 00 01 09: a start code and an access unit delimiter
                 mvArrivals->append(now);
         }
         mvBytes += bytes.size();
@@ -301,6 +304,7 @@ private:
     QList<quint32> *mvArrivals;
     quint32 mvLast = 0xffffffffu;
     qint64 mvBytes = 0;
+    int mvConnections = 0;
 };
 
 // A thread off the measured cores that hosts the benchmark's peer (an emulated Base Unit, a sink):

@@ -89,6 +89,8 @@ public:
         QStringList faults;
         if (mvMedia)
             faults = mvMedia->faults();
+        if (mvSink && mvSink->connections() != 1)
+            faults << QStringLiteral("%1 connections to the sink").arg(mvSink->connections());
         mvMedia.reset();
         mvSink.reset();
         mvCount = mvArrivals.size();
@@ -226,9 +228,10 @@ Result runFfmpeg(ReceiverThread &receiver, const BenchDesktop &desktop, bool unl
     const double serverCpu = desktop.serverCpuSeconds();
     const ProgramRun run = runProgram(arguments);
     const double cpu = run.cpuSeconds + desktop.serverCpuSeconds() - serverCpu;
-    receiver.call([](Receiver &r) { return r.close(), 0; });
+    const QStringList sinkFaults = receiver.call([](Receiver &r) { return r.close(); });
     const QList<quint32> arrivals = receiver.call([](Receiver &r) { return r.mvArrivals; });
     Result result;
+    result.faults = sinkFaults;
     if (!run.started || arrivals.isEmpty()) {
         result.faults << QStringLiteral("ffmpeg: %1").arg(QString::fromLocal8Bit(run.errors.right(300)));
         return result;
@@ -265,6 +268,11 @@ int main(int argc, char **argv)
         return 1;
     QCoreApplication app(argc, argv);
     QTemporaryDir folder;
+    // LUMI_BENCH_KEEP=1 keeps the streams for a look afterwards.
+    if (qEnvironmentVariableIsSet("LUMI_BENCH_KEEP")) {
+        folder.setAutoRemove(false);
+        std::printf("streams in %s\n", qPrintable(folder.path()));
+    }
 
     ReceiverThread receiver;
     receiver.begin();
