@@ -226,6 +226,37 @@ inline QStringList x264Options(int vbvKbits, const QString &extra = QString())
             QStringLiteral("intra-refresh=1:vbv-maxrate=%1:vbv-bufsize=%1").arg(vbvKbits) + extra};
 }
 
+// ffmpeg pinned to cores 0 and 1, grabbing the display for the seconds (a frame rate of 0: as fast as
+// it can) and encoding with libx264 and the options; the output's arguments follow.
+inline QStringList ffmpegX11Grab(const QString &display, int width, int height, int frameRate, int seconds,
+                                 const QStringList &x264)
+{
+    QStringList arguments{"taskset",
+                          "-c",
+                          "0,1",
+                          "ffmpeg",
+                          "-nostdin",
+                          "-hide_banner",
+                          "-loglevel",
+                          "error",
+                          "-stats",
+                          "-f",
+                          "x11grab",
+                          "-video_size",
+                          QStringLiteral("%1x%2").arg(width).arg(height),
+                          "-framerate",
+                          frameRate > 0 ? QString::number(frameRate) : QStringLiteral("1000")};
+    arguments << "-i" << display;
+    if (frameRate <= 0)
+        arguments << "-fps_mode"
+                  << "passthrough";
+    arguments << "-t" << QString::number(seconds) << "-pix_fmt"
+              << "yuv420p"
+              << "-c:v"
+              << "libx264" << x264;
+    return arguments;
+}
+
 // Decodes an H.264 elementary stream to 8-bit grey pictures, every frame as it comes, through the
 // filter when one is given ("crop=w:h:x:y"); empty when ffmpeg fails.
 inline QByteArray decodeToGray(const QString &h264File, const QString &filter = QString())

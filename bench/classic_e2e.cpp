@@ -234,25 +234,9 @@ Result runChainAlone(const BenchDesktop &desktop)
 Result runFfmpeg(PeerThread<Peer> &peer, const BenchDesktop &desktop)
 {
     const quint16 port = peer.call([](Peer &p) { return p.openSink(); });
-    QStringList arguments{"taskset",
-                          "-c",
-                          "0,1",
-                          "ffmpeg",
-                          "-nostdin",
-                          "-hide_banner",
-                          "-loglevel",
-                          "error",
-                          "-stats",
-                          "-f",
-                          "x11grab",
-                          "-video_size",
-                          QStringLiteral("%1x%2").arg(kWidth).arg(kHeight),
-                          "-framerate",
-                          QString::number(kFrameRate)};
-    arguments << "-i" << desktop.display() << "-t" << QString::number(kSeconds) << "-pix_fmt"
-              << "yuv420p"
-              << "-c:v"
-              << "libx264" << x264Options(10000) << "-f"
+    QStringList arguments =
+        ffmpegX11Grab(desktop.display(), kWidth, kHeight, int(kFrameRate), kSeconds, x264Options(10000));
+    arguments << "-f"
               << "h264" << QStringLiteral("tcp://127.0.0.1:%1").arg(port);
     const double serverCpu = desktop.serverCpuSeconds();
     const ProgramRun run = runProgram(arguments);

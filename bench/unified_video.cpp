@@ -201,29 +201,9 @@ Result runFfmpeg(ReceiverThread &receiver, const BenchDesktop &desktop, bool unl
 {
     receiver.call([](Receiver &r) { return r.reset(), 0; });
     const quint16 port = receiver.call([&](Receiver &r) { return r.openSink(file); });
-    QStringList arguments{"taskset",
-                          "-c",
-                          "0,1",
-                          "ffmpeg",
-                          "-nostdin",
-                          "-hide_banner",
-                          "-loglevel",
-                          "error",
-                          "-stats",
-                          "-f",
-                          "x11grab",
-                          "-video_size",
-                          QStringLiteral("%1x%2").arg(kWidth).arg(kHeight),
-                          "-framerate",
-                          unlimited ? "1000" : "30"};
-    arguments << "-i" << desktop.display();
-    if (unlimited)
-        arguments << "-fps_mode"
-                  << "passthrough";
-    arguments << "-t" << QString::number(kSeconds) << "-pix_fmt"
-              << "yuv420p"
-              << "-c:v"
-              << "libx264" << x264Options(6000, QStringLiteral(":aud=1")) << "-f"
+    QStringList arguments = ffmpegX11Grab(desktop.display(), kWidth, kHeight, unlimited ? 0 : 30, kSeconds,
+                                          x264Options(6000, QStringLiteral(":aud=1")));
+    arguments << "-f"
               << "h264" << QStringLiteral("tcp://127.0.0.1:%1").arg(port);
     const double serverCpu = desktop.serverCpuSeconds();
     const ProgramRun run = runProgram(arguments);
