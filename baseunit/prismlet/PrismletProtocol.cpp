@@ -99,6 +99,10 @@ PrismletProtocol::~PrismletProtocol()
             nextLog += cDestructionLogMs;
         }
     }
+    {
+        // mpConnect clears the flag under this lock: once it is free, mpConnect is done with the object.
+        std::lock_guard<std::mutex> settings(mvSettingsLock);
+    }
 
     mvSession->mpStop();
     mvSession->mpLogout();

@@ -116,12 +116,15 @@ void USBSetupThreadWorker::mpOnError(QString aError)
 void USBSetupThreadWorker::mfLinkDown()
 {
     mvChannel->mvLinkUp = false;
+    // An error and a disconnection often come together: the first one ends the link.
+    if (mvEnded)
+        return;
+    mvEnded = true;
     if (!mvWasUp) {
         mvChannel->mvConnected = false;
         mvChannel->mvFailed = true;
         return;
     }
-    mvWasUp = false;
     QMetaObject::invokeMethod(mvChannel, "mfOnLinkLost", Qt::QueuedConnection, Q_ARG(quint64, mvGeneration));
 }
 

@@ -63,6 +63,7 @@ private:
     USBChannel *const mvChannel;
     const quint64 mvGeneration;
     bool mvWasUp = false;
+    bool mvEnded = false;
 };
 
 // The byte transport of the mirroring client over one connection that a connection client makes:
