@@ -7,6 +7,7 @@
 #include "ProtocolFactory.h"
 #include "TVKDesktop.h"
 #include "TVKUSBDongleConnection.h"
+#include "TVKVisibleMutexLocker.h"
 #include "USBChannel.h"
 
 #include <QElapsedTimer>
@@ -76,6 +77,8 @@ PrismletProtocol::PrismletProtocol(TVKConnectionClient *connectionClient, TVKUSB
 
 PrismletProtocol::~PrismletProtocol()
 {
+    // The owner waits for the driver's thread before it deletes the driver: see that thread's work.
+    gfVisibleHandOverAcquire(this);
     mvDestroying = true;
     disconnect(mvReconnectTimer, nullptr, this, nullptr);
     disconnect(mvSession.get(), &PrismletSession::sgReceiverPlaybackStarted, this, nullptr);
@@ -156,6 +159,12 @@ void PrismletProtocol::mfStopTimers()
     mvScreenConfigurationTimer->stop();
 }
 
+void PrismletProtocol::mpOnThreadFinished()
+{
+    mfStopTimers();
+    gfVisibleHandOverRelease(this);
+}
+
 // ---- channels
 
 USBChannel *PrismletProtocol::mfCreateChannel(const QString &aWhat, int aPort, const char *aSend,
@@ -189,8 +198,9 @@ void PrismletProtocol::mpConnect()
     mfPzx(LogDebug, QStringLiteral("Connecting ... "));
     if (!mvThreadEndHooked && QThread::currentThread() == thread()) {
         // The timers belong to this thread: stop them as it ends, before the owner deletes the driver.
+        // A connection by name: it keeps no functor that the thread would share with the owner.
         mvThreadEndHooked = true;
-        connect(thread(), &QThread::finished, this, &PrismletProtocol::mfStopTimers, Qt::DirectConnection);
+        connect(thread(), SIGNAL(finished()), this, SLOT(mpOnThreadFinished()), Qt::DirectConnection);
     }
     {
         std::lock_guard<std::mutex> settings(mvSettingsLock);

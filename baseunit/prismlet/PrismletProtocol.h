@@ -97,6 +97,8 @@ private slots:
     void mpHandleGoneOffScreen();
     void mpHandleLayoutConfigChanged();
     void mpOnScreenConfigurationTimerTimeout();
+    // The driver's thread ends: its timers stop in it, and the owner may take over the object.
+    void mpOnThreadFinished();
     void mpHandleSoftwareVersionsChanged(QString aBaseUnitVersion, QString aClientVersion, QString aButtonVersion);
 
 private:

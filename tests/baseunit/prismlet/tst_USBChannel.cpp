@@ -11,14 +11,15 @@
 #include <QtTest>
 
 #include <atomic>
+#include <mutex>
 #include <memory>
 #include <thread>
 #include <vector>
 
 namespace {
 
-// A connection that comes up as soon as it is started, hands over a data greeting and reports a
-// chosen count of bytes that still wait to be sent.
+// A connection that comes up as soon as it is started, hands over a data greeting, reports a
+// chosen count of bytes that still wait to be sent and keeps what it is given to write.
 class BacklogConnection : public PipeConnection
 {
     Q_OBJECT
@@ -31,6 +32,28 @@ public:
         setConnected(true);
         feed("qlpib-greets");
     }
+    qint64 mpWriteData(const char *data, qint64 length) override
+    {
+        std::lock_guard<std::mutex> guard(mvLock);
+        mvWritten.append(data, int(length));
+        mvWriter = QThread::currentThread();
+        return length;
+    }
+    QByteArray writtenBytes() const
+    {
+        std::lock_guard<std::mutex> guard(mvLock);
+        return mvWritten;
+    }
+    QThread *writer() const
+    {
+        std::lock_guard<std::mutex> guard(mvLock);
+        return mvWriter;
+    }
+
+private:
+    mutable std::mutex mvLock;
+    QByteArray mvWritten;
+    QThread *mvWriter = nullptr;
 };
 
 // Hands out one BacklogConnection (made in the caller's thread, the channel's setup thread).
@@ -49,15 +72,6 @@ public:
         return nullptr;
     }
 };
-
-// Runs a call on the object's own thread and returns its result.
-template <typename Object, typename Call> auto onThreadOf(Object *object, Call call)
-{
-    decltype(call()) result{};
-    QMetaObject::invokeMethod(
-        object, [&] { result = call(); }, Qt::BlockingQueuedConnection);
-    return result;
-}
 
 QString hex(const QByteArray &bytes)
 {
@@ -242,13 +256,13 @@ private slots:
         connection->backlog = 4194304;
         QCOMPARE(channel.Send("abc", 3), 3);
         // The accepted write reaches the connection in the thread that owns it.
-        QTRY_COMPARE(onThreadOf(connection, [&] { return connection->written(); }), QByteArray("abc"));
-        QVERIFY(onThreadOf(connection, [&] { return connection->writerThread(); }) != QThread::currentThread());
+        QTRY_COMPARE(connection->writtenBytes(), QByteArray("abc"));
+        QVERIFY(connection->writer() != QThread::currentThread());
 
         connection->backlog = 4194305;
         QCOMPARE(channel.Send("def", 3), -1);
         QTRY_VERIFY(sink->contains(QStringLiteral("USBChannel: Backlog to write is 4194305 bytes ...")));
-        QCOMPARE(onThreadOf(connection, [&] { return connection->written(); }), QByteArray("abc"));
+        QCOMPARE(connection->writtenBytes(), QByteArray("abc"));
         sink->detach();
     }
 
