@@ -306,7 +306,8 @@ private slots:
         QCOMPARE(driver->mpGetFailedAttempts(), 10);
         QCOMPARE(givingUp.count(), 1);
         QVERIFY(!timer->isActive());
-        QTRY_VERIFY(mvLog->contains(QStringLiteral(">>> PZX Timer <<< 10 attempt unsuccesfull, giving up ...")));
+        QTRY_VERIFY(
+            mvLog->contains(QStringLiteral(">>> PZX Timer <<< 10 attempt unsuccesfull, giving up ...")));
         // Every later connect tries once and gives up again.
         driver->mpConnect();
         QCOMPARE(givingUp.count(), 2);
@@ -418,7 +419,8 @@ private slots:
         PrismletProtocol *driver = makeDriver();
         driver->mpSetDongleProperties(QStringLiteral("00:11:22"), QString(), QStringLiteral("fw1"));
         QCOMPARE(mvSession->forwarded(), QList<QByteArray>{});
-        driver->mpSetDongleProperties(QStringLiteral("00:11:22"), QStringLiteral("S1"), QStringLiteral("fw1"));
+        driver->mpSetDongleProperties(QStringLiteral("00:11:22"), QStringLiteral("S1"),
+                                      QStringLiteral("fw1"));
         QCOMPARE(mvSession->forwarded(),
                  QList<QByteArray>{"{ \"command\" : \"setdongleproperties\", \"firmwareversion\" : \"fw1\", "
                                    "\"macaddress\" : \"00:11:22\", \"serialnumber\" : \"S1\" }"});
@@ -444,7 +446,8 @@ private slots:
     {
         PrismletProtocol *driver = connectedDriver();
         driver->mpStartAudio();
-        QTRY_VERIFY(mvLog->contains(QStringLiteral(">>> PZX <<< Omitting audio because of layout config ...")));
+        QTRY_VERIFY(
+            mvLog->contains(QStringLiteral(">>> PZX <<< Omitting audio because of layout config ...")));
 
         mvSession->audioAllowed = true;
         emit mvSession->sgLayoutConfigChanged();

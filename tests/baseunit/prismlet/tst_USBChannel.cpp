@@ -11,8 +11,8 @@
 #include <QtTest>
 
 #include <atomic>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -124,16 +124,16 @@ private slots:
         QTest::addColumn<QByteArray>("expect");
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("command, the usual answer") << QByteArray("qlpaliveROCK") << QByteArray("qlpaliveROLL")
-                                                   << QByteArray("qlpaliveROLL") << true;
-        QTest::newRow("command, five bytes count") << QByteArray("qlpaliveROCK") << QByteArray("qlpaliveROLL")
-                                                   << QByteArray("qlpalXXXXXXX") << true;
+        QTest::newRow("command, the usual answer")
+            << QByteArray("qlpaliveROCK") << QByteArray("qlpaliveROLL") << QByteArray("qlpaliveROLL") << true;
+        QTest::newRow("command, five bytes count")
+            << QByteArray("qlpaliveROCK") << QByteArray("qlpaliveROLL") << QByteArray("qlpalXXXXXXX") << true;
         QTest::newRow("command, wrong answer") << QByteArray("qlpaliveROCK") << QByteArray("qlpaliveROLL")
                                                << QByteArray("qlpaxiveROLL") << false;
-        QTest::newRow("data, receiver first") << QByteArray() << QByteArray("qlpib")
-                                              << QByteArray("qlpib\x01\x02\x03\x04\x05\x06\x07") << true;
-        QTest::newRow("data, wrong answer") << QByteArray() << QByteArray("qlpib") << QByteArray("qlpic0000000")
-                                            << false;
+        QTest::newRow("data, receiver first")
+            << QByteArray() << QByteArray("qlpib") << QByteArray("qlpib\x01\x02\x03\x04\x05\x06\x07") << true;
+        QTest::newRow("data, wrong answer")
+            << QByteArray() << QByteArray("qlpib") << QByteArray("qlpic0000000") << false;
     }
 
     void greeting()
