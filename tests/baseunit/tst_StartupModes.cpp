@@ -92,11 +92,11 @@ private slots:
 
     void buttonSearch_data()
     {
-        QTest::addColumn<QStringList>("buttons");    // hidraw nodes that are Buttons
-        QTest::addColumn<QStringList>("openable");   // device paths the HID layer opens
-        QTest::addColumn<QStringList>("tried");      // device paths the connection tried, in order
-        QTest::addColumn<bool>("established");       // a Button was opened
-        QTest::addColumn<bool>("popup");             // "buttoninuse" was shown
+        QTest::addColumn<QStringList>("buttons");  // hidraw nodes that are Buttons
+        QTest::addColumn<QStringList>("openable"); // device paths the HID layer opens
+        QTest::addColumn<QStringList>("tried");    // device paths the connection tried, in order
+        QTest::addColumn<bool>("established");     // a Button was opened
+        QTest::addColumn<bool>("popup");           // "buttoninuse" was shown
         QTest::newRow("no Button") << QStringList() << QStringList() << QStringList() << false << false;
         QTest::newRow("none opens") << QStringList{"hidraw4", "hidraw1"} << QStringList()
                                     << QStringList{"/dev/hidraw1", "/dev/hidraw4"} << false << true;
@@ -148,16 +148,18 @@ private slots:
         QTest::addColumn<Entries>("entries");
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("address");
-        const QString ip = QStringLiteral("network.baseIP"), protocol = QStringLiteral("application.protocol");
+        const QString ip = QStringLiteral("network.baseIP"),
+                      protocol = QStringLiteral("application.protocol");
         QTest::newRow("no protocol entry") << false << Entries{{ip, "10.0.0.9"}} << 1 << "0.0.0.0:9876";
-        QTest::newRow("Unified in capitals") << false << Entries{{protocol, "Unified"}} << 1 << "0.0.0.0:9876";
+        QTest::newRow("Unified in capitals")
+            << false << Entries{{protocol, "Unified"}} << 1 << "0.0.0.0:9876";
         QTest::newRow("quoted unified with spaces")
             << false << Entries{{" application.protocol ", " \"unified\" "}} << 3 << "0.0.0.0:6542";
         QTest::newRow("prismlet") << false << Entries{{protocol, "prismlet"}} << 2 << "0.0.0.0:3268";
         QTest::newRow("later entry wins")
             << false << Entries{{protocol, "unified"}, {protocol, "classic"}} << 1 << "0.0.0.0:9876";
-        QTest::newRow("auto address") << false << Entries{{ip, "auto"}, {protocol, "unified"}} << 3
-                                      << "0.0.0.0:6542";
+        QTest::newRow("auto address")
+            << false << Entries{{ip, "auto"}, {protocol, "unified"}} << 3 << "0.0.0.0:6542";
         QTest::newRow("hybrid keeps its port")
             << true << Entries{{protocol, "unified"}} << 3 << "127.0.0.1:4711";
     }
@@ -169,7 +171,8 @@ private slots:
         QFETCH(QString, address);
         QSignalSpy *types = startWithButton(hybrid);
         QSignalSpy pairing(mvConnection.get(), &BaseUnitConnection::sgVersionOfButtonPairingDeviceChanged);
-        mvDevice->button->sendMessage(12, configAnswer(entries + Entries{{"pairingdevice.version", "2.0.1"}}));
+        mvDevice->button->sendMessage(12,
+                                      configAnswer(entries + Entries{{"pairingdevice.version", "2.0.1"}}));
 
         QTRY_COMPARE(types->size(), 1);
         QCOMPARE(types->at(0).at(0).toInt(), type);
@@ -256,18 +259,21 @@ private slots:
         QTRY_VERIFY(requestTypes().size() >= 5);
         QCOMPARE(requestTypes().mid(0, 5), (QList<int>{12, 15, 26, 29, 28}));
         const auto requests = mvDevice->button->requests();
-        const auto list = std::find_if(requests.begin(), requests.end(), [](const auto &r) { return r.type == 12; });
+        const auto list =
+            std::find_if(requests.begin(), requests.end(), [](const auto &r) { return r.type == 12; });
         QVERIFY(list != requests.end());
         QCOMPARE(QByteArray::fromStdString(list->body),
                  QByteArray::fromStdString(std::string{0, 3, 0, 14} + "network.baseIP" + std::string{0, 21} +
-                                           "pairingdevice.version" + std::string{0, 20} + "application.protocol"));
+                                           "pairingdevice.version" + std::string{0, 20} +
+                                           "application.protocol"));
     }
 
     void networkModeStartsUnifiedWithoutAList()
     {
         makeConnection();
         QSignalSpy types(mvConnection.get(), &BaseUnitConnection::sgProtocolTypeChanged);
-        mvConnection->mpCreateNetworkConnectionClient(QStringLiteral("192.0.2.7"), 6600, QStringLiteral("videotestsrc"));
+        mvConnection->mpCreateNetworkConnectionClient(QStringLiteral("192.0.2.7"), 6600,
+                                                      QStringLiteral("videotestsrc"));
         QCOMPARE(types.size(), 1);
         QCOMPARE(types.at(0).at(0).toInt(), 3);
         FakeProtocol *driver = mvUnified->last();
@@ -298,8 +304,9 @@ private slots:
     // ends; the thread is gone by then.
     void prismletDriverLivesInItsSetupThread()
     {
-        ProtocolFactory::mpRegister(BaseUnitConnection::ProtocolPrismlet,
-                                    [](const ProtocolSetup &setup) { return new ThreadNotingProtocol(setup); });
+        ProtocolFactory::mpRegister(BaseUnitConnection::ProtocolPrismlet, [](const ProtocolSetup &setup) {
+            return new ThreadNotingProtocol(setup);
+        });
         startWithButton(false);
         mvDevice->button->sendMessage(12, configAnswer({{"application.protocol", "prismlet"}}));
         QTRY_VERIFY(mvConnection->mpGetProtocolThread());
@@ -348,7 +355,8 @@ private:
         plugIn(false);
         mvOpenable = QStringList{"/dev/hidraw2", "any"};
         makeConnection();
-        mvTypes = std::make_unique<QSignalSpy>(mvConnection.get(), &BaseUnitConnection::sgProtocolTypeChanged);
+        mvTypes =
+            std::make_unique<QSignalSpy>(mvConnection.get(), &BaseUnitConnection::sgProtocolTypeChanged);
         QSignalSpy ready(mvConnection.get(), &BaseUnitConnection::sgCloseUserMessage);
         if (hybrid)
             mvConnection->mpCreateHybridConnectionClient(QStringLiteral("127.0.0.1"), 4711);
@@ -364,7 +372,7 @@ private:
     }
     FakeProtocol *lastOf(Type type) const
     {
-        return type == BaseUnitConnection::ProtocolPrismlet ? mvPrismlet->last()
+        return type == BaseUnitConnection::ProtocolPrismlet  ? mvPrismlet->last()
                : type == BaseUnitConnection::ProtocolUnified ? mvUnified->last()
                                                              : mvClassic->last();
     }
