@@ -4,7 +4,6 @@
 #include "ClassicProtocol.h"
 #include "ControlProbe.h"
 #include "EmulatedButtonDevice.h"
-#include "TVKNetworkConnectionClient.h"
 #include "TVKUSBConnectionClient.h"
 #include "TempDir.h"
 
@@ -203,19 +202,24 @@ private:
         mvConnection = std::make_unique<BaseUnitConnection>(false, QStringLiteral("alice"), 30, 60, true);
         mvConnected = std::make_unique<QSignalSpy>(mvConnection.get(), &BaseUnitConnection::sgConnected);
         mvConnection->mpSetCapturingEngineType(static_cast<TVKCapturingEngineType>(engine));
-        auto *client = new TVKUSBConnectionClient(nullptr, QString(), QString(), 0, 0, QString());
-        QVERIFY(client->mpIsUSBLayerOpen());
-        mvConnection->mfAdoptButtonClient(client);
+        // The Button's configuration names no protocol: the classic driver, through the Button at
+        // 0.0.0.0:9876 or, in hybrid mode, over the network at the emulator's port.
+        QSignalSpy types(mvConnection.get(), &BaseUnitConnection::sgProtocolTypeChanged);
         if (buttonMode) {
-            mvConnection->mfAdoptConnectionClient(client);
-            mvConnection->mfSetBaseUnitAddress(QStringLiteral("0.0.0.0:9876"));
+            mvSysfs = std::make_unique<TempDir>();
+            QDir().mkpath(mvSysfs->file(QStringLiteral("hidraw0/device")));
+            mvSysfs->write(QStringLiteral("hidraw0/device/uevent"), "HID_ID=0003:00000600:0000009F\n");
+            mvConnection->mfSetButtonSearchRoot(mvSysfs->path());
+            mvConnection->mpCreateUSBConnectionClient();
         } else {
-            mvConnection->mfAdoptConnectionClient(new TVKNetworkConnectionClient);
-            mvConnection->mfSetBaseUnitAddress(QStringLiteral("127.0.0.1:%1").arg(mvEmulator->port()));
+            mvConnection->mpCreateHybridConnectionClient(QStringLiteral("127.0.0.1"), mvEmulator->port());
         }
-        QSignalSpy ready(mvConnection.get(), &BaseUnitConnection::sgCloseUserMessage);
-        QVERIFY(ready.wait(5000));
-        QVERIFY(mvConnection->mfStartDriver(BaseUnitConnection::ProtocolClassic));
+        QTRY_COMPARE_WITH_TIMEOUT(types.size(), 1, 5000);
+        QCOMPARE(types.at(0).at(0).value<BaseUnitConnection::ProtocolType>(),
+                 BaseUnitConnection::ProtocolClassic);
+        QCOMPARE(mvConnection->mpGetBaseUnitAddress(),
+                 buttonMode ? QStringLiteral("0.0.0.0:9876")
+                            : QStringLiteral("127.0.0.1:%1").arg(mvEmulator->port()));
     }
     void stop()
     {
@@ -223,6 +227,7 @@ private:
         mvConnection.reset();
         mvButton.reset();
         mvEmulator.reset();
+        mvSysfs.reset();
     }
 
     void click()
@@ -291,6 +296,7 @@ private:
     CapturingLogSink *mvLog = nullptr;
     std::unique_ptr<ClassicBaseUnitEmulator> mvEmulator;
     std::unique_ptr<EmulatedButtonDevice> mvButton;
+    std::unique_ptr<TempDir> mvSysfs;
     std::unique_ptr<BaseUnitConnection> mvConnection;
     std::unique_ptr<QSignalSpy> mvConnected;
 };
