@@ -11,7 +11,8 @@
 // The reader is lenient, and peers rely on it: commas are optional (and may repeat), an integer
 // text that does not convert (such as "1e5") reads as 0 with success, and whatever follows the
 // first complete value is ignored. Arrays and objects nest at most gJsonMaxDepth deep; deeper
-// input fails. The writer uses fixed spacing ("{ "a" : 1 }", "[ 1, 2 ]").
+// input fails. The writer uses fixed spacing ("{ "a" : 1 }", "[ 1, 2 ]") and writes control
+// characters without a short escape as \u00XX.
 //
 // Both are free functions without state; any thread may call them.
 
