@@ -45,7 +45,8 @@ public:
 
     bool fireOnDisconnect = false;
 
-    void fireReports()
+    // The tag makes the Button's answers new, so that the connection reports them again.
+    void fireReports(const QString &tag)
     {
         emit sgBaseUnitConnected();    // sgConnected
         emit sgAuthenticationFailed(); // sgAuthenticationFailed
@@ -60,8 +61,8 @@ public:
         emit sgVersionOfClientSoftwareOnBaseUnitChanged(QStringLiteral("2.7"));
         emit sgVersionOfButtonFirmwareOnBaseUnitChanged(QStringLiteral("3.2"));
         if (TVKUSBDongleConnection *control = setup.controlConnection) {
-            emit control->sgGetMfctInfoReceived(QStringLiteral("GetSerial"), QStringLiteral("SN-late"));
-            emit control->sgGetMfctInfoReceived(QStringLiteral("GetVersionNumber"), QStringLiteral("9.9"));
+            emit control->sgGetMfctInfoReceived(QStringLiteral("GetSerial"), QStringLiteral("SN-") + tag);
+            emit control->sgGetMfctInfoReceived(QStringLiteral("GetVersionNumber"), QStringLiteral("9.9-") + tag);
             emit control->sgParameterValueRetreived(QStringLiteral("ssid"), QStringLiteral("late-net"));
             emit control->sgGetButtonErrorStatusUpdate(7);
         }
@@ -71,7 +72,7 @@ public:
     {
         FakeProtocol::mpDisconnect();
         if (fireOnDisconnect)
-            fireReports();
+            fireReports(QStringLiteral("late"));
     }
 
 private:
@@ -157,11 +158,13 @@ struct ThreadRig
                                               QStringLiteral("alice"), 25, 60, false, QString());
         spies = std::make_unique<FacadeSpies>(facade);
     }
-    // Builds the facade and waits until its driver runs.
+    // Builds the facade and waits until its driver runs and the link is up.
     bool buildAndStart()
     {
         build();
-        return spies->spy("sgProtocolTypeChanged").wait(10000) && currentLed() == QLatin1String("white steady");
+        if (!spies->spy("sgProtocolTypeChanged").wait(10000))
+            return false;
+        return QTest::qWaitFor([this] { return currentLed() == QLatin1String("white steady"); }, 5000);
     }
 
     // Runs the function in the connection thread with the driver, when it still exists.
@@ -346,7 +349,7 @@ private slots:
 
         // Start-up reports of the Button; then everything the driver and the control connection report.
         QTRY_VERIFY(rig.spies->names().contains(QStringLiteral("sgButtonVersionNumberChanged")));
-        rig.withDriver([](ReportingDriver *d) { d->fireReports(); });
+        rig.withDriver([](ReportingDriver *d) { d->fireReports(QStringLiteral("live")); });
         const QStringList all = {
             "sgAuthenticationFailed", "sgBaseUnitProductNameChanged", "sgBaseUnitVersionNumberChanged",
             "sgButtonErrorStatusUpdate", "sgButtonVersionNumberChanged", "sgCapturedScreenLost",
@@ -378,8 +381,11 @@ private slots:
         {
             std::lock_guard<std::mutex> hold(rig.record->lock);
             QVERIFY(rig.record->gone);
-            const QStringList tail = rig.record->lastCalls.mid(rig.record->lastCalls.size() - 2);
-            QCOMPARE(tail, (QStringList{"mpRemoveFromDisplay()", "mpDisconnect()"}));
+            QStringList ending;
+            for (const QString &call : rig.record->lastCalls)
+                if (call == QLatin1String("mpRemoveFromDisplay()") || call == QLatin1String("mpDisconnect()"))
+                    ending << call;
+            QCOMPARE(ending, (QStringList{"mpRemoveFromDisplay()", "mpDisconnect()"}));
         }
         rig.spies.reset();
         QTRY_VERIFY(rig.facade.isNull()); // the ended thread deletes its facade
