@@ -1,13 +1,19 @@
 #include "BaseUnitConnectionThread.h"
 
 #include "ClassicProtocol.h"
+#include "PrismletProtocol.h"
+#include "UnifiedProtocol.h"
 
 #include <mutex>
 
 void gfRegisterProtocolDrivers()
 {
     static std::once_flag once;
-    std::call_once(once, [] { ClassicProtocol::mpRegisterMaker(); });
+    std::call_once(once, [] {
+        ClassicProtocol::mpRegisterMaker();
+        PrismletProtocol::mpRegisterMaker();
+        UnifiedProtocol::mpRegisterMaker();
+    });
 }
 
 // ---- facade (GUI thread)
