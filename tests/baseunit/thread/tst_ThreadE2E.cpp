@@ -1,4 +1,5 @@
 #include "BaseUnitConnectionThread.h"
+#include "CapturingLogSink.h"
 #include "ClassicBaseUnitEmulator.h"
 #include "EmulatedButtonDevice.h"
 
@@ -6,8 +7,7 @@
 #include "PrismletReceiver.h"
 #endif
 #ifdef LUMI_E2E_UNIFIED
-#include "BaseUnitSite.h"
-#include "ButtonDeviceIdentity.h"
+#include "UnifiedPeer.h"
 #endif
 
 #include <QElapsedTimer>
@@ -25,6 +25,17 @@ class ThreadE2ETest : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { mvLog = CapturingLogSink::attach(0); }
+    void cleanup()
+    {
+        // What the connection and the driver did, for the reader of a failure.
+        if (QTest::currentTestFailed())
+            for (const QString &line : mvLog->messages())
+                qInfo("log: %s", qPrintable(line.left(300)));
+        mvLog->detach();
+        mvLog = nullptr;
+    }
+
     void reachesThePeerTheButtonNames_data()
     {
         QTest::addColumn<QString>("protocol");
@@ -51,8 +62,7 @@ private slots:
         std::unique_ptr<PrismletReceiver> prismlet;
 #endif
 #ifdef LUMI_E2E_UNIFIED
-        std::unique_ptr<BaseUnitSite> unified;
-        std::unique_ptr<ButtonDeviceIdentity> identity;
+        std::unique_ptr<UnifiedPeer> unified;
 #endif
         if (type == BaseUnitConnection::ProtocolClassic) {
             classic = std::make_unique<ClassicBaseUnitEmulator>();
@@ -72,11 +82,10 @@ private slots:
 #endif
 #ifdef LUMI_E2E_UNIFIED
         if (type == BaseUnitConnection::ProtocolUnified) {
-            unified = std::make_unique<BaseUnitSite>();
-            identity = std::make_unique<ButtonDeviceIdentity>(ButtonIdentity::load("device"));
-            options.deviceCrypto = identity.get();
-            port = unified->server.serverPort();
-            reached = [&] { return unified->last() && unified->last()->connectRequests() > 0; };
+            unified = std::make_unique<UnifiedPeer>();
+            options.deviceCrypto = unified->deviceCrypto();
+            port = unified->port();
+            reached = [&] { return unified->connectRequests() > 0; };
         }
 #endif
         QVERIFY(port != 0);
@@ -114,6 +123,9 @@ private slots:
         QVERIFY(tookMs < 5000);
         QTRY_VERIFY(facade.isNull());
     }
+
+private:
+    CapturingLogSink *mvLog = nullptr;
 };
 
 QTEST_GUILESS_MAIN(ThreadE2ETest)
