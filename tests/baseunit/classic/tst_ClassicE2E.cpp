@@ -4,10 +4,9 @@
 #include "ClassicProtocol.h"
 #include "ControlProbe.h"
 #include "EmulatedButtonDevice.h"
-#include "TVKNetworkConnectionClient.h"
-#include "TVKUSBConnectionClient.h"
 #include "TempDir.h"
 
+#include <QDir>
 #include <QDomDocument>
 #include <QImage>
 #include <QProcess>
@@ -203,24 +202,29 @@ private:
         mvConnection = std::make_unique<BaseUnitConnection>(false, QStringLiteral("alice"), 30, 60, true);
         mvConnected = std::make_unique<QSignalSpy>(mvConnection.get(), &BaseUnitConnection::sgConnected);
         mvConnection->mpSetCapturingEngineType(static_cast<TVKCapturingEngineType>(engine));
-        auto *client = new TVKUSBConnectionClient(nullptr, QString(), QString(), 0, 0, QString());
-        QVERIFY(client->mpIsUSBLayerOpen());
-        mvConnection->mfAdoptButtonClient(client);
+        QSignalSpy types(mvConnection.get(), &BaseUnitConnection::sgProtocolTypeChanged);
+        // Through the mode choice: the Button's configuration names no protocol, which means classic.
         if (buttonMode) {
-            mvConnection->mfAdoptConnectionClient(client);
-            mvConnection->mfSetBaseUnitAddress(QStringLiteral("0.0.0.0:9876"));
+            // The Button search finds the emulated Button in a sysfs tree of the test's own.
+            mvSysfs = std::make_unique<TempDir>();
+            QVERIFY(QDir().mkpath(mvSysfs->file(QStringLiteral("hidraw0/device"))));
+            mvSysfs->write(QStringLiteral("hidraw0/device/uevent"),
+                           "DRIVER=hid-generic\nHID_ID=0003:00000600:0000009F\nHID_NAME=Button\n");
+            mvConnection->mfSetButtonSearchRoot(mvSysfs->path());
+            mvConnection->mpCreateUSBConnectionClient();
         } else {
-            mvConnection->mfAdoptConnectionClient(new TVKNetworkConnectionClient);
-            mvConnection->mfSetBaseUnitAddress(QStringLiteral("127.0.0.1:%1").arg(mvEmulator->port()));
+            mvConnection->mpCreateHybridConnectionClient(QStringLiteral("127.0.0.1"), mvEmulator->port());
         }
-        QSignalSpy ready(mvConnection.get(), &BaseUnitConnection::sgCloseUserMessage);
-        QVERIFY(ready.wait(5000));
-        QVERIFY(mvConnection->mfStartDriver(BaseUnitConnection::ProtocolClassic));
+        QVERIFY(types.wait(5000));
+        QCOMPARE(types.at(0).at(0).value<BaseUnitConnection::ProtocolType>(), BaseUnitConnection::ProtocolClassic);
+        QCOMPARE(mvConnection->mpGetBaseUnitAddress(),
+                 buttonMode ? QStringLiteral("0.0.0.0:9876") : QStringLiteral("127.0.0.1:%1").arg(mvEmulator->port()));
     }
     void stop()
     {
         mvConnected.reset();
         mvConnection.reset();
+        mvSysfs.reset();
         mvButton.reset();
         mvEmulator.reset();
     }
@@ -291,6 +295,7 @@ private:
     CapturingLogSink *mvLog = nullptr;
     std::unique_ptr<ClassicBaseUnitEmulator> mvEmulator;
     std::unique_ptr<EmulatedButtonDevice> mvButton;
+    std::unique_ptr<TempDir> mvSysfs;
     std::unique_ptr<BaseUnitConnection> mvConnection;
     std::unique_ptr<QSignalSpy> mvConnected;
 };
