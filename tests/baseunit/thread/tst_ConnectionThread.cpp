@@ -3,6 +3,7 @@
 #include "EmulatedButtonDevice.h"
 #include "FakeProtocol.h"
 #include "TVKUSBDongleConnection.h"
+#include "TVKVisibleMutexLocker.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -30,6 +31,7 @@ struct DriverRecord
 // shuts the connection down.
 class ReportingDriver : public FakeProtocol
 {
+    Q_OBJECT
 public:
     ReportingDriver(const ProtocolSetup &setup, std::shared_ptr<DriverRecord> record)
         : FakeProtocol(setup), mvRecord(std::move(record))
@@ -44,6 +46,21 @@ public:
     }
 
     bool fireOnDisconnect = false;
+    // A task for runPending, set by the test's thread before it calls runPending by name.
+    std::function<void(ReportingDriver *)> pending;
+
+    // The blocking call's hand-over runs on futexes ThreadSanitizer cannot see: it is marked here,
+    // before Qt touches the call in this thread, and at the end of runPending.
+    static char *handOver()
+    {
+        static char key;
+        return &key;
+    }
+    bool event(QEvent *event) override
+    {
+        gfVisibleHandOverAcquire(handOver());
+        return FakeProtocol::event(event);
+    }
 
     // The tag makes the Button's answers new, so that the connection reports them again.
     void fireReports(const QString &tag)
@@ -73,6 +90,14 @@ public:
         FakeProtocol::mpDisconnect();
         if (fireOnDisconnect)
             fireReports(QStringLiteral("late"));
+    }
+
+public slots:
+    void runPending()
+    {
+        pending(this);
+        pending = nullptr;
+        gfVisibleHandOverRelease(handOver());
     }
 
 private:
@@ -170,15 +195,18 @@ struct ThreadRig
     // Runs the function in the connection thread with the driver, when it still exists.
     void withDriver(const std::function<void(ReportingDriver *)> &function)
     {
+        // Only for a driver the connection still runs: nothing here deletes it meanwhile.
         ReportingDriver *live = nullptr;
         {
             std::lock_guard<std::mutex> hold(record->lock);
-            if (!record->gone)
-                live = driver;
+            if (record->gone || !driver)
+                return;
+            live = driver;
+            live->pending = function;
         }
-        // A driver deleted before the call runs drops the call and releases the wait.
-        if (live)
-            QMetaObject::invokeMethod(live, [live, function] { function(live); }, Qt::BlockingQueuedConnection);
+        gfVisibleHandOverRelease(ReportingDriver::handOver());
+        QMetaObject::invokeMethod(live, "runPending", Qt::BlockingQueuedConnection);
+        gfVisibleHandOverAcquire(ReportingDriver::handOver());
     }
     QStringList driverCalls()
     {
