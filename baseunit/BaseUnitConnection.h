@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QSize>
 #include <QString>
+#include <mutex>
 
 class Protocol;
 class QThread;
@@ -227,6 +228,9 @@ private:
     ProtocolType mvProtocolType = ProtocolNone;
     Protocol *mpProtocol = nullptr;       // owned
     QPointer<TVKThread> mpProtocolThread; // the Prismlet driver's set-up thread
+    // Orders this thread's calls into a driver in a set-up thread before the driver's deletion
+    // there, and that deletion before what this thread does once the set-up thread ended.
+    std::mutex mvProtocolHandover;
 
     QString mvSerialNumber = QStringLiteral("unknown");
     QString mvMacAddress = QStringLiteral("unknown");

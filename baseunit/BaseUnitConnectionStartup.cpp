@@ -232,12 +232,19 @@ void BaseUnitConnection::mfConnectProtocol()
         return;
     }
     // The Prismlet driver's login blocks: it connects in a thread of its own. The driver is
-    // deleted in that thread as it ends, and the thread object then deletes itself.
+    // deleted in that thread as it ends (mfReleaseProtocol), and the thread object then deletes
+    // itself.
     auto *thread = new TVKThread(QStringLiteral("mpProtocolSetupThread"));
     mpProtocolThread = thread;
     mpProtocol->moveToThread(thread);
     connect(thread, &QThread::started, mpProtocol, &Protocol::mpConnect);
-    connect(thread, &QThread::finished, mpProtocol, &QObject::deleteLater);
+    connect(
+        thread, &QThread::finished, thread,
+        [this, driver = mpProtocol] {
+            std::lock_guard<std::mutex> lock(mvProtocolHandover);
+            delete driver;
+        },
+        Qt::DirectConnection);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start(QThread::InheritPriority);
 }
@@ -255,12 +262,18 @@ void BaseUnitConnection::mfReleaseProtocol()
     }
     TVKThread *thread = mpProtocolThread;
     mpProtocolThread = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mvProtocolHandover);
+    }
     // Quit from the thread's own loop, behind the re-registration of the timers the driver brought
     // along: a quit before that loop ran would drop the re-registration and leak its timer list.
     QMetaObject::invokeMethod(driver, [thread] { thread->quit(); }, Qt::QueuedConnection);
     while (!thread->wait(kThreadWaitLogMs))
         gfLog(gLogWarn,
               QStringLiteral("[BaseUnitConnection]: still waiting for the protocol set-up thread to end"));
+    {
+        std::lock_guard<std::mutex> lock(mvProtocolHandover);
+    }
     // The thread ended and deleted the driver; its own deferred deletion is dropped with it.
     delete thread;
 }

@@ -8,10 +8,10 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMutex>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
+#include <mutex>
 
 // The connection's start-up in each mode: the Button search over a sysfs tree of our own, the
 // emulated Button behind a HID layer that opens only the chosen device paths, the configuration
@@ -50,18 +50,18 @@ public:
     ~ThreadNotingProtocol() override { note(&deletedIn); }
     void mpConnect() override { note(&connectedIn); }
 
-    static QMutex mutex;
+    static std::mutex mutex;
     static QString connectedIn, deletedIn;
 
 private:
     static void note(QString *where)
     {
         auto *thread = dynamic_cast<TVKThread *>(QThread::currentThread());
-        QMutexLocker lock(&mutex);
+        std::lock_guard<std::mutex> lock(mutex);
         *where = thread ? thread->mpGetName() : QStringLiteral("another thread");
     }
 };
-QMutex ThreadNotingProtocol::mutex;
+std::mutex ThreadNotingProtocol::mutex;
 QString ThreadNotingProtocol::connectedIn, ThreadNotingProtocol::deletedIn;
 
 class StartupModesTest : public QObject
@@ -387,7 +387,7 @@ private:
     }
     static QString noted(QString *where)
     {
-        QMutexLocker lock(&ThreadNotingProtocol::mutex);
+        std::lock_guard<std::mutex> lock(ThreadNotingProtocol::mutex);
         return *where;
     }
 

@@ -4,9 +4,9 @@
 #include "ClassicProtocol.h"
 #include "ControlProbe.h"
 #include "EmulatedButtonDevice.h"
+#include "TVKUSBConnectionClient.h"
 #include "TempDir.h"
 
-#include <QDir>
 #include <QDomDocument>
 #include <QImage>
 #include <QProcess>
@@ -202,31 +202,32 @@ private:
         mvConnection = std::make_unique<BaseUnitConnection>(false, QStringLiteral("alice"), 30, 60, true);
         mvConnected = std::make_unique<QSignalSpy>(mvConnection.get(), &BaseUnitConnection::sgConnected);
         mvConnection->mpSetCapturingEngineType(static_cast<TVKCapturingEngineType>(engine));
+        // The Button's configuration names no protocol: the classic driver, through the Button at
+        // 0.0.0.0:9876 or, in hybrid mode, over the network at the emulator's port.
         QSignalSpy types(mvConnection.get(), &BaseUnitConnection::sgProtocolTypeChanged);
-        // Through the mode choice: the Button's configuration names no protocol, which means classic.
         if (buttonMode) {
-            // The Button search finds the emulated Button in a sysfs tree of the test's own.
             mvSysfs = std::make_unique<TempDir>();
-            QVERIFY(QDir().mkpath(mvSysfs->file(QStringLiteral("hidraw0/device"))));
-            mvSysfs->write(QStringLiteral("hidraw0/device/uevent"),
-                           "DRIVER=hid-generic\nHID_ID=0003:00000600:0000009F\nHID_NAME=Button\n");
+            QDir().mkpath(mvSysfs->file(QStringLiteral("hidraw0/device")));
+            mvSysfs->write(QStringLiteral("hidraw0/device/uevent"), "HID_ID=0003:00000600:0000009F\n");
             mvConnection->mfSetButtonSearchRoot(mvSysfs->path());
             mvConnection->mpCreateUSBConnectionClient();
         } else {
             mvConnection->mpCreateHybridConnectionClient(QStringLiteral("127.0.0.1"), mvEmulator->port());
         }
-        QVERIFY(types.wait(5000));
-        QCOMPARE(types.at(0).at(0).value<BaseUnitConnection::ProtocolType>(), BaseUnitConnection::ProtocolClassic);
+        QTRY_COMPARE_WITH_TIMEOUT(types.size(), 1, 5000);
+        QCOMPARE(types.at(0).at(0).value<BaseUnitConnection::ProtocolType>(),
+                 BaseUnitConnection::ProtocolClassic);
         QCOMPARE(mvConnection->mpGetBaseUnitAddress(),
-                 buttonMode ? QStringLiteral("0.0.0.0:9876") : QStringLiteral("127.0.0.1:%1").arg(mvEmulator->port()));
+                 buttonMode ? QStringLiteral("0.0.0.0:9876")
+                            : QStringLiteral("127.0.0.1:%1").arg(mvEmulator->port()));
     }
     void stop()
     {
         mvConnected.reset();
         mvConnection.reset();
-        mvSysfs.reset();
         mvButton.reset();
         mvEmulator.reset();
+        mvSysfs.reset();
     }
 
     void click()
