@@ -189,6 +189,14 @@
     </message>
 </context>
 <context>
+    <name>PrismletProtocol</name>
+    <message>
+        <source>Display Composition is full.</source>
+        <comment>This message is shown when the user tries to add his desktop to the display, but the display is already full.</comment>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>Could not load %1.</source>

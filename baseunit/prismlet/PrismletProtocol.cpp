@@ -7,6 +7,7 @@
 #include "ProtocolFactory.h"
 #include "TVKDesktop.h"
 #include "TVKUSBDongleConnection.h"
+#include "TVKVisibleMutexLocker.h"
 #include "USBChannel.h"
 
 #include <QElapsedTimer>
@@ -36,18 +37,20 @@ QString boolText(bool value)
 
 } // namespace
 
-PrismletProtocol::PrismletProtocol(TVKConnectionClient *connectionClient, TVKUSBDongleConnection *dongleConnection,
-                                   const QString &userName, const QString &address)
+PrismletProtocol::PrismletProtocol(TVKConnectionClient *connectionClient,
+                                   TVKUSBDongleConnection *dongleConnection, const QString &userName,
+                                   const QString &address)
     : PrismletProtocol(connectionClient, dongleConnection, userName, address,
                        std::make_unique<PrismletClientSession>())
 {
 }
 
-PrismletProtocol::PrismletProtocol(TVKConnectionClient *connectionClient, TVKUSBDongleConnection *dongleConnection,
-                                   const QString &userName, const QString &address,
-                                   std::unique_ptr<PrismletSession> session)
-    : mvSession(std::move(session)), mvConnectionClient(connectionClient), mvDongleConnection(dongleConnection),
-      mvUserName(userName), mvReconnectTimer(new QTimer(this)), mvScreenConfigurationTimer(new QTimer(this))
+PrismletProtocol::PrismletProtocol(TVKConnectionClient *connectionClient,
+                                   TVKUSBDongleConnection *dongleConnection, const QString &userName,
+                                   const QString &address, std::unique_ptr<PrismletSession> session)
+    : mvSession(std::move(session)), mvConnectionClient(connectionClient),
+      mvDongleConnection(dongleConnection), mvUserName(userName), mvReconnectTimer(new QTimer(this)),
+      mvScreenConfigurationTimer(new QTimer(this))
 {
     const int colon = address.indexOf(QLatin1Char(':'));
     mvHost = colon < 0 ? address : address.left(colon);
@@ -66,9 +69,12 @@ PrismletProtocol::PrismletProtocol(TVKConnectionClient *connectionClient, TVKUSB
     mvScreenConfigurationTimer->start();
 
     PrismletSession *client = mvSession.get();
-    connect(client, &PrismletSession::sgReceiverPlaybackStarted, this, &PrismletProtocol::mpHandleGoneOnScreen);
-    connect(client, &PrismletSession::sgReceiverPlaybackStopped, this, &PrismletProtocol::mpHandleGoneOffScreen);
-    connect(client, &PrismletSession::sgLayoutConfigChanged, this, &PrismletProtocol::mpHandleLayoutConfigChanged);
+    connect(client, &PrismletSession::sgReceiverPlaybackStarted, this,
+            &PrismletProtocol::mpHandleGoneOnScreen);
+    connect(client, &PrismletSession::sgReceiverPlaybackStopped, this,
+            &PrismletProtocol::mpHandleGoneOffScreen);
+    connect(client, &PrismletSession::sgLayoutConfigChanged, this,
+            &PrismletProtocol::mpHandleLayoutConfigChanged);
     connect(client, &PrismletSession::sgSoftwareVersionsChanged, this,
             &PrismletProtocol::mpHandleSoftwareVersionsChanged);
     connect(client, &PrismletSession::sgProjectorStatusChanged, this, &Protocol::sgProjectorStatusChanged);
@@ -76,6 +82,8 @@ PrismletProtocol::PrismletProtocol(TVKConnectionClient *connectionClient, TVKUSB
 
 PrismletProtocol::~PrismletProtocol()
 {
+    // The owner waits for the driver's thread before it deletes the driver: see that thread's work.
+    gfVisibleHandOverAcquire(this);
     mvDestroying = true;
     disconnect(mvReconnectTimer, nullptr, this, nullptr);
     disconnect(mvSession.get(), &PrismletSession::sgReceiverPlaybackStarted, this, nullptr);
@@ -95,7 +103,8 @@ PrismletProtocol::~PrismletProtocol()
     while (mvConnecting) {
         QThread::msleep(cDestructionPollMs);
         if (waited.elapsed() >= nextLog) {
-            mfPzx(LogDebug, QStringLiteral("Still waiting for the login to end (%1 ms) ...").arg(waited.elapsed()));
+            mfPzx(LogDebug,
+                  QStringLiteral("Still waiting for the login to end (%1 ms) ...").arg(waited.elapsed()));
             nextLog += cDestructionLogMs;
         }
     }
@@ -120,21 +129,16 @@ PrismletProtocol::~PrismletProtocol()
 
 void PrismletProtocol::mpRegisterMaker()
 {
-    ProtocolFactory::mpRegister(BaseUnitConnection::ProtocolPrismlet,
-                                [](const ProtocolSetup &setup) -> Protocol * {
-                                    return new PrismletProtocol(setup.connectionClient, setup.controlConnection,
-                                                                setup.userName, setup.baseUnitAddress);
-                                });
+    ProtocolFactory::mpRegister(
+        BaseUnitConnection::ProtocolPrismlet, [](const ProtocolSetup &setup) -> Protocol * {
+            return new PrismletProtocol(setup.connectionClient, setup.controlConnection, setup.userName,
+                                        setup.baseUnitAddress);
+        });
 }
 
 void PrismletProtocol::mfPzx(int aLevel, const QString &aText)
 {
     mpLog(aLevel, QStringLiteral(">>> PZX <<< ") + aText, QVariant());
-}
-
-bool PrismletProtocol::mpIsReconnectTimerActive() const
-{
-    return mvReconnectTimer->isActive();
 }
 
 // ---- timers
@@ -154,6 +158,12 @@ void PrismletProtocol::mfStopTimers()
         return;
     mvReconnectTimer->stop();
     mvScreenConfigurationTimer->stop();
+}
+
+void PrismletProtocol::mpOnThreadFinished()
+{
+    mfStopTimers();
+    gfVisibleHandOverRelease(this);
 }
 
 // ---- channels
@@ -189,8 +199,9 @@ void PrismletProtocol::mpConnect()
     mfPzx(LogDebug, QStringLiteral("Connecting ... "));
     if (!mvThreadEndHooked && QThread::currentThread() == thread()) {
         // The timers belong to this thread: stop them as it ends, before the owner deletes the driver.
+        // A connection by name: it keeps no functor that the thread would share with the owner.
         mvThreadEndHooked = true;
-        connect(thread(), &QThread::finished, this, &PrismletProtocol::mfStopTimers, Qt::DirectConnection);
+        connect(thread(), SIGNAL(finished()), this, SLOT(mpOnThreadFinished()), Qt::DirectConnection);
     }
     {
         std::lock_guard<std::mutex> settings(mvSettingsLock);
@@ -233,10 +244,10 @@ bool PrismletProtocol::mfLogin(bool *aDataHandedOver)
     if (hadChannels)
         mvSession->mpLogout();
 
-    USBChannel *command = mfCreateChannel(QStringLiteral("Constructing command connection to %1:%2"), mvCommandPort,
-                                          "qlpaliveROCK", "qlpaliveROLL",
-                                          &PrismletProtocol::mpHandleCommandChannelConnected,
-                                          &PrismletProtocol::mpHandleCommandChannelDisconnected);
+    USBChannel *command =
+        mfCreateChannel(QStringLiteral("Constructing command connection to %1:%2"), mvCommandPort,
+                        "qlpaliveROCK", "qlpaliveROLL", &PrismletProtocol::mpHandleCommandChannelConnected,
+                        &PrismletProtocol::mpHandleCommandChannelDisconnected);
     {
         std::lock_guard<std::mutex> state(mvStateLock);
         mvCommandChannel = command;
@@ -257,8 +268,8 @@ bool PrismletProtocol::mfLogin(bool *aDataHandedOver)
     QString roomName = QString::fromStdString(record.Name());
     mfPzx(LogDebug, QStringLiteral("Retrieved device announcement, data port is '%1' ...").arg(dataPort));
 
-    USBChannel *data = mfCreateChannel(QStringLiteral("Constructing data connection to %1:%2"), dataPort, "", "qlpib",
-                                       &PrismletProtocol::mpHandleDataChannelConnected,
+    USBChannel *data = mfCreateChannel(QStringLiteral("Constructing data connection to %1:%2"), dataPort, "",
+                                       "qlpib", &PrismletProtocol::mpHandleDataChannelConnected,
                                        &PrismletProtocol::mpHandleDataChannelDisconnected);
     const bool announced = roomName.contains(cRoomNamePrefix);
     if (announced)
@@ -293,7 +304,8 @@ void PrismletProtocol::mfAttemptFailed()
         if (!mvDestroying)
             mfStartTimer(mvReconnectTimer);
     } else {
-        mpLog(LogDebug, QStringLiteral(">>> PZX Timer <<< %1 attempt unsuccesfull, giving up ..."), mvAttemptLimit);
+        mpLog(LogDebug, QStringLiteral(">>> PZX Timer <<< %1 attempt unsuccesfull, giving up ..."),
+              mvAttemptLimit);
         emit sgGivingUpOnConnection();
     }
 }
@@ -315,12 +327,15 @@ void PrismletProtocol::mpDisconnect()
 bool PrismletProtocol::mpIsConnected()
 {
     std::lock_guard<std::mutex> state(mvStateLock);
-    return mvCommandChannel && mvDataChannel && mvCommandChannel->IsConnected() && mvDataChannel->IsConnected();
+    return mvCommandChannel && mvDataChannel && mvCommandChannel->IsConnected() &&
+           mvDataChannel->IsConnected();
 }
 
 // ---- sharing
 
-void PrismletProtocol::mpShowMessageOnDisplay(QString, QString) {}
+void PrismletProtocol::mpShowMessageOnDisplay(QString, QString)
+{
+}
 
 void PrismletProtocol::mpAddToDisplay(bool aMeOnly)
 {
@@ -355,10 +370,11 @@ void PrismletProtocol::mpAddToDisplay(bool aMeOnly)
     mfPzx(LogError, QStringLiteral("Could not add to display [%1] ...").arg(result));
     if (result == cReceiverOccupied) {
         mfPzx(LogDebug, QStringLiteral("Device is occupied ..."));
-        emit sgUserMessage(tr("Display Composition is full.",
-                              "This message is shown when the user tries to add his desktop to the display, but "
-                              "the display is already full."),
-                           QStringLiteral("cannotshare"), 0);
+        emit sgUserMessage(
+            tr("Display Composition is full.",
+               "This message is shown when the user tries to add his desktop to the display, but "
+               "the display is already full."),
+            QStringLiteral("cannotshare"), 0);
     }
     emit sgIsNotOnDisplay();
 }
@@ -395,7 +411,8 @@ void PrismletProtocol::mpStartAudio()
         if (mvDongleConnection)
             mvDongleConnection->mpOpenAudio(QString());
     } else if (allowed) {
-        mfPzx(LogDebug, QStringLiteral("Omitting audio (%1 | %2) ...").arg(boolText(true), boolText(allowed)));
+        mfPzx(LogDebug,
+              QStringLiteral("Omitting audio (%1 | %2) ...").arg(boolText(true), boolText(allowed)));
     } else {
         mfPzx(LogDebug, QStringLiteral("Omitting audio because of layout config ..."));
     }
@@ -448,7 +465,8 @@ void PrismletProtocol::mpSetUserName(QString aUserName)
     mvUserName = aUserName;
 }
 
-void PrismletProtocol::mpSetDongleProperties(QString aMacAddress, QString aSerialNumber, QString aFirmwareVersion)
+void PrismletProtocol::mpSetDongleProperties(QString aMacAddress, QString aSerialNumber,
+                                             QString aFirmwareVersion)
 {
     {
         std::lock_guard<std::mutex> state(mvStateLock);

@@ -40,7 +40,8 @@ public:
                      const QString &userName, const QString &address);
     // As above over a session of the caller's (tests).
     PrismletProtocol(TVKConnectionClient *connectionClient, TVKUSBDongleConnection *dongleConnection,
-                     const QString &userName, const QString &address, std::unique_ptr<PrismletSession> session);
+                     const QString &userName, const QString &address,
+                     std::unique_ptr<PrismletSession> session);
     ~PrismletProtocol() override;
 
     // Registers the maker of this driver for ProtocolPrismlet with ProtocolFactory.
@@ -52,11 +53,8 @@ public:
     // The mirroring client's code for a receiver that shows as many sources as it can.
     static constexpr int cReceiverOccupied = -6528302;
 
-    // For the owner's and tests' reading.
-    QString mpGetHost() const { return mvHost; }
-    int mpGetCommandPort() const { return mvCommandPort; }
+    // Failed logins in the object's life, for tests.
     int mpGetFailedAttempts() const { return mvFailedAttempts; }
-    bool mpIsReconnectTimerActive() const;
 
 public slots:
     void mpShowMessageOnDisplay(QString aTitle, QString aMessage) override;
@@ -97,12 +95,16 @@ private slots:
     void mpHandleGoneOffScreen();
     void mpHandleLayoutConfigChanged();
     void mpOnScreenConfigurationTimerTimeout();
-    void mpHandleSoftwareVersionsChanged(QString aBaseUnitVersion, QString aClientVersion, QString aButtonVersion);
+    // The driver's thread ends: its timers stop in it, and the owner may take over the object.
+    void mpOnThreadFinished();
+    void mpHandleSoftwareVersionsChanged(QString aBaseUnitVersion, QString aClientVersion,
+                                         QString aButtonVersion);
 
 private:
     void mfPzx(int aLevel, const QString &aText);
     USBChannel *mfCreateChannel(const QString &aWhat, int aPort, const char *aSend, const char *aExpect,
-                                void (PrismletProtocol::*aConnected)(), void (PrismletProtocol::*aDisconnected)());
+                                void (PrismletProtocol::*aConnected)(),
+                                void (PrismletProtocol::*aDisconnected)());
     // The login of one attempt; true when both channels are logged in.
     bool mfLogin(bool *aDataHandedOver);
     void mfAttemptFailed();

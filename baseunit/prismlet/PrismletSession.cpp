@@ -11,8 +11,8 @@ PrismletClientSession::PrismletClientSession() : mvClient(std::make_unique<Prism
             &PrismletSession::sgReceiverPlaybackStarted, direct);
     connect(mvClient.get(), &PrismletClient::sgReceiverPlaybackStopped, this,
             &PrismletSession::sgReceiverPlaybackStopped, direct);
-    connect(mvClient.get(), &PrismletClient::sgLayoutConfigChanged, this, &PrismletSession::sgLayoutConfigChanged,
-            direct);
+    connect(mvClient.get(), &PrismletClient::sgLayoutConfigChanged, this,
+            &PrismletSession::sgLayoutConfigChanged, direct);
     connect(mvClient.get(), &PrismletClient::sgSoftwareVersionsChanged, this,
             &PrismletSession::sgSoftwareVersionsChanged, direct);
     connect(mvClient.get(), &PrismletClient::sgProjectorStatusChanged, this,

@@ -21,7 +21,8 @@ class PrismletSession : public QObject
 public:
     ~PrismletSession() override = default;
 
-    virtual int mpLogin(IOChannel *commandChannel, const QByteArray &userName, const QByteArray &loginCode) = 0;
+    virtual int mpLogin(IOChannel *commandChannel, const QByteArray &userName,
+                        const QByteArray &loginCode) = 0;
     virtual int mpExtendedLogin(IOChannel *dataChannel) = 0;
     virtual int mpGetDevAnnounce(uint8_t announce[128]) = 0;
     virtual int mpStart(IOChannel *dataChannel, uint8_t layout) = 0;

@@ -73,8 +73,9 @@ void USBSetupThreadWorker::mpConnect()
     // No descriptor: over the network it would be written to the receiver ahead of the greeting,
     // and through the Button the channel is named by its address.
     TVKAbstractConnection *connection =
-        mvChannel->mvConnectionClient ? mvChannel->mvConnectionClient->mpAddConnection(QString(), mvChannel->mvName)
-                                      : nullptr;
+        mvChannel->mvConnectionClient
+            ? mvChannel->mvConnectionClient->mpAddConnection(QString(), mvChannel->mvName)
+            : nullptr;
     if (!connection) {
         mvChannel->mvFailed = true;
         return;
@@ -85,7 +86,8 @@ void USBSetupThreadWorker::mpConnect()
         mvChannel->mvConnection = connection;
     }
     connect(connection, &TVKAbstractConnection::sgConnected, this, &USBSetupThreadWorker::mpOnConnected);
-    connect(connection, &TVKAbstractConnection::sgDisconnected, this, &USBSetupThreadWorker::mpOnDisconnected);
+    connect(connection, &TVKAbstractConnection::sgDisconnected, this,
+            &USBSetupThreadWorker::mpOnDisconnected);
     connect(connection, &TVKAbstractConnection::sgError, this, &USBSetupThreadWorker::mpOnError);
     connect(connection, &TVKIODevice::sgReadyRead, this, &USBSetupThreadWorker::mpOnReadyRead);
     connection->mpConnect();
@@ -161,8 +163,9 @@ void USBSetupThreadWorker::mpWritePending()
 // ---- channel
 
 USBChannel::USBChannel(TVKConnectionClient *connectionClient, const QString &name, int readTimeoutMs)
-    : mvReadLock(new TVKMutex), mvWriteLock(new TVKMutex), mvStateLock(new TVKMutex), mvBufferLock(new TVKMutex),
-      mvConnectionClient(connectionClient), mvName(name), mvReadTimeout(readTimeoutMs)
+    : mvReadLock(new TVKMutex), mvWriteLock(new TVKMutex), mvStateLock(new TVKMutex),
+      mvBufferLock(new TVKMutex), mvConnectionClient(connectionClient), mvName(name),
+      mvReadTimeout(readTimeoutMs)
 {
 }
 

@@ -45,7 +45,8 @@ class USBSetupThreadWorker : public QObject
 {
     Q_OBJECT
 public:
-    USBSetupThreadWorker(USBChannel *channel, quint64 generation) : mvChannel(channel), mvGeneration(generation)
+    USBSetupThreadWorker(USBChannel *channel, quint64 generation)
+        : mvChannel(channel), mvGeneration(generation)
     {
     }
 
@@ -135,8 +136,8 @@ private:
     USBSetupThread *mvSetupThread = nullptr; // under mvStateLock
     TVKMutex *mvReadLock;
     TVKMutex *mvWriteLock;
-    TVKMutex *mvStateLock;  // serialises Open and Close
-    TVKMutex *mvBufferLock; // the receive buffer, shared with the setup thread
+    TVKMutex *mvStateLock;                         // serialises Open and Close
+    TVKMutex *mvBufferLock;                        // the receive buffer, shared with the setup thread
     TVKAbstractConnection *mvConnection = nullptr; // the setup thread's; set and cleared under mvWriteLock
     USBSetupThreadWorker *mvWorker = nullptr;      // under mvWriteLock
     TVKConnectionClient *const mvConnectionClient;

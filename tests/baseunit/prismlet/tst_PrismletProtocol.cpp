@@ -1,9 +1,12 @@
 #include "CapturingLogSink.h"
 #include "PipeConnection.h"
+#include "PrismletDataReceiver.h"
 #include "PrismletProtocol.h"
+#include "PrismletReceiver.h"
 #include "PrismletSession.h"
 #include "TVKConnectionClient.h"
 #include "TVKDesktop.h"
+#include "TVKNetworkConnectionClient.h"
 #include "TVKThread.h"
 #include "TVKTimestampProvider.h"
 #include "USBChannel.h"
@@ -303,7 +306,8 @@ private slots:
         QCOMPARE(driver->mpGetFailedAttempts(), 10);
         QCOMPARE(givingUp.count(), 1);
         QVERIFY(!timer->isActive());
-        QTRY_VERIFY(mvLog->contains(QStringLiteral(">>> PZX Timer <<< 10 attempt unsuccesfull, giving up ...")));
+        QTRY_VERIFY(
+            mvLog->contains(QStringLiteral(">>> PZX Timer <<< 10 attempt unsuccesfull, giving up ...")));
         // Every later connect tries once and gives up again.
         driver->mpConnect();
         QCOMPARE(givingUp.count(), 2);
@@ -415,7 +419,8 @@ private slots:
         PrismletProtocol *driver = makeDriver();
         driver->mpSetDongleProperties(QStringLiteral("00:11:22"), QString(), QStringLiteral("fw1"));
         QCOMPARE(mvSession->forwarded(), QList<QByteArray>{});
-        driver->mpSetDongleProperties(QStringLiteral("00:11:22"), QStringLiteral("S1"), QStringLiteral("fw1"));
+        driver->mpSetDongleProperties(QStringLiteral("00:11:22"), QStringLiteral("S1"),
+                                      QStringLiteral("fw1"));
         QCOMPARE(mvSession->forwarded(),
                  QList<QByteArray>{"{ \"command\" : \"setdongleproperties\", \"firmwareversion\" : \"fw1\", "
                                    "\"macaddress\" : \"00:11:22\", \"serialnumber\" : \"S1\" }"});
@@ -441,7 +446,8 @@ private slots:
     {
         PrismletProtocol *driver = connectedDriver();
         driver->mpStartAudio();
-        QTRY_VERIFY(mvLog->contains(QStringLiteral(">>> PZX <<< Omitting audio because of layout config ...")));
+        QTRY_VERIFY(
+            mvLog->contains(QStringLiteral(">>> PZX <<< Omitting audio because of layout config ...")));
 
         mvSession->audioAllowed = true;
         emit mvSession->sgLayoutConfigChanged();
@@ -496,6 +502,39 @@ private slots:
         thread->quit();
         QVERIFY(thread->wait(5000));
         delete thread;
+    }
+
+    void logsInAtTheReceiverOverTheNetwork()
+    {
+        // The whole road with the mirroring client, as in hybrid mode.
+        auto command = std::make_unique<PrismletReceiver>();
+        PrismletDataReceiver data(std::string(reinterpret_cast<const char *>(PrismletReceiver::kKey), 4));
+        command->setExpectGreeting(true);
+        data.setGreetOnAccept(true);
+        QVERIFY(data.start());
+        command->setDataPort(data.port());
+        QVERIFY(command->start());
+        TVKNetworkConnectionClient client;
+        mvDriver = std::make_unique<PrismletProtocol>(&client, nullptr, QStringLiteral("presenter"),
+                                                      QStringLiteral("127.0.0.1:%1").arg(command->port()));
+        PrismletProtocol *driver = mvDriver.get();
+        QSignalSpy connected(driver, &Protocol::sgBaseUnitConnected);
+        QSignalSpy product(driver, &Protocol::sgBaseUnitProductNameChanged);
+        QSignalSpy givingUp(driver, &Protocol::sgGivingUpOnConnection);
+
+        driver->mpConnect();
+        QCOMPARE(connected.count(), 1);
+        QVERIFY(command->greeted());
+        QCOMPARE(command->messages(0x92).size(), size_t(1)); // the login
+        QTRY_COMPARE(data.goodSenderIds(), 1);
+        QVERIFY(driver->mpIsConnected());
+        QTRY_COMPARE(product.count(), 1);
+        QCOMPARE(product.at(0).at(0).toString(), QStringLiteral("RVM-3"));
+
+        // The receiver goes away: the driver gives up on this connection.
+        command.reset();
+        QTRY_COMPARE(givingUp.count(), 1);
+        QVERIFY(!driver->mpIsConnected());
     }
 
     void destructionEndsARunningLogin()

@@ -12,13 +12,14 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 namespace {
 
-// A connection that comes up as soon as it is started, hands over a data greeting and reports a
-// chosen count of bytes that still wait to be sent.
+// A connection that comes up as soon as it is started, hands over a data greeting, reports a
+// chosen count of bytes that still wait to be sent and keeps what it is given to write.
 class BacklogConnection : public PipeConnection
 {
     Q_OBJECT
@@ -31,6 +32,28 @@ public:
         setConnected(true);
         feed("qlpib-greets");
     }
+    qint64 mpWriteData(const char *data, qint64 length) override
+    {
+        std::lock_guard<std::mutex> guard(mvLock);
+        mvWritten.append(data, int(length));
+        mvWriter = QThread::currentThread();
+        return length;
+    }
+    QByteArray writtenBytes() const
+    {
+        std::lock_guard<std::mutex> guard(mvLock);
+        return mvWritten;
+    }
+    QThread *writer() const
+    {
+        std::lock_guard<std::mutex> guard(mvLock);
+        return mvWriter;
+    }
+
+private:
+    mutable std::mutex mvLock;
+    QByteArray mvWritten;
+    QThread *mvWriter = nullptr;
 };
 
 // Hands out one BacklogConnection (made in the caller's thread, the channel's setup thread).
@@ -49,15 +72,6 @@ public:
         return nullptr;
     }
 };
-
-// Runs a call on the object's own thread and returns its result.
-template <typename Object, typename Call> auto onThreadOf(Object *object, Call call)
-{
-    decltype(call()) result{};
-    QMetaObject::invokeMethod(
-        object, [&] { result = call(); }, Qt::BlockingQueuedConnection);
-    return result;
-}
 
 QString hex(const QByteArray &bytes)
 {
@@ -110,16 +124,16 @@ private slots:
         QTest::addColumn<QByteArray>("expect");
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("command, the usual answer") << QByteArray("qlpaliveROCK") << QByteArray("qlpaliveROLL")
-                                                   << QByteArray("qlpaliveROLL") << true;
-        QTest::newRow("command, five bytes count") << QByteArray("qlpaliveROCK") << QByteArray("qlpaliveROLL")
-                                                   << QByteArray("qlpalXXXXXXX") << true;
+        QTest::newRow("command, the usual answer")
+            << QByteArray("qlpaliveROCK") << QByteArray("qlpaliveROLL") << QByteArray("qlpaliveROLL") << true;
+        QTest::newRow("command, five bytes count")
+            << QByteArray("qlpaliveROCK") << QByteArray("qlpaliveROLL") << QByteArray("qlpalXXXXXXX") << true;
         QTest::newRow("command, wrong answer") << QByteArray("qlpaliveROCK") << QByteArray("qlpaliveROLL")
                                                << QByteArray("qlpaxiveROLL") << false;
-        QTest::newRow("data, receiver first") << QByteArray() << QByteArray("qlpib")
-                                              << QByteArray("qlpib\x01\x02\x03\x04\x05\x06\x07") << true;
-        QTest::newRow("data, wrong answer") << QByteArray() << QByteArray("qlpib") << QByteArray("qlpic0000000")
-                                            << false;
+        QTest::newRow("data, receiver first")
+            << QByteArray() << QByteArray("qlpib") << QByteArray("qlpib\x01\x02\x03\x04\x05\x06\x07") << true;
+        QTest::newRow("data, wrong answer")
+            << QByteArray() << QByteArray("qlpib") << QByteArray("qlpic0000000") << false;
     }
 
     void greeting()
@@ -242,13 +256,13 @@ private slots:
         connection->backlog = 4194304;
         QCOMPARE(channel.Send("abc", 3), 3);
         // The accepted write reaches the connection in the thread that owns it.
-        QTRY_COMPARE(onThreadOf(connection, [&] { return connection->written(); }), QByteArray("abc"));
-        QVERIFY(onThreadOf(connection, [&] { return connection->writerThread(); }) != QThread::currentThread());
+        QTRY_COMPARE(connection->writtenBytes(), QByteArray("abc"));
+        QVERIFY(connection->writer() != QThread::currentThread());
 
         connection->backlog = 4194305;
         QCOMPARE(channel.Send("def", 3), -1);
         QTRY_VERIFY(sink->contains(QStringLiteral("USBChannel: Backlog to write is 4194305 bytes ...")));
-        QCOMPARE(onThreadOf(connection, [&] { return connection->written(); }), QByteArray("abc"));
+        QCOMPARE(connection->writtenBytes(), QByteArray("abc"));
         sink->detach();
     }
 

@@ -122,6 +122,8 @@ void PrismletDataReceiver::serve()
             ++m_connections;
         }
         m_changed.notify_all();
+        if (m_greetOnAccept)
+            sendAckTo(fd, 0);
         serveClient(fd);
         m_clientFd = -1;
         ::close(fd);

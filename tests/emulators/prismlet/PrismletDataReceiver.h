@@ -39,6 +39,9 @@ public:
 
     // 0: acknowledge each record at once; > 0: after that many ms; < 0: never.
     void setAckDelayMs(int ms) { m_ackDelayMs = ms; }
+    // Greets each new data connection with a 12-byte "qlpib" message (an acknowledgement of serial
+    // 0), as a client that waits for the receiver's greeting needs.
+    void setGreetOnAccept(bool greet) { m_greetOnAccept = greet; }
     // Sends an acknowledgement of its own (any serial) on the current connection.
     bool sendAck(uint32_t serial);
     // Closes the current data connection; with accept false no new one is accepted.
@@ -71,6 +74,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_accept{true};
     std::atomic<int> m_ackDelayMs{0};
+    std::atomic<bool> m_greetOnAccept{false};
     std::atomic<int> m_senderIds{0}, m_goodSenderIds{0}, m_connections{0}, m_maxUnacked{0};
     std::deque<std::pair<uint32_t, int64_t>> m_pendingAcks; // serve thread only
     mutable std::mutex m_lock;

@@ -149,7 +149,7 @@ std::string PrismletReceiver::announcement(uint16_t version, uint16_t dataPort, 
 
 std::string PrismletReceiver::announcement() const
 {
-    return announcement(m_version, 5000, "Room 4.12");
+    return announcement(m_version, m_dataPort, "Room 4.12");
 }
 
 bool PrismletReceiver::sendTo(int fd, const std::string &bytes)

@@ -37,6 +37,8 @@ public:
     // A silent receiver answers nothing at all (the connection stays open).
     void setSilent(bool silent) { m_silent = silent; }
     void setVersion(uint16_t version) { m_version = version; }
+    // The data port its announcement names (5000 unless set).
+    void setDataPort(uint16_t port) { m_dataPort = port; }
 
     // The 128-byte announcement it gives: "VQLP", data port 5000 at 10-11, the version at 88-89,
     // name at 56, byte 97 set (log in with the built-in code); bytes 16-55 hold a pattern that is
@@ -78,6 +80,7 @@ private:
     std::atomic<bool> m_answerAlive{true};
     std::atomic<bool> m_silent{false};
     std::atomic<uint16_t> m_version{298};
+    std::atomic<uint16_t> m_dataPort{5000};
     std::mutex m_sendLock;
     mutable std::mutex m_lock;
     mutable std::condition_variable m_changed;
