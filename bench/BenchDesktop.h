@@ -226,11 +226,45 @@ inline QStringList x264Options(int vbvKbits, const QString &extra = QString())
             QStringLiteral("intra-refresh=1:vbv-maxrate=%1:vbv-bufsize=%1").arg(vbvKbits) + extra};
 }
 
+// ffmpeg pinned to cores 0 and 1, grabbing the display for the seconds (a frame rate of 0: as fast as
+// it can) and encoding with libx264 and the options; the output's arguments follow.
+inline QStringList ffmpegX11Grab(const QString &display, int width, int height, int frameRate, int seconds,
+                                 const QStringList &x264)
+{
+    QStringList arguments{"taskset",
+                          "-c",
+                          "0,1",
+                          "ffmpeg",
+                          "-nostdin",
+                          "-hide_banner",
+                          "-loglevel",
+                          "error",
+                          "-stats",
+                          "-f",
+                          "x11grab",
+                          "-video_size",
+                          QStringLiteral("%1x%2").arg(width).arg(height),
+                          "-framerate",
+                          frameRate > 0 ? QString::number(frameRate) : QStringLiteral("1000")};
+    arguments << "-i" << display;
+    if (frameRate <= 0)
+        arguments << "-fps_mode"
+                  << "passthrough";
+    arguments << "-t" << QString::number(seconds) << "-pix_fmt"
+              << "yuv420p"
+              << "-c:v"
+              << "libx264" << x264;
+    return arguments;
+}
+
 // Decodes an H.264 elementary stream to 8-bit grey pictures, every frame as it comes, through the
 // filter when one is given ("crop=w:h:x:y"); empty when ffmpeg fails.
 inline QByteArray decodeToGray(const QString &h264File, const QString &filter = QString())
 {
-    QStringList arguments{"-v", "error", "-f", "h264", "-i", h264File, "-fps_mode", "passthrough"};
+    // Every picture comes out, also those before the first full refresh, so that picture n of the
+    // output is access unit n of the stream.
+    QStringList arguments{"-v",   "error", "-flags2", "+showall",  "-f",
+                          "h264", "-i",    h264File,  "-fps_mode", "passthrough"};
     if (!filter.isEmpty())
         arguments << "-vf" << filter;
     arguments << "-pix_fmt"
@@ -271,12 +305,15 @@ public:
         }
         mvServer.listen(QHostAddress::LocalHost);
         connect(&mvServer, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = mvServer.nextPendingConnection())
+            while (QTcpSocket *socket = mvServer.nextPendingConnection()) {
+                ++mvConnections;
                 connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
+            }
         });
     }
     quint16 port() const { return mvServer.serverPort(); }
     qint64 bytes() const { return mvBytes; }
+    int connections() const { return mvConnections; }
 
 private:
     void read(QTcpSocket *socket)
@@ -285,7 +322,7 @@ private:
         const quint32 now = monotonicMs();
         for (char c : bytes) {
             mvLast = (mvLast << 8) | quint8(c);
-            if ((mvLast & 0xffffffu) == 0x000109u)
+            if (mvLast == 0x00000109u) // 00 00 01 09: a start code and an access unit delimiter
                 mvArrivals->append(now);
         }
         mvBytes += bytes.size();
@@ -298,6 +335,7 @@ private:
     QList<quint32> *mvArrivals;
     quint32 mvLast = 0xffffffffu;
     qint64 mvBytes = 0;
+    int mvConnections = 0;
 };
 
 // A thread off the measured cores that hosts the benchmark's peer (an emulated Base Unit, a sink):

@@ -29,29 +29,9 @@ Result runOurs(float rate, pid_t server)
 
 Result runFfmpeg(const QString &display, bool unlimited, pid_t server)
 {
-    QStringList arguments{"taskset",
-                          "-c",
-                          "0,1",
-                          "ffmpeg",
-                          "-nostdin",
-                          "-hide_banner",
-                          "-loglevel",
-                          "error",
-                          "-stats",
-                          "-f",
-                          "x11grab",
-                          "-video_size",
-                          QStringLiteral("%1x%2").arg(kWidth).arg(kHeight),
-                          "-framerate",
-                          unlimited ? "1000" : "30"};
-    arguments << "-i" << display;
-    if (unlimited)
-        arguments << "-fps_mode"
-                  << "passthrough";
-    arguments << "-t" << QString::number(kSeconds) << "-pix_fmt"
-              << "yuv420p"
-              << "-c:v"
-              << "libx264" << x264Options(10000) << "-f"
+    QStringList arguments =
+        ffmpegX11Grab(display, kWidth, kHeight, unlimited ? 0 : 30, kSeconds, x264Options(10000));
+    arguments << "-f"
               << "null"
               << "-";
     const double serverCpu = processCpuSeconds(server);

@@ -18,6 +18,7 @@
 #include "TVKNetworkConnectionClient.h"
 #include "TVKUSBConnectionClient.h"
 #include "TimestampProvider.h"
+#include "TimestampSync.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -183,8 +184,10 @@ Result runClassic(PeerThread<Peer> &peer, const BenchDesktop &desktop, bool butt
     device->button->release(at + 100);
     if (!waitUntil([&] { return peer.peer().mvCount >= 5; }, 30000))
         return failed(QStringLiteral("no frames after the press"));
+    // The connection's exchanges with the Button keep its clock estimate, but leave the clock marked
+    // invalid (time stamps 0) unless a resynchronisation was pending; the latency needs it valid.
+    TimestampSync::mpGetInstance()->mpSetClockValid(true);
     waitForEvents(kWarmUpMs);
-
     const int before = peer.peer().mvCount;
     const double cpu = selfCpuSeconds() - peer.cpuSeconds() + desktop.serverCpuSeconds();
     const uint64_t reports = device->pipe.toButton.pushed();
@@ -231,25 +234,9 @@ Result runChainAlone(const BenchDesktop &desktop)
 Result runFfmpeg(PeerThread<Peer> &peer, const BenchDesktop &desktop)
 {
     const quint16 port = peer.call([](Peer &p) { return p.openSink(); });
-    QStringList arguments{"taskset",
-                          "-c",
-                          "0,1",
-                          "ffmpeg",
-                          "-nostdin",
-                          "-hide_banner",
-                          "-loglevel",
-                          "error",
-                          "-stats",
-                          "-f",
-                          "x11grab",
-                          "-video_size",
-                          QStringLiteral("%1x%2").arg(kWidth).arg(kHeight),
-                          "-framerate",
-                          QString::number(kFrameRate)};
-    arguments << "-i" << desktop.display() << "-t" << QString::number(kSeconds) << "-pix_fmt"
-              << "yuv420p"
-              << "-c:v"
-              << "libx264" << x264Options(10000) << "-f"
+    QStringList arguments =
+        ffmpegX11Grab(desktop.display(), kWidth, kHeight, int(kFrameRate), kSeconds, x264Options(10000));
+    arguments << "-f"
               << "h264" << QStringLiteral("tcp://127.0.0.1:%1").arg(port);
     const double serverCpu = desktop.serverCpuSeconds();
     const ProgramRun run = runProgram(arguments);

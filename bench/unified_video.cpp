@@ -89,6 +89,8 @@ public:
         QStringList faults;
         if (mvMedia)
             faults = mvMedia->faults();
+        if (mvSink && mvSink->connections() != 1)
+            faults << QStringLiteral("%1 connections to the sink").arg(mvSink->connections());
         mvMedia.reset();
         mvSink.reset();
         mvCount = mvArrivals.size();
@@ -199,36 +201,17 @@ Result runFfmpeg(ReceiverThread &receiver, const BenchDesktop &desktop, bool unl
 {
     receiver.call([](Receiver &r) { return r.reset(), 0; });
     const quint16 port = receiver.call([&](Receiver &r) { return r.openSink(file); });
-    QStringList arguments{"taskset",
-                          "-c",
-                          "0,1",
-                          "ffmpeg",
-                          "-nostdin",
-                          "-hide_banner",
-                          "-loglevel",
-                          "error",
-                          "-stats",
-                          "-f",
-                          "x11grab",
-                          "-video_size",
-                          QStringLiteral("%1x%2").arg(kWidth).arg(kHeight),
-                          "-framerate",
-                          unlimited ? "1000" : "30"};
-    arguments << "-i" << desktop.display();
-    if (unlimited)
-        arguments << "-fps_mode"
-                  << "passthrough";
-    arguments << "-t" << QString::number(kSeconds) << "-pix_fmt"
-              << "yuv420p"
-              << "-c:v"
-              << "libx264" << x264Options(6000, QStringLiteral(":aud=1")) << "-f"
+    QStringList arguments = ffmpegX11Grab(desktop.display(), kWidth, kHeight, unlimited ? 0 : 30, kSeconds,
+                                          x264Options(6000, QStringLiteral(":aud=1")));
+    arguments << "-f"
               << "h264" << QStringLiteral("tcp://127.0.0.1:%1").arg(port);
     const double serverCpu = desktop.serverCpuSeconds();
     const ProgramRun run = runProgram(arguments);
     const double cpu = run.cpuSeconds + desktop.serverCpuSeconds() - serverCpu;
-    receiver.call([](Receiver &r) { return r.close(), 0; });
+    const QStringList sinkFaults = receiver.call([](Receiver &r) { return r.close(); });
     const QList<quint32> arrivals = receiver.call([](Receiver &r) { return r.mvArrivals; });
     Result result;
+    result.faults = sinkFaults;
     if (!run.started || arrivals.isEmpty()) {
         result.faults << QStringLiteral("ffmpeg: %1").arg(QString::fromLocal8Bit(run.errors.right(300)));
         return result;
@@ -265,6 +248,11 @@ int main(int argc, char **argv)
         return 1;
     QCoreApplication app(argc, argv);
     QTemporaryDir folder;
+    // LUMI_BENCH_KEEP=1 keeps the streams for a look afterwards.
+    if (qEnvironmentVariableIsSet("LUMI_BENCH_KEEP")) {
+        folder.setAutoRemove(false);
+        std::printf("streams in %s\n", qPrintable(folder.path()));
+    }
 
     ReceiverThread receiver;
     receiver.begin();
