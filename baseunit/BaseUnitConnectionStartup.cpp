@@ -265,7 +265,9 @@ void BaseUnitConnection::mfReleaseProtocol()
     {
         std::lock_guard<std::mutex> lock(mvProtocolHandover);
     }
-    thread->quit();
+    // Quit from the thread's own loop, behind the re-registration of the timers the driver brought
+    // along: a quit before that loop ran would drop the re-registration and leak its timer list.
+    QMetaObject::invokeMethod(driver, [thread] { thread->quit(); }, Qt::QueuedConnection);
     while (!thread->wait(kThreadWaitLogMs))
         gfLog(gLogWarn,
               QStringLiteral("[BaseUnitConnection]: still waiting for the protocol set-up thread to end"));

@@ -679,6 +679,8 @@ void UPServer::clearBaseUnitConnection(bool resume)
         mvResourceHandler = nullptr;
         delete mvAuthenticationHandler;
         mvAuthenticationHandler = nullptr;
+        // The packet channel gives its read timer back to the platform as it goes.
+        dropChannel();
         delete mvPlatform;
         mvPlatform = nullptr;
     }
