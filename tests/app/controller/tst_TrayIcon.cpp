@@ -1,5 +1,7 @@
 #include "ControllerRig.h"
 
+#include "CapturingLogSink.h"
+
 #include "RotatedPixmapSet.h"
 #include "TVKDesktop.h"
 #include "TrayIcon.h"
@@ -8,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QProcess>
 #include <QtTest>
 
 namespace {
@@ -75,6 +78,31 @@ class TestTrayIcon : public QObject
 private slots:
     void init() { mfUseDisplays({gfPath(1, QStringLiteral("DP-1"), 0, true)}); }
     void cleanupTestCase() { TVKDesktop::mpResetDesktopConfig(nullptr); }
+
+    // Without a tray host the icon says so once; a host started later embeds it. Runs first: the
+    // warning is given once per process.
+    void trayHost()
+    {
+        CapturingLogSink *log = CapturingLogSink::attach(0);
+        const QString warning =
+            QStringLiteral("No system tray is available; the tray icon appears once a tray host starts.");
+        QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+        ControllerRig rig;
+        TrayIcon *tray = rig.core->mpGetTrayIcon();
+        tray->mpShow();
+        QCOMPARE(log->messages().count(warning), 1);
+        log->detach();
+
+        QProcess trayer;
+        trayer.start(QStringLiteral("trayer"), {"--edge", "top", "--align", "right", "--widthtype", "request",
+                                                "--height", "24", "--SetDockType", "true"});
+        QVERIFY(trayer.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
+        QVERIFY(tray->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!tray->geometry().isEmpty(), 10000);
+        trayer.terminate();
+        QVERIFY(trayer.waitForFinished(5000));
+    }
 
     void menu_data()
     {
@@ -255,5 +283,12 @@ private:
     }
 };
 
-QTEST_MAIN(TestTrayIcon)
+int main(int argc, char **argv)
+{
+    // The tray host here is an XEmbed one; a session bus would make Qt look for another kind.
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    QApplication app(argc, argv);
+    TestTrayIcon test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_TrayIcon.moc"
