@@ -17,9 +17,9 @@
 
 #include <memory>
 
-// A connection thread without a connection: records every call the controller makes in a log shared
-// with the test (it outlives the thread), and on shut-down runs an empty thread so that "finished"
-// arrives and the object deletes itself as the real one does.
+// A connection thread without a connection or a thread: records every call the controller makes in a
+// log shared with the test (it outlives the object); on shut-down "finished" arrives queued, as from the
+// real thread, and the object then deletes itself.
 class FakeConnectionThread : public BaseUnitConnectionThread
 {
 public:
@@ -64,13 +64,8 @@ public:
         if (mvShutDown)
             return;
         mvShutDown = true;
-        start();
-        if (aWait)
-            wait();
+        QMetaObject::invokeMethod(this, "finished", Qt::QueuedConnection);
     }
-
-protected:
-    void run() override {}
 
 private:
     template <typename T>
