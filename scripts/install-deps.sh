@@ -44,6 +44,8 @@ packages=(
     fonts-liberation
     # real clicks on the popups in their screenshot check
     xdotool
+    # whole-program runs: a tray host for the XEmbed tray icon, the display's size (xdpyinfo)
+    trayer x11-utils
     # the Button's HID interface (hidraw)
     libhidapi-dev
     # the program's images are rendered from SVG sources; translation catalogues compiled by lrelease
