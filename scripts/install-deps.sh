@@ -44,8 +44,13 @@ packages=(
     fonts-liberation
     # real clicks on the popups in their screenshot check
     xdotool
+<<<<<<< HEAD
     # whole-program runs: a tray host for the XEmbed tray icon, the display's size (xdpyinfo)
     trayer x11-utils
+=======
+    # the tray host of the tray-icon tests (XEmbed)
+    trayer
+>>>>>>> app-controller
     # the Button's HID interface (hidraw)
     libhidapi-dev
     # the program's images are rendered from SVG sources; translation catalogues compiled by lrelease
