@@ -102,7 +102,7 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(QString, printed);
         Run run;
-        run.start(arguments + QStringList{"-enablelogging"});
+        run.start(QStringList{"-enablelogging"} + arguments);
         QVERIFY(run.finished(60000));
         QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(run.process.exitCode(), 2);
@@ -178,12 +178,18 @@ private slots:
     void shiftTurnsLoggingOn()
     {
         Run run;
-        runTool(QStringLiteral("xdotool"), {"keydown", "shift"});
+        // The server lets go of a key once the client that pressed it leaves: xdotool holds Shift
+        // while it sleeps.
+        QProcess shift;
+        shift.start(QStringLiteral("xdotool"), {"keydown", "shift", "sleep", "60"});
+        QVERIFY(shift.waitForStarted());
+        QTest::qWait(500);
         run.start({"-disableconnection"});
         QTRY_VERIFY_WITH_TIMEOUT(run.log().contains(QLatin1String("Starting event loop.")) ||
                                      run.process.state() == QProcess::NotRunning,
                                  60000);
-        runTool(QStringLiteral("xdotool"), {"keyup", "shift"});
+        shift.kill();
+        shift.waitForFinished();
         QCOMPARE(run.process.state(), QProcess::Running);
         // Debug level by default, and the "logging" popup names the level and the file.
         QVERIFY(run.log().contains(QLatin1String("Dlls copied to temp folder successfully.")));
