@@ -4,8 +4,10 @@
 #include "Protocol.h"
 #include "ProtocolFactory.h"
 #include "TVKConnectionClient.h"
+#include "TVKThread.h"
 #include "TVKUSBConnectionClient.h"
 #include "TVKUSBDongleConnection.h"
+#include "TestConnection.h"
 #include "TimestampProvider.h"
 #include "TimestampSync.h"
 
@@ -16,7 +18,6 @@ namespace {
 
 constexpr int kLedWhite = 1;
 constexpr int kLedRed = 2;
-constexpr int kPopupMs = 10000;
 
 // Manufacturer-information requests: serial number, firmware version, MAC address.
 constexpr quint8 kRequestSerial = 26;
@@ -45,7 +46,7 @@ BaseUnitConnection::BaseUnitConnection(bool aAutoShow, const QString &aUserName,
                                        bool aAudioEnabled, QObject *parent)
     : QObject(parent), mvUserName(aUserName), mvAutoShow(aAutoShow), mvAudioEnabled(aAudioEnabled),
       mvMaximumCPULoad(aMaximumCPULoad), mvMaximumFrameRate(aMaximumFrameRate),
-      mpTimeSyncTimer(new QTimer(this)), mpPressTimer(new QTimer(this))
+      mpTimeSyncTimer(new QTimer(this)), mpInformationTimer(new QTimer(this)), mpPressTimer(new QTimer(this))
 {
     gfLog(gLogDebug,
           QStringLiteral(
@@ -53,6 +54,9 @@ BaseUnitConnection::BaseUnitConnection(bool aAutoShow, const QString &aUserName,
     mpRegisterMetaTypes();
     mpTimeSyncTimer->setSingleShot(true);
     connect(mpTimeSyncTimer, &QTimer::timeout, this, &BaseUnitConnection::mpSendTimestampSyncToDongle);
+    mpInformationTimer->setSingleShot(true);
+    connect(mpInformationTimer, &QTimer::timeout, this,
+            &BaseUnitConnection::mpOnButtonInformationRetrievedTimeout);
     mpPressTimer->setInterval(kPressPollMs);
     connect(mpPressTimer, &QTimer::timeout, this, &BaseUnitConnection::mpOnDongleButtonPressTimeout);
 }
@@ -60,16 +64,13 @@ BaseUnitConnection::BaseUnitConnection(bool aAutoShow, const QString &aUserName,
 BaseUnitConnection::~BaseUnitConnection()
 {
     mpPressTimer->stop();
-    if (mpProtocol) {
-        mpProtocol->disconnect(this);
-        delete mpProtocol;
-        mpProtocol = nullptr;
-    }
+    mfReleaseProtocol();
     if (mpButtonClient)
         mpButtonClient->disconnect(this);
     if (mpControlConnection)
         mpControlConnection->disconnect(this);
     mpControlConnection = nullptr;
+    mfReleaseTestConnection();
     if (mpConnectionClient != mpButtonClient)
         delete mpConnectionClient;
     delete mpButtonClient;
@@ -77,6 +78,7 @@ BaseUnitConnection::~BaseUnitConnection()
     mpButtonClient = nullptr;
     delete mpClock;
     delete mpTimeSyncTimer;
+    delete mpInformationTimer;
     delete mpPressTimer;
 }
 
@@ -102,13 +104,6 @@ void BaseUnitConnection::mfAdoptButtonClient(TVKUSBConnectionClient *aClient)
 void BaseUnitConnection::mfAdoptConnectionClient(TVKConnectionClient *aClient)
 {
     mpConnectionClient = aClient;
-}
-
-void BaseUnitConnection::mpOnConnectionClientInitialized()
-{
-    gfLog(gLogInfo, QStringLiteral("BaseUnitConnection::mpOnConnectionClientInitialized"));
-    if (mpButtonClient && mpButtonClient->mpGetDongleConnection())
-        mfUseControlConnection(mpButtonClient->mpGetDongleConnection());
 }
 
 void BaseUnitConnection::mfUseControlConnection(TVKUSBDongleConnection *aControl)
@@ -160,6 +155,7 @@ bool BaseUnitConnection::mfStartDriver(ProtocolType aType)
     setup.controlConnection = mpControlConnection;
     setup.userName = mvUserName;
     setup.baseUnitAddress = mvBaseUnitAddress;
+    setup.gstreamerSource = mvGStreamerSource;
     mpProtocol = ProtocolFactory::mpCreate(aType, setup);
     if (!mpProtocol) {
         gfLog(gLogError, QStringLiteral("[BaseUnitConnection]: no driver for protocol %1").arg(int(aType)));
@@ -194,7 +190,7 @@ void BaseUnitConnection::mfStartProtocol()
     mfWireProtocol();
     if (mpClock && mpControlConnection)
         p->mpSetTimestampProvider(mpClock);
-    p->mpConnect();
+    mfConnectProtocol();
     mpUpdateState();
 }
 
@@ -353,6 +349,10 @@ void BaseUnitConnection::mpUpdateState()
 {
     if (!mfDriverConnected()) {
         mfSetLEDs(kLedWhite, true);
+        return;
+    }
+    if (mpTestConnection || mvTestPending) {
+        mpProtocol->mpStopScreenGrabber();
         return;
     }
     if (mvOnDisplayState == ONDISPLAY || mvOnDisplayState == ADDINGTODISPLAY) {

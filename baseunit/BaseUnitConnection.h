@@ -5,13 +5,18 @@
 #include "TVKCodec.h"
 #include "TVKDesktopConfig.h"
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 
 class Protocol;
+class QThread;
 class QTimer;
+class TestConnection;
 class TimestampProvider;
+class TVKThread;
 class TVKConnectionClient;
 class TVKUSBConnectionClient;
 class TVKUSBDongleConnection;
@@ -47,6 +52,7 @@ public:
     static constexpr int kLongClickMs = 1500;
     static constexpr gTime kQuickRepressMs = 900;
     static constexpr int kPressPollMs = 5;
+    static constexpr int kPopupMs = 10000;
 
     // Registers the types that cross threads in this object's signals and slots under their
     // qualified names ("BaseUnitConnection::OnDisplayState", ...). Safe to call repeatedly.
@@ -73,7 +79,14 @@ public:
     bool mfStartDriver(ProtocolType aType);
     // Sets the Base Unit address text handed to the next driver.
     void mfSetBaseUnitAddress(const QString &aAddress) { mvBaseUnitAddress = aAddress; }
+    // The sysfs folder of hidraw devices the Button search reads (default: sys/class/hidraw below
+    // the system root).
+    void mfSetButtonSearchRoot(const QString &aRoot) { mvButtonSearchRoot = aRoot; }
+    // The thread the Prismlet driver runs in while it exists, null otherwise.
+    QThread *mpGetProtocolThread() const;
 
+    int mpGetConnectionMode() const { return mvConnectionMode; }
+    QString mpGetBaseUnitAddress() const { return mvBaseUnitAddress; }
     OnDisplayState mpGetOnDisplayState() const { return mvOnDisplayState; }
     ProtocolType mpGetProtocolType() const { return mvProtocolType; }
     TVKUSBDongleConnection *mpGetControlConnection() const { return mpControlConnection; }
@@ -150,6 +163,12 @@ private slots:
     void mpOnProtocolGivingUpOnConnection();
     void mpOnProjectorStatusChanged(QString aStatus);
     void mpUpdateState();
+    // Start-up and bandwidth test (BaseUnitConnectionStartup.cpp).
+    void mpOnButtonInformationRetrievedTimeout();
+    void mpCtrlCmdReturnGetConfigListReceived(QList<ConfigCommand> aList, bool aAcknowledged);
+    void mpOnGetBaseIPReceived(QString aAddress);
+    void mpStartTestConnection();
+    void mpOnTestConnectionDisconnected();
     // Button presses (BaseUnitConnectionPresses.cpp).
     void mpOnDongleButtonPressed(gTime nEventTime);
     void mpOnDongleButtonReleased(gTime nEventTime);
@@ -161,6 +180,18 @@ private:
     // Stores a setting; when it changed and a driver exists, hands it on with push.
     template <class T, class Push> void mfStoreSetting(T &aStored, const T &aValue, Push aPush);
     void mfStartProtocol();
+    // Connects the driver: at once, or the Prismlet driver from a set-up thread of its own.
+    void mfConnectProtocol();
+    // Asks the Button once for its configuration list, guarded by the information timer.
+    void mfRequestConfiguration();
+    // Tries the Button at the path; true when its HID layer opened and the client was adopted.
+    bool mfOpenButton(const QString &aPath);
+    // The port of the protocol type in Button mode; in mode 1 the address text becomes the
+    // Button's placeholder address with that port.
+    void mfSetButtonModeAddress(ProtocolType aType);
+    // Deletes the driver: one in a set-up thread ends with that thread, which is waited for.
+    void mfReleaseProtocol();
+    void mfReleaseTestConnection();
     void mfWireProtocol();
     void mfSetLEDs(int aColour, bool aBlinking);
     bool mfDriverConnected();
@@ -175,6 +206,9 @@ private:
     TVKConnectionClient *mpConnectionClient = nullptr;     // owned; may be the Button client
     TVKUSBDongleConnection *mpControlConnection = nullptr; // owned by the Button client
     QString mvBaseUnitAddress;
+    int mvConnectionMode = 0; // 1 through the Button, 2 network, 3 hybrid
+    QString mvGStreamerSource;
+    QString mvButtonSearchRoot;
     bool mvSystemLocked = false;
     bool mvCurrentDesktopIsOriginal = true;
     bool mvAutoShow;
@@ -191,7 +225,8 @@ private:
     TVKEncoderSettings mvEncoderSettings;
     OnDisplayState mvOnDisplayState = NOTONDISPLAY;
     ProtocolType mvProtocolType = ProtocolNone;
-    Protocol *mpProtocol = nullptr; // owned
+    Protocol *mpProtocol = nullptr;       // owned
+    QPointer<TVKThread> mpProtocolThread; // the Prismlet driver's set-up thread
 
     QString mvSerialNumber = QStringLiteral("unknown");
     QString mvMacAddress = QStringLiteral("unknown");
@@ -202,7 +237,16 @@ private:
     QString mvSSID;
 
     QTimer *mpTimeSyncTimer;
+    QTimer *mpInformationTimer;
+    bool mvConfigurationRequested = false;
+    bool mvConfigurationAnswered = false;
     TimestampProvider *mpClock = nullptr; // owned
+
+    // Bandwidth test: the running test, and one that ended and awaits its deletion.
+    bool mvTestPending = false;
+    QString mvTestFileName;
+    QPointer<TestConnection> mpTestConnection;
+    QPointer<TestConnection> mpEndedTestConnection;
 
     // Press data.
     QTimer *mpPressTimer;

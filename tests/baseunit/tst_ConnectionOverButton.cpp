@@ -36,7 +36,8 @@ private slots:
         QVERIFY(ready.wait(5000));
         mvReadyAt.start();
         QVERIFY(mvConnection->mpGetControlConnection());
-        QVERIFY(mvConnection->mfStartDriver(BaseUnitConnection::ProtocolClassic));
+        // The Button's configuration names no protocol: the classic driver.
+        QTRY_VERIFY(fake());
         QTRY_COMPARE(lastLed(), QStringLiteral("white steady"));
     }
     void cleanup()
