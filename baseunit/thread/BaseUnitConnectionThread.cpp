@@ -19,6 +19,8 @@ BaseUnitConnectionThread::BaseUnitConnectionThread(int aConnectionMode, QString 
     : QThread(nullptr)
 {
     BaseUnitConnection::mpRegisterMetaTypes();
+    // Queued by name in mpSetCapturingEngineType: an unregistered type makes that call fail quietly.
+    qRegisterMetaType<TVKCapturingEngineType>("TVKCapturingEngineType");
     qRegisterMetaType<BaseUnitConnection *>("BaseUnitConnection*");
     gfRegisterProtocolDrivers();
     mpWorker = new BaseUnitConnectionThreadWorker(aConnectionMode, aHost, aPort, aAutoShow, aUserName,
@@ -79,11 +81,14 @@ void BaseUnitConnectionThread::mpShutdown(bool aWait)
     if (!mpWorker)
         return;
     if (mpConnection) {
-        QMetaObject::invokeMethod(mpConnection, "mpRemoveFromDisplay", Qt::QueuedConnection);
-        QMetaObject::invokeMethod(mpConnection, "mpDisconnect", Qt::QueuedConnection);
+        // Unhooked before the last calls are queued: what the dying connection reports while it removes
+        // the image and disconnects (a display state, sgDisconnected) must not reach the controller,
+        // which would take it for the next attempt's news.
 #define LUMI_UNHOOK(name) disconnect(mpConnection, &BaseUnitConnection::name, this, &BaseUnitConnectionThread::name);
         LUMI_CONNECTION_RELAYS(LUMI_UNHOOK)
 #undef LUMI_UNHOOK
+        QMetaObject::invokeMethod(mpConnection, "mpRemoveFromDisplay", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(mpConnection, "mpDisconnect", Qt::QueuedConnection);
     }
     BaseUnitConnectionThreadWorker *worker = mpWorker;
     mpConnection = nullptr;

@@ -1,0 +1,300 @@
+// The unified client's video road against ffmpeg on one 1920x1080 Xvfb whose root changes 30 times a
+// second, each picture stamped with its CLOCK_MONOTONIC milliseconds as a bar of 32 cells. Ours: the
+// grabber thread (stream 1920x1088, 8 rows of padding, fixed keys) through a network connection
+// client to the test Base Unit's media end on loopback, which decrypts every frame and acknowledges it
+// at once. The peer: ffmpeg's x11grab with libx264 (ultrafast, zerolatency, intra refresh, access
+// unit delimiters) writing H.264 to a TCP sink of ours. Both capturers are pinned to cores 0 and 1,
+// the receiving ends run on the other cores, and the X server's CPU time counts on each side.
+// Both streams are decoded afterwards; latency = arrival - the decoded picture's stamp.
+// Prints fps, latency p50/p95 and CPU per frame for engine types 1 and 2 and ffmpeg (unlimited and
+// at 30 fps), and the ratios. Targets: type 1 max fps >= 1.3x ffmpeg's, CPU per frame <= 0.8x ffmpeg's
+// at 30 fps, type 2 >= 0.95x its 25 fps cap, latency p95 <= 1.0x ffmpeg's.
+#include "MediaEnd.h"
+#include "TVKDesktop.h"
+#include "TVKNetworkConnectionClient.h"
+#include "TVKTimestampProvider.h"
+#include "UPScreenGrabberThread.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+
+// Last: it brings in Xlib, whose macros clash with Qt headers included after it.
+#include "BenchDesktop.h"
+
+using namespace bench;
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+constexpr int kSeconds = 10;
+constexpr int kMoverPeriodMs = 33;
+constexpr int kEngineCap = 25;
+const char kEncryptionFill = '\x11';
+const char kAuthenticationFill = '\x22';
+
+// Leads the Base Unit's media port to the media end's loopback port.
+class MediaPortClient : public TVKNetworkConnectionClient
+{
+public:
+    explicit MediaPortClient(quint16 port) : mvPort(port) {}
+    TVKAbstractConnection *mpAddConnection(const QString &descriptor, const QString &address) override
+    {
+        if (!address.endsWith(QStringLiteral(":6545")))
+            return nullptr;
+        return TVKNetworkConnectionClient::mpAddConnection(descriptor,
+                                                           QStringLiteral("127.0.0.1:%1").arg(mvPort));
+    }
+
+private:
+    quint16 mvPort;
+};
+
+// The receiving ends, on a thread of their own off the measured cores. Runs call in with blocking
+// queued calls, so what a call leaves behind is visible to the caller when it returns.
+class Receiver : public QObject
+{
+public:
+    // A fresh media end dumping to the file; its port.
+    quint16 openMediaEnd(const QString &dump)
+    {
+        close();
+        mvMedia = std::make_unique<MediaEnd>(std::string(32, kEncryptionFill),
+                                             std::string(16, kAuthenticationFill));
+        mvMedia->listen();
+        mvMedia->dumpTo(dump);
+        connect(mvMedia.get(), &MediaEnd::videoReceived, this, [this] {
+            const quint32 now = monotonicMs();
+            while (mvArrivals.size() < mvMedia->videoCount())
+                mvArrivals.append(now);
+            mvCount = mvArrivals.size();
+        });
+        return mvMedia->port();
+    }
+    // A fresh sink writing the file; its port.
+    quint16 openSink(const QString &file)
+    {
+        close();
+        mvSink = std::make_unique<StreamSink>(file, &mvArrivals);
+        return mvSink->port();
+    }
+    // Ends the receiving end; its faults (media end only).
+    QStringList close()
+    {
+        QStringList faults;
+        if (mvMedia)
+            faults = mvMedia->faults();
+        mvMedia.reset();
+        mvSink.reset();
+        mvCount = mvArrivals.size();
+        return faults;
+    }
+    void reset()
+    {
+        mvArrivals.clear();
+        mvCount = 0;
+    }
+    void refreshCount() { mvCount = mvArrivals.size(); }
+
+    QList<quint32> mvArrivals;
+    std::atomic<int> mvCount{0};
+
+private:
+    std::unique_ptr<MediaEnd> mvMedia;
+    std::unique_ptr<StreamSink> mvSink;
+};
+
+using ReceiverThread = PeerThread<Receiver>;
+
+struct Result
+{
+    double fps = 0;
+    double cpuPerFrame = 0;
+    QList<int> latencies;
+    int unreadStamps = 0;
+    QStringList faults;
+};
+
+// The latencies of arrivals [from, to) against the stamps of the decoded pictures.
+void addLatencies(Result &result, const QList<quint32> &arrivals, int from, int to, const QString &file)
+{
+    const QList<quint32> stamps = decodedStamps(file);
+    for (int i = from; i < qMin(to, qMin(stamps.size(), arrivals.size())); ++i) {
+        const int latency = int(arrivals.at(i) - stamps.at(i));
+        // A picture the decoder could not finish yet (intra refresh) carries no readable stamp.
+        if (latency < 0 || latency > 10000)
+            ++result.unreadStamps;
+        else
+            result.latencies.append(latency);
+    }
+    if (stamps.size() < to)
+        result.faults << QStringLiteral("%1 pictures decoded of %2").arg(stamps.size()).arg(to);
+}
+
+// Waits in the event loop until the receiver has counted this many arrivals, or the time is up.
+void waitForArrivals(ReceiverThread &receiver, int count, int milliseconds)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (receiver.peer().mvCount < count && waited.elapsed() < milliseconds)
+        waitForEvents(50);
+}
+
+Result runOurs(ReceiverThread &receiver, const BenchDesktop &desktop, int engineType, const QString &dump)
+{
+    receiver.call([](Receiver &r) { return r.reset(), 0; });
+    const quint16 port = receiver.call([&](Receiver &r) { return r.openMediaEnd(dump); });
+    MediaPortClient client(port);
+    TVKTimerTimestampProvider clock;
+    Result result;
+    {
+        UPScreenGrabberThread grabber(&clock);
+        UPScreenGrabberParameters parameters;
+        parameters.captureRect = QRect(0, 0, kWidth, kHeight);
+        parameters.capturedDisplayId = TVKDesktop::mpGetDesktopConfig().capturedId;
+        parameters.preferredStream = UPStreamDescription{1920, 1088, 0, 8};
+        parameters.actualStream = parameters.preferredStream;
+        parameters.maximumCpuLoad = 100;
+        parameters.capturingEngineType = engineType;
+        parameters.encryptionKey = QString::fromLatin1(QByteArray(32, kEncryptionFill).toBase64());
+        parameters.authenticationKey = QString::fromLatin1(QByteArray(16, kAuthenticationFill).toBase64());
+        grabber.setTcpStreamingParameters(QStringLiteral("127.0.0.1"), &client);
+        grabber.setDescriptor(QStringLiteral("bench/1/1/video"));
+        grabber.start();
+        grabber.setScreenGrabberParameters(parameters);
+        grabber.resume();
+
+        // Warm up: the encoder opens on the first frame.
+        waitForArrivals(receiver, 5, 20000);
+        receiver.call([](Receiver &r) { return r.refreshCount(), 0; });
+        const int before = receiver.peer().mvCount;
+        const double cpu = selfCpuSeconds() - receiver.cpuSeconds() + desktop.serverCpuSeconds();
+        QElapsedTimer elapsed;
+        elapsed.start();
+        waitForEvents(kSeconds * 1000);
+        receiver.call([](Receiver &r) { return r.refreshCount(), 0; });
+        const int after = receiver.peer().mvCount;
+        const double seconds = elapsed.elapsed() / 1000.0;
+        const double used = selfCpuSeconds() - receiver.cpuSeconds() + desktop.serverCpuSeconds() - cpu;
+        const int frames = after - before;
+        result.fps = frames / seconds;
+        result.cpuPerFrame = frames ? used / frames : 0;
+        result.latencies.clear();
+        // Leaving the scope stops the pipeline and joins its threads.
+        grabber.pause();
+        receiver.call([](Receiver &r) { return r.refreshCount(), 0; });
+        result.faults = receiver.call([](Receiver &r) { return r.close(); });
+        const QList<quint32> arrivals = receiver.call([](Receiver &r) { return r.mvArrivals; });
+        addLatencies(result, arrivals, before, after, dump);
+    }
+    return result;
+}
+
+Result runFfmpeg(ReceiverThread &receiver, const BenchDesktop &desktop, bool unlimited, const QString &file)
+{
+    receiver.call([](Receiver &r) { return r.reset(), 0; });
+    const quint16 port = receiver.call([&](Receiver &r) { return r.openSink(file); });
+    QStringList arguments{"taskset",
+                          "-c",
+                          "0,1",
+                          "ffmpeg",
+                          "-nostdin",
+                          "-hide_banner",
+                          "-loglevel",
+                          "error",
+                          "-stats",
+                          "-f",
+                          "x11grab",
+                          "-video_size",
+                          QStringLiteral("%1x%2").arg(kWidth).arg(kHeight),
+                          "-framerate",
+                          unlimited ? "1000" : "30"};
+    arguments << "-i" << desktop.display();
+    if (unlimited)
+        arguments << "-fps_mode"
+                  << "passthrough";
+    arguments << "-t" << QString::number(kSeconds) << "-pix_fmt"
+              << "yuv420p"
+              << "-c:v"
+              << "libx264" << x264Options(6000, QStringLiteral(":aud=1")) << "-f"
+              << "h264" << QStringLiteral("tcp://127.0.0.1:%1").arg(port);
+    const double serverCpu = desktop.serverCpuSeconds();
+    const ProgramRun run = runProgram(arguments);
+    const double cpu = run.cpuSeconds + desktop.serverCpuSeconds() - serverCpu;
+    receiver.call([](Receiver &r) { return r.close(), 0; });
+    const QList<quint32> arrivals = receiver.call([](Receiver &r) { return r.mvArrivals; });
+    Result result;
+    if (!run.started || arrivals.isEmpty()) {
+        result.faults << QStringLiteral("ffmpeg: %1").arg(QString::fromLocal8Bit(run.errors.right(300)));
+        return result;
+    }
+    const int frames = arrivals.size();
+    // ffmpeg's wall time includes its start; the capture itself lasts kSeconds.
+    result.fps = frames / double(qMin<double>(run.wallSeconds, kSeconds));
+    result.cpuPerFrame = cpu / frames;
+    addLatencies(result, arrivals, 0, frames, file);
+    return result;
+}
+
+void printRow(const char *name, const Result &r)
+{
+    std::printf("  %-22s %6.1f fps   latency p50 %4d ms  p95 %4d ms   CPU %.4f s/frame", name, r.fps,
+                percentile(r.latencies, 0.5), percentile(r.latencies, 0.95), r.cpuPerFrame);
+    if (r.unreadStamps)
+        std::printf("   (%d frames without a readable stamp)", r.unreadStamps);
+    std::printf("\n");
+    for (const QString &fault : r.faults)
+        std::printf("    fault: %s\n", qPrintable(fault));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const int mover = BenchDesktop::runMoverIfAsked(argc, argv);
+    if (mover != -1)
+        return mover;
+
+    BenchDesktop desktop;
+    if (!desktop.start(argv[0], kWidth, kHeight, kMoverPeriodMs, true))
+        return 1;
+    QCoreApplication app(argc, argv);
+    QTemporaryDir folder;
+
+    ReceiverThread receiver;
+    receiver.begin();
+    pinToFirstTwoCores();
+
+    const Result type1 = runOurs(receiver, desktop, 1, folder.filePath(QStringLiteral("type1.h264")));
+    const Result type2 = runOurs(receiver, desktop, 2, folder.filePath(QStringLiteral("type2.h264")));
+    const Result ffmpegMax =
+        runFfmpeg(receiver, desktop, true, folder.filePath(QStringLiteral("ffmax.h264")));
+    const Result ffmpeg30 = runFfmpeg(receiver, desktop, false, folder.filePath(QStringLiteral("ff30.h264")));
+
+    std::printf(
+        "unified video, 1920x1080 -> 1920x1088 H.264, encrypted, %d s per run, X server CPU counted on "
+        "both sides\n",
+        kSeconds);
+    std::printf("  (our pipeline has no frame-rate cap for type 1, so its one run serves as unlimited and as "
+                "the CPU figure; type 2 runs at the engine's cap)\n");
+    printRow("ours, type 1", type1);
+    printRow("ours, type 2", type2);
+    printRow("ffmpeg, unlimited", ffmpegMax);
+    printRow("ffmpeg, at 30 fps", ffmpeg30);
+    std::printf("  type 1 max fps / ffmpeg's:        %.2fx (target >= 1.3x)\n",
+                ratio(type1.fps, ffmpegMax.fps));
+    std::printf("  type 1 CPU per frame / ffmpeg's at 30: %.2fx (target <= 0.8x)\n",
+                ratio(type1.cpuPerFrame, ffmpeg30.cpuPerFrame));
+    std::printf("  type 2 fps / its %d fps cap:      %.2fx (target >= 0.95x)\n", kEngineCap,
+                type2.fps / kEngineCap);
+    std::printf("  type 1 latency p95 / ffmpeg's at 30: %.2fx (target <= 1.0x)\n",
+                ratio(percentile(type1.latencies, 0.95), percentile(ffmpeg30.latencies, 0.95)));
+    std::printf("  type 2 latency p95 / ffmpeg's at 30: %.2fx (target <= 1.0x)\n",
+                ratio(percentile(type2.latencies, 0.95), percentile(ffmpeg30.latencies, 0.95)));
+    desktop.finish();
+}
