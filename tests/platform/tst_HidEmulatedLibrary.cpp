@@ -134,7 +134,7 @@ private slots:
             writer.write("unplug\n");
             QTRY_VERIFY_WITH_TIMEOUT(lumihid_enumerate(0, 0) == nullptr, 10000);
         }
-        QCOMPARE(lumihid_open_path("emulated-button/0600:009f", nullptr), nullptr);
+        QCOMPARE(lumihid_open_path("/dev/hidraw0", nullptr), nullptr);
         QCOMPARE(lumihid_exit(), 0);
         qunsetenv("LUMI_EMULATED_BUTTON_CONFIG");
         qunsetenv("LUMI_EMULATED_BUTTON_CONTROL");

@@ -52,7 +52,8 @@ trayer --edge top --align right --widthtype request --height 24 --transparent fa
 pids+=($!)
 wait_for 20 sh -c 'xdotool search --class trayer >/dev/null' || fail "trayer did not start"
 
-"$runner" --record emulator >emulator.out 2>emulator.err &
+# The emulated Base Unit's port stays closed until the gray icon has been seen.
+"$runner" --record emulator --closed >emulator.out 2>emulator.err &
 runner_pid=$!
 pids+=($runner_pid)
 wait_for 30 test -s emulator.out || fail "the emulator did not start"
@@ -99,15 +100,10 @@ icon() {
 icon_is() { [ "$(icon)" = "$1" ]; }
 logged() { [ -f "$log" ] && grep -q -- "$1" "$log"; }
 
-wait_for 60 sh -c '[ -n "$(grep -o "New tray icon geometry" "$0" 2>/dev/null)" ]' "$log" ||
-    fail "no tray icon geometry logged"
-seen_gray=false
-until logged READYTOSHARE; do
-    [ "$(icon)" = gray ] && seen_gray=true
-    [ $((SECONDS - started)) -lt 90 ] || fail "never ready to share"
-    kill -0 "$client" 2>/dev/null || fail "the program ended"
-done
-$seen_gray || fail "the icon was never gray before the connection"
+wait_for 60 icon_is gray || fail "no gray tray icon"
+logged READYTOSHARE && fail "ready to share without a Base Unit"
+kill -USR1 "$runner_pid"
+wait_for 90 logged READYTOSHARE || fail "never ready to share"
 wait_for 20 icon_is white || fail "the icon did not turn white when ready to share"
 echo "ready to share after $((SECONDS - started)) s; icon gray, then white"
 

@@ -71,11 +71,11 @@ unsigned short productId()
     return (unsigned short)setting("LUMI_EMULATED_BUTTON_PRODUCT", 0x009F, 1, 0xFFFF);
 }
 
+// A node name as the hidraw build gives it, the one a device-table fixture names for the Button
+// (sys/class/hidraw/hidraw0), so that a Button search through sysfs finds and opens this device.
 std::string devicePath()
 {
-    char path[64];
-    snprintf(path, sizeof path, "emulated-button/%04x:%04x", kVendorId, productId());
-    return path;
+    return "/dev/hidraw0";
 }
 
 // "a=b;c=d" as pairs; entries without "=" or with an empty name are skipped.

@@ -4,9 +4,10 @@
 //   frames.h264  the H.264 video frames, their headers stripped, one after the other (Annex B)
 //   frames.txt   one line per video frame: milliseconds since start, payload bytes
 //   core.txt     the core connection's messages, one a line
+// With --closed the port is closed again at once (connection attempts fail) until SIGUSR1 opens it.
 // Ends on SIGTERM or SIGINT and then prints "frames <count>".
 //
-//   classic_emulator_runner [--record <folder>]
+//   classic_emulator_runner [--record <folder>] [--closed]
 
 #include "ClassicBaseUnitEmulator.h"
 
@@ -25,15 +26,15 @@ namespace {
 constexpr int cFrameHeaderBytes = 16;
 int gSignalPipe[2] = {-1, -1};
 
-void onSignal(int)
+void onSignal(int number)
 {
-    const char byte = 1;
+    const char byte = char(number);
     [[maybe_unused]] const ssize_t written = write(gSignalPipe[1], &byte, 1);
 }
 
 int usage()
 {
-    std::fputs("usage: classic_emulator_runner [--record <folder>]\n", stderr);
+    std::fputs("usage: classic_emulator_runner [--record <folder>] [--closed]\n", stderr);
     return 2;
 }
 
@@ -74,29 +75,48 @@ int main(int argc, char **argv)
     QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments().mid(1);
     Recorder recorder;
-    if (!arguments.isEmpty()) {
-        if (arguments.size() != 2 || arguments[0] != QLatin1String("--record"))
+    bool closed = false;
+    for (int i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("--closed")) {
+            closed = true;
+        } else if (arguments[i] == QLatin1String("--record") && i + 1 < arguments.size()) {
+            const QString folder = arguments[++i];
+            if (!recorder.open(folder)) {
+                std::fprintf(stderr, "classic_emulator_runner: cannot record into %s\n", qPrintable(folder));
+                return 1;
+            }
+        } else {
             return usage();
-        if (!recorder.open(arguments[1])) {
-            std::fprintf(stderr, "classic_emulator_runner: cannot record into %s\n", qPrintable(arguments[1]));
-            return 1;
         }
     }
-
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalPipe) != 0)
-        return 1;
-    QSocketNotifier stop(gSignalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&stop, &QSocketNotifier::activated, &application, &QCoreApplication::quit);
-    struct sigaction action = {};
-    action.sa_handler = onSignal;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
 
     ClassicBaseUnitEmulator emulator;
     if (emulator.port() == 0) {
         std::fputs("classic_emulator_runner: cannot listen on 127.0.0.1\n", stderr);
         return 1;
     }
+    if (closed)
+        emulator.stopListening();
+
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalPipe) != 0)
+        return 1;
+    QSocketNotifier notifier(gSignalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
+        char number = 0;
+        if (read(gSignalPipe[0], &number, 1) != 1)
+            return;
+        if (number == SIGUSR1) {
+            if (!emulator.resumeListening())
+                std::fputs("classic_emulator_runner: cannot open the port again\n", stderr);
+        } else {
+            application.quit();
+        }
+    });
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGUSR1, &action, nullptr);
     int frames = 0;
     QObject::connect(&emulator, &ClassicBaseUnitEmulator::dataBlockReceived, [&](int type) {
         if (type != 1)
