@@ -38,10 +38,12 @@ if command -v ccache >/dev/null; then
 fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMI_SANITIZER=none \
     -DLUMI_BUILD_TESTS=OFF -DLUMI_BUILD_EMULATORS=ON "${launcher[@]}" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target Lumicaster_for_Windows lumi_hid_emulated classic_emulator_runner
+cmake --build "$build" -j "$(nproc)" --target Lumicaster_for_Windows lumi_hid_emulated classic_emulator_runner \
+    lumi_button_volume_tool
 
 program="$build/app/Lumicaster_for_Windows"
 runner="$build/tests/emulators/classic/classic_emulator_runner"
+volume_tool="$build/tests/emulators/ButtonVolume/lumi_button_volume"
 
 # Everything this run writes, kept for a look afterwards.
 out="$build/run"
@@ -116,6 +118,10 @@ if ! $button_present; then
         sleep 0.1
     done
     [ -n "$emulator_port" ] || { echo "the classic Base Unit emulator did not start" >&2; exit 1; }
+    # The emulated Button in the device tables the client reads (its HID node and its volume, with
+    # this client's version so that no update is offered).
+    "$volume_tool" "$out/system" insert --product 009f --version 02.07.02.0002 >/dev/null
+    export LUMICASTER_SYSTEM_ROOT="$out/system"
     control="$out/button-control"
     mkfifo -m 600 "$control"
     export LD_LIBRARY_PATH="$build/emulated-hid${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"

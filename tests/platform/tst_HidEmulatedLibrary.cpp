@@ -132,7 +132,12 @@ private slots:
             QVERIFY(released.at(0).at(0).value<gTime>() >= pressed.at(0).at(0).value<gTime>());
 
             writer.write("unplug\n");
-            QTRY_VERIFY_WITH_TIMEOUT(lumihid_enumerate(0, 0) == nullptr, 10000);
+            const auto enumerates = [] {
+                lumihid_device_info *devices = lumihid_enumerate(0, 0);
+                lumihid_free_enumeration(devices);
+                return devices != nullptr;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(!enumerates(), 10000);
         }
         QCOMPARE(lumihid_open_path("/dev/hidraw0", nullptr), nullptr);
         QCOMPARE(lumihid_exit(), 0);

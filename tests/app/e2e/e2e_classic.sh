@@ -59,7 +59,8 @@ pids+=($runner_pid)
 wait_for 30 test -s emulator.out || fail "the emulator did not start"
 port=$(head -n1 emulator.out)
 
-"$volume_tool" "$work/system" insert --product 009f >/dev/null || fail "the Button volume"
+"$volume_tool" "$work/system" insert --product 009f --version 02.07.02.0002 >/dev/null ||
+    fail "the Button volume"
 
 export XDG_DATA_HOME="$work/data" TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/runtime"
 export LUMICASTER_SYSTEM_ROOT="$work/system"
