@@ -196,7 +196,12 @@ if ffmpeg -v error -y -f h264 -i "$stream" -frames:v 1 "$png"; then
 else
     png_text="(ffmpeg could not decode the first frame)"
 fi
-echo "  frame size:         ${size:-unknown}"
+if [ "$size" = "$display_size" ]; then
+    size_text="$size (the display's size)"
+else
+    size_text="${size:-unknown} (scaled from the display's $display_size)"
+fi
+echo "  frame size:         $size_text"
 echo "  frames per second:  $rate"
 echo "  first frame (PNG):  $png_text"
-[ "$size" = "$display_size" ] && [ -s "$png" ]
+[ -n "$size" ] && [ -s "$png" ]
