@@ -78,7 +78,7 @@ if [ -z "${DISPLAY:-}" ]; then
     ffplay -loglevel quiet -an -f lavfi -i "testsrc2=size=800x600:rate=25" >/dev/null 2>&1 &
     pids+=($!)
 fi
-display_size=$(xdpyinfo | awk '/dimensions:/ { print $2; exit }')
+display_size=$(xdpyinfo | awk '/dimensions:/ && !seen { print $2; seen = 1 }')
 
 # The client's files stay in the run folder; its single-instance socket too, so that the "exit"
 # message below reaches this client and no other.
@@ -187,7 +187,7 @@ if [ "$frames" -eq 0 ]; then
     exit 1
 fi
 size=$(ffprobe -v error -f h264 -i "$stream" -select_streams v:0 -show_entries stream=width,height \
-    -of csv=p=0:s=x 2>/dev/null | head -n1)
+    -of csv=p=0:s=x 2>/dev/null | awk 'NR == 1')
 rate=$(awk 'NR == 1 { first = $1 } { last = $1 } END {
         if (NR > 1 && last > first) printf "%.1f", (NR - 1) * 1000 / (last - first); else print "n/a" }' "$frames_file")
 png="$out/first-frame.png"

@@ -121,7 +121,7 @@ echo release >&4
 wait_for 30 icon_is red || fail "the icon did not turn red after the press"
 wait_for 30 test -s emulator/frames.txt || fail "no frames arrived"
 size=$(ffprobe -v error -f h264 -i emulator/frames.h264 -select_streams v:0 -show_entries stream=width,height \
-    -of csv=p=0:s=x | head -n1)
+    -of csv=p=0:s=x | awk 'NR == 1')
 [ -n "$size" ] || fail "ffprobe could not read the frames"
 echo "sharing: icon red, $(wc -l <emulator/frames.txt) frames of $size so far"
 
