@@ -44,8 +44,10 @@ packages=(
     fonts-liberation
     # real clicks on the popups in their screenshot check
     xdotool
-    # the tray host of the tray-icon tests (XEmbed)
+    # the tray host of the tray-icon tests and whole-program runs (XEmbed)
     trayer
+    # the display's size for the run script's report (xdpyinfo)
+    x11-utils
     # the Button's HID interface (hidraw)
     libhidapi-dev
     # the program's images are rendered from SVG sources; translation catalogues compiled by lrelease

@@ -3,8 +3,10 @@
 #include "TVKUSBDongleConnection.h"
 #include "platform/hid/LumiHid.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <dlfcn.h>
 #include <memory>
@@ -93,6 +95,54 @@ private slots:
         QSignalSpy config(control, &TVKUSBDongleConnection::sgCtrlCmdReturnGetConfigListReceived);
         control->mpRequestConfigList({QStringLiteral("network.baseIP")});
         QVERIFY(config.wait(10000));
+    }
+
+    // Set up by the environment the way a whole-program run does it: the configuration list, and
+    // the control FIFO's press, release and unplug. Unplugging is the last case: it lasts for the process.
+    void configurationAndControlFromTheEnvironment()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString fifo = dir.filePath(QStringLiteral("control"));
+        qputenv("LUMI_EMULATED_BUTTON_CONFIG", "network.baseIP=10.1.2.3;application.protocol=classic;broken");
+        qputenv("LUMI_EMULATED_BUTTON_CONTROL", QFile::encodeName(fifo));
+        QCOMPARE(lumihid_init(), 0);
+
+        {
+            TVKUSBConnectionClient client(nullptr, QString(), QString(), 0, 0, QString());
+            QSignalSpy initialized(&client, &TVKUSBConnectionClient::sgInitialized);
+            QVERIFY(initialized.wait(10000));
+            TVKUSBDongleConnection *control = client.mpGetDongleConnection();
+            QSignalSpy config(control, &TVKUSBDongleConnection::sgCtrlCmdReturnGetConfigListReceived);
+            control->mpRequestConfigList({QStringLiteral("network.baseIP"), QStringLiteral("application.protocol")});
+            QVERIFY(config.wait(10000));
+            QStringList answer;
+            for (const ConfigCommand &entry : config.at(0).at(0).value<QList<ConfigCommand>>())
+                answer << entry.name + QLatin1Char('=') + entry.value;
+            QCOMPARE(answer, QStringList({"network.baseIP=10.1.2.3", "application.protocol=classic"}));
+
+            QSignalSpy pressed(control, &TVKUSBDongleConnection::sgButtonPressed);
+            QSignalSpy released(control, &TVKUSBDongleConnection::sgButtonReleased);
+            QFile writer(fifo);
+            QVERIFY(writer.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            writer.write("press\nnonsense\nrel");
+            writer.write("ease\n");
+            QTRY_COMPARE_WITH_TIMEOUT(released.count(), 1, 10000);
+            QCOMPARE(pressed.count(), 1);
+            QVERIFY(released.at(0).at(0).value<gTime>() >= pressed.at(0).at(0).value<gTime>());
+
+            writer.write("unplug\n");
+            const auto enumerates = [] {
+                lumihid_device_info *devices = lumihid_enumerate(0, 0);
+                lumihid_free_enumeration(devices);
+                return devices != nullptr;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(!enumerates(), 10000);
+        }
+        QCOMPARE(lumihid_open_path("/dev/hidraw0", nullptr), nullptr);
+        QCOMPARE(lumihid_exit(), 0);
+        qunsetenv("LUMI_EMULATED_BUTTON_CONFIG");
+        qunsetenv("LUMI_EMULATED_BUTTON_CONTROL");
     }
 };
 

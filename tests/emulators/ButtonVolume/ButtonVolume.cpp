@@ -11,6 +11,8 @@ namespace {
 const QString kMountFolder = QStringLiteral("media/Button Volume");
 const QString kButtonDisk = QStringLiteral("sys/block/sdb");
 const QString kButtonUsb = QStringLiteral("sys/bus/usb/devices/2-3");
+// The Button's HID function, as the connection's Button search reads it.
+const QString kButtonHid = QStringLiteral("sys/class/hidraw/hidraw0");
 
 } // namespace
 
@@ -83,7 +85,10 @@ bool ButtonVolume::insert(const Options &options)
         return false;
     if (options.usbDevice &&
         !(mfWrite(kButtonUsb + QStringLiteral("/idVendor"), "0600\n") &&
-          mfWrite(kButtonUsb + QStringLiteral("/idProduct"), options.productId.toLatin1() + '\n')))
+          mfWrite(kButtonUsb + QStringLiteral("/idProduct"), options.productId.toLatin1() + '\n') &&
+          mfWrite(kButtonHid + QStringLiteral("/device/uevent"),
+                  "DRIVER=hid-generic\nHID_ID=0003:00000600:0000" + options.productId.toUpper().toLatin1() +
+                      "\nHID_NAME=Kavro Lumicaster\n")))
         return false;
     return mfWriteMounts(options.mounted);
 }
@@ -93,7 +98,7 @@ bool ButtonVolume::remove()
     if (!mfWriteSystem() || !mfWriteMounts(false))
         return false;
     bool removed = true;
-    for (const QString &folder : {kButtonDisk, kButtonUsb, kMountFolder}) {
+    for (const QString &folder : {kButtonHid, kButtonDisk, kButtonUsb, kMountFolder}) {
         QDir dir(mfPath(folder));
         if (dir.exists())
             removed = dir.removeRecursively() && removed;

@@ -19,7 +19,7 @@ public:
         bool mounted = true;
         // The client program "Lumicaster_for_Windows.exe" on the volume.
         bool program = true;
-        // The Button's USB device in the device table.
+        // The Button's USB device in the device table, with its HID node (hidraw0).
         bool usbDevice = true;
         // Vendor and model texts padded with blanks and in another case, as some disks report them.
         bool padded = false;

@@ -1,0 +1,120 @@
+#include "StartupSteps.h"
+
+#include "ICLoggerModel.h"
+#include "TVKLocalCommunication.h"
+#include "TVKLoggerManager.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QStandardPaths>
+#include <QSysInfo>
+#include <QThread>
+#include <QTimer>
+#include <QTranslator>
+
+#include <climits>
+#include <cstdlib>
+
+void gfSetApplicationIdentity()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Kavro"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("lumicaster.example"));
+    QCoreApplication::setApplicationName(QStringLiteral("Lumicaster Client"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("02.07"));
+}
+
+QString gfDefaultLogFilePath()
+{
+    const QStringList folders = QStandardPaths::standardLocations(QStandardPaths::AppLocalDataLocation);
+    const QString folder = folders.value(0);
+    QDir().mkpath(folder);
+    return QDir(folder).filePath(QStringLiteral("lumicaster.log"));
+}
+
+void gfSetUpLogging(TVKLoggerManager &manager, bool loggingEnabled, int level)
+{
+    if (!loggingEnabled)
+        return;
+    manager.mpSetLevel(level);
+    QString fileName;
+    if (!manager.mpGetLogFileName(fileName))
+        manager.mpEnableFileLogging(gfDefaultLogFilePath());
+}
+
+QStringList gfStartBanner(const QString &clientVersion)
+{
+    QString osName = QSysInfo::prettyProductName();
+    if (osName.isEmpty())
+        osName = QStringLiteral("Unknown...");
+    return {QStringLiteral("Lumicaster Client started."),
+            QStringLiteral("=========================="),
+            QStringLiteral("VERSION: %1").arg(clientVersion),
+            QStringLiteral("BUILD: %1 %2").arg(QLatin1String(__DATE__), QLatin1String(__TIME__)),
+            QStringLiteral("CPU CORES: %1").arg(QThread::idealThreadCount()),
+            QStringLiteral("Window Manager: %1").arg(QGuiApplication::platformName()),
+            QStringLiteral("OS VERSION: %1").arg(osName),
+            QStringLiteral("QT VERSION: %1").arg(QLatin1String(qVersion())),
+            QStringLiteral("Current directory: %1").arg(QDir::toNativeSeparators(QDir::currentPath()))};
+}
+
+void gfWriteStartBanner(const QString &clientVersion)
+{
+    for (const QString &line : gfStartBanner(clientVersion))
+        gfLog(gLogInfo, line);
+}
+
+void gfSetGStreamerPluginPath()
+{
+    if (qEnvironmentVariableIsEmpty("GST_PLUGIN_PATH")) {
+        const QString folder =
+            QDir::toNativeSeparators(QDir::currentPath()) + QStringLiteral("/gstreamer-1.0");
+        const QString value = QFileInfo(folder).isDir() ? folder : QStringLiteral("DEV_GST_PLUGIN_PATH");
+        qputenv("GST_PLUGIN_PATH", value.toLocal8Bit());
+    }
+    gfLog(gLogDebug, QStringLiteral("Looking for GStreamer plugins in <%1>")
+                         .arg(QString::fromLocal8Bit(qgetenv("GST_PLUGIN_PATH"))));
+}
+
+bool gfInstallTranslation(QTranslator &translator)
+{
+    const bool loaded = translator.load(QLocale(), QStringLiteral("lumicaster"), QStringLiteral("_"),
+                                        QStringLiteral("://translations"), QStringLiteral(".qm"));
+    gfLog(gLogInfo, loaded ? QStringLiteral("Translation loaded successfully.")
+                           : QStringLiteral("Translation not loaded successfully."));
+    QCoreApplication::installTranslator(&translator);
+    return loaded;
+}
+
+bool gfCheckSingleInstance(TVKLocalCommunication &channel)
+{
+    channel.mpStartCommunication(0);
+    switch (channel.mpGetState()) {
+    case TVKLocalCommunication::Serving:
+        return true;
+    case TVKLocalCommunication::NotCommunicating:
+        gfLog(gLogWarn, QStringLiteral("Local communication problem. Cannot determine if application is "
+                                       "already running or not."));
+        return true;
+    default:
+        channel.mpSendMessage(QStringLiteral("showStatus"));
+        gfLog(gLogInfo, QStringLiteral("Exiting because another instance is already running."));
+        return false;
+    }
+}
+
+void gfLeaveAsSecondInstance()
+{
+    QTimer::singleShot(1000, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+}
+
+int gfEnvironmentNumber(const char *name)
+{
+    const QByteArray text = qgetenv(name);
+    // Leading digits count, as with the C library's conversion; anything else gives 0.
+    const long value = std::strtol(text.constData(), nullptr, 10);
+    return int(qBound(long(INT_MIN), value, long(INT_MAX)));
+}

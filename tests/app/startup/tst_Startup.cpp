@@ -1,0 +1,207 @@
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+// The whole program as a process on this test's X display: its exit codes, what it logs, the
+// single-instance channel, a failed deployment and logging turned on by the Shift key. It runs on the
+// emulated HID library with no Button volume, so it never finds a Button; each run has private data,
+// temporary and runtime folders.
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+    struct Run
+    {
+        QTemporaryDir root;
+        QProcess process;
+
+        QString path(const QString &name) const { return root.filePath(name); }
+        QString logFile() const { return path(QStringLiteral("data/Kavro/Lumicaster Client/lumicaster.log")); }
+        QString log() const
+        {
+            QFile file(logFile());
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        }
+        QString output() { return QString::fromLocal8Bit(process.readAllStandardOutput()); }
+
+        QProcessEnvironment environment()
+        {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            for (const char *folder : {"data", "tmp", "runtime", "system"}) {
+                QDir().mkpath(path(QLatin1String(folder)));
+                QFile::setPermissions(path(QLatin1String(folder)),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            }
+            environment.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
+            environment.insert(QStringLiteral("TMPDIR"), path(QStringLiteral("tmp")));
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
+            environment.insert(QStringLiteral("LUMICASTER_SYSTEM_ROOT"), path(QStringLiteral("system")));
+            environment.insert(QStringLiteral("LD_LIBRARY_PATH"), QStringLiteral(LUMI_EMULATED_HID_DIR));
+            environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+            environment.remove(QStringLiteral("LUMICASTERHYBRID"));
+            return environment;
+        }
+
+        void start(const QStringList &arguments, const QProcessEnvironment &environment)
+        {
+            process.setProcessEnvironment(environment);
+            process.setProcessChannelMode(QProcess::SeparateChannels);
+            process.start(QStringLiteral(LUMI_PROGRAM), arguments);
+        }
+        void start(const QStringList &arguments) { start(arguments, environment()); }
+
+        // A message over the single-instance channel, framed as the program's local messages are.
+        bool send(const QByteArray &text)
+        {
+            QLocalSocket socket;
+            socket.connectToServer(path(QStringLiteral("runtime/lumicasterclient")));
+            if (!socket.waitForConnected(5000))
+                return false;
+            const char header[2] = {char(text.size() >> 8), char(text.size() & 0xff)};
+            socket.write(header, 2);
+            socket.write(text);
+            const bool written = socket.waitForBytesWritten(5000);
+            QTest::qWait(200);
+            return written;
+        }
+
+        bool finished(int timeoutMs) { return process.state() == QProcess::NotRunning || process.waitForFinished(timeoutMs); }
+    };
+
+    static QByteArray runTool(const QString &tool, const QStringList &arguments)
+    {
+        QProcess process;
+        process.start(tool, arguments);
+        process.waitForFinished(30000);
+        return process.readAllStandardOutput();
+    }
+
+private slots:
+    void usageErrorsEndAtOnce_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("missing value") << QStringList{"-loglevel"}
+                                       << "ERROR: Too few arguments while defining log level.\n";
+        QTest::newRow("bad port") << QStringList{"-baseunitport", "x"}
+                                  << "ERROR: Invalid value \"x\" for -baseunitport.\n";
+        QTest::newRow("engine") << QStringList{"-capturingenginetype", "VANTU_BASIC"}
+                                << "ERROR: Unknown capturing engine specified.\n";
+        QTest::newRow("status level") << QStringList{"-logfile", "x", "-loglevel", "status"}
+                                      << "ERROR: Invalid switch \"-logfile\"\nERROR: Invalid switch \"x\"\n"
+                                         "ERROR: \"status\" is not a known log level.\n";
+    }
+    void usageErrorsEndAtOnce()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, printed);
+        Run run;
+        run.start(QStringList{"-enablelogging"} + arguments);
+        QVERIFY(run.finished(60000));
+        QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.process.exitCode(), 2);
+        QCOMPARE(run.output(), printed);
+        // Nothing was logged: the logging manager did not exist yet.
+        QVERIFY(!QFile::exists(run.logFile()));
+    }
+
+    // One instance runs with logging; a second one tells it to show its status and leaves after about
+    // a second; "exit" over the channel ends the first one in order.
+    void runsLogsAndLeavesOnExit()
+    {
+        Run first;
+        first.start({"-enablelogging", "-autoshow", "-disableconnection", "-osText", "hello"});
+        QTRY_VERIFY_WITH_TIMEOUT(first.log().contains(QLatin1String("Starting event loop.")) ||
+                                     first.process.state() == QProcess::NotRunning,
+                                 60000);
+        QCOMPARE(first.process.state(), QProcess::Running);
+
+        Run second;
+        QElapsedTimer clock;
+        clock.start();
+        QProcessEnvironment environment = second.environment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), first.path(QStringLiteral("runtime")));
+        second.start({"-enablelogging"}, environment);
+        QVERIFY(second.finished(60000));
+        QCOMPARE(second.process.exitCode(), 0);
+        QVERIFY2(clock.elapsed() >= 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(second.log().contains(QLatin1String("Exiting because another instance is already running.")));
+        QTRY_VERIFY_WITH_TIMEOUT(first.log().contains(QLatin1String("<<showStatus>>")), 10000);
+
+        QVERIFY(first.send("exit"));
+        QVERIFY(first.finished(60000));
+        QCOMPARE(first.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first.process.exitCode(), 0);
+
+        const QString log = first.log();
+        // The switch lines are written once the log file exists.
+        for (const QString &line : {QStringLiteral("The 'autoshow' command line parameter was passed."),
+                                    QStringLiteral("OSText hello was passed."),
+                                    QStringLiteral("QT VERSION: %1").arg(QLatin1String(qVersion())),
+                                    QStringLiteral("Lumicaster Client started."),
+                                    QStringLiteral("Event loop ended."), QStringLiteral("Exiting application.")})
+            QVERIFY2(log.contains(line), qPrintable(line));
+    }
+
+    void failedDeploymentShowsAnErrorBox()
+    {
+        Run run;
+        QProcessEnvironment environment = run.environment();
+        QFile notAFolder(run.path(QStringLiteral("file")));
+        QVERIFY(notAFolder.open(QIODevice::WriteOnly));
+        notAFolder.close();
+        environment.insert(QStringLiteral("TMPDIR"), notAFolder.fileName());
+        run.start({"-enablelogging"}, environment);
+        // The box, titled "Error", waits for its OK.
+        const QString pid = QString::number(run.process.processId());
+        QTRY_VERIFY_WITH_TIMEOUT(!runTool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", pid,
+                                                                       "--name", "^Error$"})
+                                      .isEmpty() ||
+                                     run.process.state() == QProcess::NotRunning,
+                                 60000);
+        QCOMPARE(run.process.state(), QProcess::Running);
+        QVERIFY(run.log().contains(QLatin1String("Could not load Dlls from temp folder.")));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (runTool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", pid, "--name", "^Error$",
+                                                  "windowfocus", "--sync", "key", "Return"}),
+             run.finished(2000)),
+            30000);
+        QCOMPARE(run.process.exitCode(), 1);
+    }
+
+    void shiftTurnsLoggingOn()
+    {
+        Run run;
+        // The server lets go of a key once the client that pressed it leaves: xdotool holds Shift
+        // while it sleeps.
+        QProcess shift;
+        shift.start(QStringLiteral("xdotool"), {"keydown", "shift", "sleep", "60"});
+        QVERIFY(shift.waitForStarted());
+        QTest::qWait(500);
+        run.start({"-disableconnection"});
+        QTRY_VERIFY_WITH_TIMEOUT(run.log().contains(QLatin1String("Starting event loop.")) ||
+                                     run.process.state() == QProcess::NotRunning,
+                                 60000);
+        shift.kill();
+        shift.waitForFinished();
+        QCOMPARE(run.process.state(), QProcess::Running);
+        // Debug level by default, and the "logging" popup names the level and the file.
+        QVERIFY(run.log().contains(QLatin1String("Dlls copied to temp folder successfully.")));
+        const QString pid = QString::number(run.process.processId());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !runTool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", pid, "--name", "."}).isEmpty(),
+            30000);
+        QVERIFY(run.send("exit"));
+        QVERIFY(run.finished(60000));
+        QCOMPARE(run.process.exitCode(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "tst_Startup.moc"
