@@ -1,15 +1,9 @@
 #include "BatteryStatistics.h"
+#include "CapturingLogSink.h"
+#include "ControllerRig.h"
+#include "ReactionsTestHelpers.h"
 
 #include <QtTest>
-
-class BatteryTest : public QObject
-{
-    Q_OBJECT
-
-private slots:
-    void statistics_data();
-    void statistics();
-};
 
 namespace {
 
@@ -24,7 +18,19 @@ struct Update
 
 Q_DECLARE_METATYPE(QList<Update>)
 
-// A series of updates with threshold 10 and the text of the last one.
+class BatteryTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void statistics_data();
+    void statistics();
+    void statisticsPopupFollowsTheMonitor();
+    void noPopupWithoutStatistics();
+    void alarmReachesTheRoomDisplayOnly();
+};
+
+// Series of updates with threshold 10, and the text of the last one.
 void BatteryTest::statistics_data()
 {
     QTest::addColumn<QList<Update>>("updates");
@@ -55,13 +61,63 @@ void BatteryTest::statistics()
 {
     QFETCH(QList<Update>, updates);
     QFETCH(QString, text);
-    BatteryStatistics statistics(10);
+    BatteryStatistics statistics;
     QString last;
     for (const Update &update : updates)
-        last = statistics.mpUpdate(update.elapsedMs, update.pluggedIn, update.percentage);
+        last = statistics.mpUpdate(10, update.elapsedMs, update.pluggedIn, update.percentage).text;
     QCOMPARE(last, text);
-    QCOMPARE(statistics.mpGetPercentageAtStart(), updates.first().percentage);
+    QCOMPARE(statistics.percentageAtStart, updates.first().percentage);
 }
 
-QTEST_GUILESS_MAIN(BatteryTest)
+// "-batterymonitor": the popup shows at start and each change of the monitor updates text, bar and log.
+void BatteryTest::statisticsPopupFollowsTheMonitor()
+{
+    CapturingLogSink *sink = CapturingLogSink::attach(0);
+    ControllerRig::Options options;
+    options.batteryStatistics = true;
+    ControllerRig rig(options);
+    UserMessage *popup = gfFindPopup(rig.core(), QStringLiteral("battery"));
+    QVERIFY(popup);
+    QCOMPARE(popup->mpGetText(), QStringLiteral("Battery\n\nPlugged in: yes\nPercentage: 50 %\nRate: 0 %/m"));
+    QCOMPARE(popup->mpGetDisplayTime(), -1);
+
+    rig.power().setLaptop(false, 40);
+    rig.setBatteryClock(20 * 60000 + 500);
+    rig.batteryMonitor().mpOnCheckBatteryStatus();
+    QCOMPARE(popup->mpGetText(),
+             QStringLiteral("Battery\n\nPlugged in: no\nPercentage: 40 %\nRate: -0.5 %/m"));
+    QCOMPARE(popup->mpGetProgress(), 40);
+    QVERIFY(sink->contains(QStringLiteral(
+        "Battery statistics. Minutes since start: 20 m. Percentage at start: 50. Percentage now: 40.")));
+    sink->detach();
+}
+
+void BatteryTest::noPopupWithoutStatistics()
+{
+    ControllerRig rig;
+    QVERIFY(!gfFindPopup(rig.core(), QStringLiteral("battery")));
+    rig.power().setLaptop(false, 40);
+    QSignalSpy changes(&rig.batteryMonitor(), &BatteryMonitor::sgChanged);
+    rig.batteryMonitor().mpOnCheckBatteryStatus();
+    QCOMPARE(changes.size(), 1);
+    QVERIFY(!gfFindPopup(rig.core(), QStringLiteral("battery")));
+}
+
+// No thread: the alarm is dropped. With one, the room display gets it under the user's name.
+void BatteryTest::alarmReachesTheRoomDisplayOnly()
+{
+    ControllerRig rig;
+    rig.core().mpOnBatteryMonitorAlarm(9, 1620);
+    QVERIFY(rig.calls().isEmpty());
+
+    rig.core().mpConnectWithBaseUnit();
+    QVERIFY(rig.thread());
+    rig.core().mpOnBatteryMonitorAlarm(9, 1620);
+    QCOMPARE(rig.calls(),
+             QStringList{QStringLiteral("mpShowMessageOnDisplay(%1|Your battery is low! 9% left.)")
+                             .arg(rig.core().mpGetUserName())});
+    QVERIFY(!gfFindPopup(rig.core(), QStringLiteral("battery")));
+}
+
+QTEST_MAIN(BatteryTest)
 #include "tst_Battery.moc"
