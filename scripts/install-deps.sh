@@ -44,6 +44,8 @@ packages=(
     fonts-liberation
     # real clicks on the popups in their screenshot check
     xdotool
+    # the tray host of the tray-icon tests (XEmbed)
+    trayer
     # the Button's HID interface (hidraw)
     libhidapi-dev
     # the program's images are rendered from SVG sources; translation catalogues compiled by lrelease

@@ -50,6 +50,8 @@ struct ClientCoreEnvironment
     std::function<ButtonDetector *()> makeButtonDetector;
     // Milliseconds since the battery statistics started.
     std::function<qint64()> batteryClock;
+    // A monotonic clock in milliseconds for the connection progress.
+    std::function<qint64()> monotonicClock;
     // Asked 3000 ms after the exit routine; QCoreApplication::quit when empty.
     std::function<void()> quitApplication;
 };
@@ -216,6 +218,7 @@ private:
     void mfShowStatusMessage();
     void mfStartConnectionProgress();
     void mfStopConnectionProgress();
+    qint64 mfNowMs() const;
     void mfCreateButtonDetector();
     void mfForgetDeletedThread(QObject *aThread);
 
@@ -283,8 +286,9 @@ private:
     TVKCapturingEngineType mvCapturingEngineType = TVKCapturingEngineTypeEngineBasic;
     WindowsSessionInfo *mvSessionWatcher = nullptr;
     bool mvProgressRunning = false;
-    QElapsedTimer mvAttemptClock;
-    QElapsedTimer mvStageClock;
+    // Readings of the monotonic clock when the attempt and the stage began.
+    qint64 mvAttemptStart = 0;
+    qint64 mvStageStart = 0;
     QTimer *mvCheckTimer = nullptr;
     QTimer *mvExitTimer = nullptr;
     ButtonDetector *mvButtonDetector = nullptr;
@@ -298,4 +302,6 @@ private:
     QElapsedTimer mvBatteryClock;
     int mvBatteryMinutesToThreshold = -1;
     ConnectionProgressRun mvProgress;
+    // Kept across attempts for the life of the process.
+    static ConnectionProgressMemory mvProgressMemory;
 };

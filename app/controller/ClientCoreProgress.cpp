@@ -3,12 +3,20 @@
 
 #include "UserMessageManager.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 
-namespace {
-// Kept across attempts for the life of the process.
-ConnectionProgressMemory gvProgressMemory;
-} // namespace
+ConnectionProgressMemory ClientCore::mvProgressMemory;
+
+qint64 ClientCore::mfNowMs() const
+{
+    if (mvEnvironment.monotonicClock)
+        return mvEnvironment.monotonicClock();
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed();
+}
 
 void ClientCore::mpGetStatusText(QString &aText, bool &aWarning) const
 {
@@ -55,11 +63,11 @@ void ClientCore::mfStartConnectionProgress()
     mvProgress = ConnectionProgressRun();
     mvProgressRunning = true;
     // A run whose first check comes a millisecond late would otherwise keep the previous run's rate.
-    gvProgressMemory.rate = connectionprogress::kInitialRate;
-    mvAttemptClock.start();
-    mvStageClock.start();
+    mvProgressMemory.rate = connectionprogress::kInitialRate;
+    mvAttemptStart = mfNowMs();
+    mvStageStart = mfNowMs();
     mvCheckTimer->start();
-    mvProgress.lastAttemptTime = static_cast<int>(mvAttemptClock.elapsed());
+    mvProgress.lastAttemptTime = static_cast<int>(mfNowMs() - mvAttemptStart);
     mpOnCheckGlobalConnection();
 }
 
@@ -72,11 +80,11 @@ void ClientCore::mfStopConnectionProgress()
 
 void ClientCore::mpOnCheckGlobalConnection()
 {
-    const ConnectionProgressStep step =
-        gfConnectionProgressStep(mvProgress, gvProgressMemory, mvAttemptClock.elapsed(), mvStageClock.elapsed(),
-                                 mvButtonConnectedOnce, mvButtonErrorStatus);
+    const qint64 now = mfNowMs();
+    const ConnectionProgressStep step = gfConnectionProgressStep(
+        mvProgress, mvProgressMemory, now - mvAttemptStart, now - mvStageStart, mvButtonConnectedOnce, mvButtonErrorStatus);
     if (step.restartStageClock)
-        mvStageClock.restart();
+        mvStageStart = now;
     if (step.giveUp) {
         const QString text = mvButtonConnectedOnce
                                  ? tr("Could not connect to Base Unit. Please check if the Base Unit is switched on.")

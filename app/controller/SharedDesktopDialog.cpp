@@ -24,7 +24,9 @@ SharedDesktopDialog::SharedDesktopDialog(QWidget *aParent, ClientCore *)
     layout->addWidget(text, 0, Qt::AlignCenter);
     layout->addSpacing(10);
 
-    auto *link = new QLabel(tr("<a href=\"%1\">%1</a>").arg(QLatin1String(kExtensionPackAddress)), this);
+    auto *link = new QLabel(tr("<a href=\"https://www.lumicaster.example/extension-pack\">"
+                               "https://www.lumicaster.example/extension-pack</a>"),
+                            this);
     link->setTextFormat(Qt::RichText);
     link->setAlignment(Qt::AlignCenter);
     link->setOpenExternalLinks(true);

@@ -9,7 +9,5 @@ class SharedDesktopDialog : public QDialog
 {
     Q_OBJECT
 public:
-    static constexpr const char *kExtensionPackAddress = "https://www.lumicaster.example/extension-pack";
-
     SharedDesktopDialog(QWidget *aParent, ClientCore *aController);
 };

@@ -36,6 +36,10 @@
         <translation>Forbindelsen til Base Unit er mistet, returner Lumicaster Button til mødelokale %1.</translation>
     </message>
     <message>
+        <source>Connection with Base Unit lost, please return Lumicaster Button to the meeting room.</source>
+        <translation>Forbindelsen til Base Unit er mistet, returner Lumicaster Button til mødelokalet.</translation>
+    </message>
+    <message>
         <source>Could not connect to Base Unit. Please check if the Base Unit is switched on.</source>
         <translation>Kunne ikke forbinde til Base Unit. Kontroller, at Base Unit er tændt.</translation>
     </message>
@@ -208,6 +212,10 @@
     <name>SharedDesktopDialog</name>
     <message>
         <source>In order to use the extended desktop functionality, you need to install the Lumicaster Extension Pack.&lt;br&gt;You can download the Extension Pack by clicking on the link below:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&lt;a href=&quot;https://www.lumicaster.example/extension-pack&quot;&gt;https://www.lumicaster.example/extension-pack&lt;/a&gt;</source>
         <translation type="unfinished"></translation>
     </message>
     <message>

@@ -36,6 +36,10 @@
         <translation>Connexion à la Base Unit perdue, veuillez rapporter le Lumicaster Button dans la salle de réunion %1.</translation>
     </message>
     <message>
+        <source>Connection with Base Unit lost, please return Lumicaster Button to the meeting room.</source>
+        <translation>Connexion à la Base Unit perdue, veuillez rapporter le Lumicaster Button dans la salle de réunion.</translation>
+    </message>
+    <message>
         <source>Could not connect to Base Unit. Please check if the Base Unit is switched on.</source>
         <translation>Impossible de se connecter à la Base Unit. Veuillez vérifier que la Base Unit est allumée.</translation>
     </message>
@@ -208,6 +212,10 @@
     <name>SharedDesktopDialog</name>
     <message>
         <source>In order to use the extended desktop functionality, you need to install the Lumicaster Extension Pack.&lt;br&gt;You can download the Extension Pack by clicking on the link below:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&lt;a href=&quot;https://www.lumicaster.example/extension-pack&quot;&gt;https://www.lumicaster.example/extension-pack&lt;/a&gt;</source>
         <translation type="unfinished"></translation>
     </message>
     <message>

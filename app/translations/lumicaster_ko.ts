@@ -36,6 +36,10 @@
         <translation>Base Unit과의 연결이 끊어졌습니다. Lumicaster Button을 회의실 %1에 반납하십시오.</translation>
     </message>
     <message>
+        <source>Connection with Base Unit lost, please return Lumicaster Button to the meeting room.</source>
+        <translation>Base Unit과의 연결이 끊어졌습니다. Lumicaster Button을 회의실에 반납하십시오.</translation>
+    </message>
+    <message>
         <source>Could not connect to Base Unit. Please check if the Base Unit is switched on.</source>
         <translation>Base Unit에 연결할 수 없습니다. Base Unit이 켜져 있는지 확인하십시오.</translation>
     </message>
@@ -208,6 +212,10 @@
     <name>SharedDesktopDialog</name>
     <message>
         <source>In order to use the extended desktop functionality, you need to install the Lumicaster Extension Pack.&lt;br&gt;You can download the Extension Pack by clicking on the link below:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&lt;a href=&quot;https://www.lumicaster.example/extension-pack&quot;&gt;https://www.lumicaster.example/extension-pack&lt;/a&gt;</source>
         <translation type="unfinished"></translation>
     </message>
     <message>

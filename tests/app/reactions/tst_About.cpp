@@ -1,5 +1,5 @@
 #include "AboutDialog.h"
-#include "ControllerRig.h"
+#include "ReactionsRig.h"
 #include "TVKLoggerManager.h"
 
 #include <QApplication>
@@ -112,7 +112,7 @@ void AboutTest::versionCells()
 {
     QFETCH(Reported, reported);
     QFETCH(QStringList, cells);
-    ControllerRig rig;
+    ReactionsRig rig;
     report(rig.core(), reported);
     AboutDialog dialog(nullptr, &rig.core());
     dialog.show();
@@ -154,9 +154,9 @@ void AboutTest::text()
     std::unique_ptr<TVKLoggerManager> logger(
         new TVKLoggerManager(logging ? QStringList{QStringLiteral("-consolelogging")} : QStringList()));
     {
-        ControllerRig::Options options;
+        ReactionsRig::Options options;
         options.loggerManager = logger.get();
-        ControllerRig rig(options);
+        ReactionsRig rig(options);
         AboutDialog dialog(nullptr, &rig.core());
         dialog.show();
         rig.core().mpOnMeetingRoomNameChanged(QStringLiteral("Room <1> & co"));
@@ -174,7 +174,7 @@ void AboutTest::text()
 
 void AboutTest::pairedWithTheNetworkWithoutRoom()
 {
-    ControllerRig rig;
+    ReactionsRig rig;
     rig.core().mpOnSSIDChanged(QStringLiteral("MeetingNet"));
     AboutDialog dialog(nullptr, &rig.core());
     dialog.show();
@@ -189,7 +189,7 @@ void AboutTest::licenceViewer()
     QCOMPARE(AboutDialog::mfEulaHtml((title + QStringLiteral("\r\n\nText ") + title).toUtf8()),
              QStringLiteral("<b>%1</b>\r<br><br>Text <b>%1</b>").arg(title));
 
-    ControllerRig rig;
+    ReactionsRig rig;
     AboutDialog dialog(nullptr, &rig.core());
     dialog.show();
     int viewers = 0;
@@ -218,7 +218,7 @@ void AboutTest::licenceViewer()
 
 void AboutTest::refreshOnlyWhileVisible()
 {
-    ControllerRig rig;
+    ReactionsRig rig;
     AboutDialog dialog(nullptr, &rig.core());
     dialog.show();
     QVERIFY(dialog.mpIsRefreshing());
@@ -234,7 +234,7 @@ void AboutTest::refreshOnlyWhileVisible()
 // Two pictures of the table 500 ms apart differ inside every "?" cell and nowhere else.
 void AboutTest::onlyTheWaitingCellsTurn()
 {
-    ControllerRig rig;
+    ReactionsRig rig;
     report(rig.core(), Reported{QString(), QString(), kClient, QString()});
     AboutDialog dialog(nullptr, &rig.core());
     dialog.show();

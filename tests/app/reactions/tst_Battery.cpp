@@ -1,6 +1,6 @@
 #include "BatteryStatistics.h"
 #include "CapturingLogSink.h"
-#include "ControllerRig.h"
+#include "ReactionsRig.h"
 #include "ReactionsTestHelpers.h"
 
 #include <QtTest>
@@ -73,9 +73,9 @@ void BatteryTest::statistics()
 void BatteryTest::statisticsPopupFollowsTheMonitor()
 {
     CapturingLogSink *sink = CapturingLogSink::attach(0);
-    ControllerRig::Options options;
+    ReactionsRig::Options options;
     options.batteryStatistics = true;
-    ControllerRig rig(options);
+    ReactionsRig rig(options);
     UserMessage *popup = gfFindPopup(rig.core(), QStringLiteral("battery"));
     QVERIFY(popup);
     QCOMPARE(popup->mpGetText(), QStringLiteral("Battery\n\nPlugged in: yes\nPercentage: 50 %\nRate: 0 %/m"));
@@ -94,7 +94,7 @@ void BatteryTest::statisticsPopupFollowsTheMonitor()
 
 void BatteryTest::noPopupWithoutStatistics()
 {
-    ControllerRig rig;
+    ReactionsRig rig;
     QVERIFY(!gfFindPopup(rig.core(), QStringLiteral("battery")));
     rig.power().setLaptop(false, 40);
     QSignalSpy changes(&rig.batteryMonitor(), &BatteryMonitor::sgChanged);
@@ -106,7 +106,7 @@ void BatteryTest::noPopupWithoutStatistics()
 // No thread: the alarm is dropped. With one, the room display gets it under the user's name.
 void BatteryTest::alarmReachesTheRoomDisplayOnly()
 {
-    ControllerRig rig;
+    ReactionsRig rig;
     rig.core().mpOnBatteryMonitorAlarm(9, 1620);
     QVERIFY(rig.calls().isEmpty());
 

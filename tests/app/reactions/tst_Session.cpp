@@ -1,6 +1,6 @@
 #include "CapturingLogSink.h"
-#include "ControllerRig.h"
 #include "GrabixSettings.h"
+#include "ReactionsRig.h"
 #include "ReactionsTestHelpers.h"
 #include "TVKLocalCommunication.h"
 #include "TempDir.h"
@@ -70,7 +70,7 @@ void SessionTest::lockStateReachesTheConnection()
 {
     QFETCH(int, code);
     QFETCH(QString, forwarded);
-    ControllerRig rig;
+    ReactionsRig rig;
     rig.session().raiseSessionChange(code);
     QVERIFY(rig.calls().isEmpty());
     rig.core().mpConnectWithBaseUnit();
@@ -85,7 +85,7 @@ void SessionTest::lockStateReachesTheConnection()
 // Codes 2 and 1: console disconnected and connected again.
 void SessionTest::consoleDisconnectionHoldsTheConnectionBack()
 {
-    ControllerRig rig;
+    ReactionsRig rig;
     rig.core().mpConnectWithBaseUnit();
     QCOMPARE(rig.threadCount(), 1);
     rig.session().raiseSessionChange(2);
@@ -107,7 +107,7 @@ void SessionTest::consoleDisconnectionHoldsTheConnectionBack()
 
 void SessionTest::displayChangeRereadsTheLayout()
 {
-    ControllerRig rig;
+    ReactionsRig rig;
     const int queries = rig.display().queries;
     const int generation = rig.core().mpGetTrayIcon()->mpGetMenuGeneration();
     rig.display().paths.front().geometry = QRect(0, 0, 1280, 1024);
@@ -121,9 +121,9 @@ void SessionTest::displayChangeRereadsTheLayout()
 // a later one made elsewhere moves the engine type and the menu entry along.
 void SessionTest::captureModeFollowsOutsideCompositionChanges()
 {
-    ControllerRig rig;
+    ReactionsRig rig;
     rig.core().mpConnectWithBaseUnit();
-    rig.thread()->mpConnect();
+    emit rig.thread()->sgConnected();
     QAction *entry = captureMoreEntry(rig.core());
     QVERIFY(entry);
     rig.calls().clear();
@@ -141,7 +141,7 @@ void SessionTest::captureModeFollowsOutsideCompositionChanges()
     rig.session().raiseCompositionChange(false);
     QCOMPARE(rig.core().mpGetCapturingEngineType(), TVKCapturingEngineTypeEngineBasic);
     QCOMPARE(rig.calls(), (QStringList{QStringLiteral("mpSetCapturingEngineType(3)"),
-                                       QStringLiteral("mpBackupComposition()"),
+                                       QStringLiteral("mpBackupComposition"),
                                        QStringLiteral("mpSetCapturingEngineType(2)")}));
     QVERIFY(!captureMoreEntry(rig.core())->isChecked());
     QCOMPARE(popupText(rig.core(), QStringLiteral("capturemode")), kDefault);
@@ -149,7 +149,7 @@ void SessionTest::captureModeFollowsOutsideCompositionChanges()
 
 void SessionTest::sameEngineTypeTwiceDoesNothing()
 {
-    ControllerRig rig;
+    ReactionsRig rig;
     rig.core().mpConnectWithBaseUnit();
     rig.core().mpSetCapturingEngineType(TVKCapturingEngineTypeEngineAdvanced);
     rig.core().mpGetUserMessageManager()->mpCloseMessage(QStringLiteral("capturemode"));
@@ -167,7 +167,7 @@ void SessionTest::sameEngineTypeTwiceDoesNothing()
 void SessionTest::captureMoreByDefault()
 {
     qputenv("LUMICASTER_CAPTUREMOREBYDEFAULT", "1");
-    ControllerRig rig;
+    ReactionsRig rig;
     qunsetenv("LUMICASTER_CAPTUREMOREBYDEFAULT");
     QCOMPARE(rig.core().mpGetCapturingEngineType(), TVKCapturingEngineTypeEngineAdvanced);
     QCOMPARE(rig.composition().state, 1);
@@ -184,9 +184,9 @@ void SessionTest::singleInstanceChannelOnlyOnTheOriginalDesktop()
     auto *channel = new TVKLocalCommunication(QString::fromLatin1(ClientCore::kSingleInstanceName));
     QVERIFY(channel->mpStartCommunication(0));
     QCOMPARE(channel->mpGetState(), 2);
-    ControllerRig::Options options;
+    ReactionsRig::Options options;
     options.channel = channel;
-    ControllerRig rig(options);
+    ReactionsRig rig(options);
     QTRY_VERIFY(mvSink->contains(QStringLiteral("The executable is running on the input desktop.")));
     QTest::qWait(50);
     QCOMPARE(rig.core().mpGetLocalCommunication(), channel);

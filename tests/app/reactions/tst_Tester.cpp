@@ -1,5 +1,5 @@
 #include "CapturingLogSink.h"
-#include "ControllerRig.h"
+#include "ReactionsRig.h"
 #include "TempDir.h"
 #include "Tester.h"
 
@@ -43,7 +43,7 @@ private:
 // pause connects again.
 void TesterTest::connectionTestCycles()
 {
-    ControllerRig rig;
+    ReactionsRig rig;
     Tester tester(&rig.core(), 0);
     int pauses = 0;
     tester.mpSetPauseSource([&pauses] {
@@ -54,7 +54,7 @@ void TesterTest::connectionTestCycles()
     QCOMPARE(testerSteps(*mvSink), QStringList{"CONNECT"});
     QVERIFY(rig.thread());
 
-    rig.thread()->mpConnect();
+    emit rig.thread()->sgConnected();
     QCOMPARE(testerSteps(*mvSink), (QStringList{"CONNECT", "CONNECTED (1)", "SHARE"}));
     QVERIFY(rig.calls().contains(QStringLiteral("mpAddToDisplay(false)")));
     QCOMPARE(pauses, 1);
@@ -64,7 +64,7 @@ void TesterTest::connectionTestCycles()
     QVERIFY(!rig.core().mpIsConnectedWithBaseUnit());
     // The controller rebuilds once the old thread has ended; that connection counts as the second.
     QTRY_COMPARE(rig.threadCount(), 2);
-    rig.thread()->mpConnect();
+    emit rig.thread()->sgConnected();
     QCOMPARE(testerSteps(*mvSink).mid(5), (QStringList{"CONNECTED (2)", "SHARE"}));
 }
 
@@ -72,7 +72,7 @@ void TesterTest::connectionTestCycles()
 // an existing one goes to the performance test.
 void TesterTest::bandwidthTestFile()
 {
-    ControllerRig rig;
+    ReactionsRig rig;
     Tester tester(&rig.core(), 1);
     TempDir temp;
     tester.mpSetPerformanceTestFile(temp.file(QStringLiteral("missing.bin")));
@@ -88,7 +88,7 @@ void TesterTest::bandwidthTestFile()
         }
     });
     closer.start(20);
-    rig.thread()->mpConnect();
+    emit rig.thread()->sgConnected();
     QCOMPARE(title, QStringLiteral("Performance Test"));
     QCOMPARE(text, QStringLiteral("The selected file does not exist."));
     QVERIFY(rig.calls().filter(QStringLiteral("mpDoPerformanceTest")).isEmpty());
@@ -102,7 +102,7 @@ void TesterTest::bandwidthTestFile()
 // Mode 2: the captured desktop toggles every 2500 ms, and each state change asks to share.
 void TesterTest::extendedDesktopToggles()
 {
-    ControllerRig rig;
+    ReactionsRig rig;
     platform::DisplayPathInfo extra = rig.display().paths.front();
     extra.id = 2;
     extra.deviceName = QStringLiteral("OUT2");
@@ -124,7 +124,7 @@ void TesterTest::extendedDesktopToggles()
              qPrintable(QStringLiteral("%1 %2").arg(first).arg(second)));
 
     rig.calls().clear();
-    rig.thread()->mpConnect();
+    emit rig.thread()->sgConnected();
     QCOMPARE(rig.calls(), QStringList{QStringLiteral("mpAddToDisplay(false)")});
 }
 

@@ -1,7 +1,7 @@
 #include "ButtonUpdateCheck.h"
 #include "ButtonVolume.h"
 #include "CapturingLogSink.h"
-#include "ControllerRig.h"
+#include "ReactionsRig.h"
 #include "TempDir.h"
 #include "platform/SystemRoot.h"
 #include "platform/linux/SysfsVolumeLookup.h"
@@ -235,7 +235,7 @@ void UpdateCheckTest::controllerDialog()
         QVERIFY(QFile::remove(volume.programPath()));
         QVERIFY(QFile::link(QCoreApplication::applicationFilePath(), volume.programPath()));
     }
-    ControllerRig rig;
+    ReactionsRig rig;
     QString title;
     DialogCloser closer([&title](QDialog *dialog) { title = dialog->windowTitle(); });
     rig.core().mpOnButtonInserted(volume.mountPoint());
@@ -254,13 +254,13 @@ void UpdateCheckTest::noCheckWhenSwitchedOffOrExiting()
     QVERIFY(volume.insert(options));
     DialogCloser closer(nullptr);
     {
-        ControllerRig::Options switchedOff;
+        ReactionsRig::Options switchedOff;
         switchedOff.noVersionCheck = true;
-        ControllerRig rig(switchedOff);
+        ReactionsRig rig(switchedOff);
         rig.core().mpOnButtonInserted(volume.mountPoint());
     }
     {
-        ControllerRig rig;
+        ReactionsRig rig;
         rig.core().mpExit();
         rig.core().mpOnButtonInserted(volume.mountPoint());
     }
@@ -292,7 +292,7 @@ void UpdateCheckTest::linkOpensExactlyTheFolder()
         QVERIFY(link.x() >= 0);
         QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, link);
     });
-    ControllerRig rig;
+    ReactionsRig rig;
     rig.core().mpOnButtonInserted(volume.mountPoint());
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     QCOMPARE(closer.seen(), 1);

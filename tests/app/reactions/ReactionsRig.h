@@ -1,5 +1,8 @@
 #pragma once
 
+// FakeConnectionThread, shared with the controller's own tests.
+#include "../controller/ControllerRig.h"
+
 #include "BaseUnitConnectionThread.h"
 #include "BatteryMonitor.h"
 #include "ButtonDetector.h"
@@ -20,73 +23,14 @@
 
 #include <QPointer>
 #include <QStringList>
-#include <QVariant>
 
 #include <cerrno>
 #include <memory>
 
-// A connection thread that records the controller's calls ("mpSetSystemIsLocked(true)") in a list that
-// outlives it, and ends like the real one: shutting down runs an empty thread, whose end reaches the
-// controller, and the object then deletes itself.
-class FakeConnectionThread : public BaseUnitConnectionThread
-{
-public:
-    explicit FakeConnectionThread(std::shared_ptr<QStringList> apCalls)
-        : BaseUnitConnectionThread(NoConnection{}), mvCalls(std::move(apCalls))
-    {
-    }
-
-    void mpAddToDisplay(bool aMeOnly) override { mfRecord("mpAddToDisplay", aMeOnly); }
-    void mpRemoveFromDisplay() override { mfRecord("mpRemoveFromDisplay"); }
-    void mpBackupComposition() override { mfRecord("mpBackupComposition"); }
-    void mpSendCloseMessageToDongle() override { mfRecord("mpSendCloseMessageToDongle"); }
-    void mpSetCapturingEngineType(TVKCapturingEngineType aType) override
-    {
-        mfRecord("mpSetCapturingEngineType", int(aType));
-    }
-    void mpSetSystemIsLocked(bool aLocked) override { mfRecord("mpSetSystemIsLocked", aLocked); }
-    void mpSetCurrentDesktopIsOriginalDesktop(bool aOriginal) override
-    {
-        mfRecord("mpSetCurrentDesktopIsOriginalDesktop", aOriginal);
-    }
-    void mpDoPerformanceTest(QString aFileName) override { mfRecord("mpDoPerformanceTest", aFileName); }
-    void mpShowMessageOnDisplay(QString aTitle, QString aMessage) override
-    {
-        mvCalls->append(QStringLiteral("mpShowMessageOnDisplay(%1|%2)").arg(aTitle, aMessage));
-    }
-    void mpShutdown(bool aWait) override
-    {
-        mfRecord("mpShutdown", aWait);
-        if (mvShutDown)
-            return;
-        mvShutDown = true;
-        connect(this, &QThread::finished, this, &QObject::deleteLater);
-        start();
-        if (aWait)
-            wait();
-    }
-
-    // Pretends the connection reached the Base Unit.
-    void mpConnect() { emit sgConnected(); }
-
-protected:
-    void run() override {}
-
-private:
-    void mfRecord(const char *aName) { mvCalls->append(QLatin1String(aName) + QStringLiteral("()")); }
-    void mfRecord(const char *aName, const QVariant &aValue)
-    {
-        mvCalls->append(QStringLiteral("%1(%2)").arg(QLatin1String(aName), aValue.toString()));
-    }
-
-    std::shared_ptr<QStringList> mvCalls;
-    bool mvShutDown = false;
-};
-
 // A controller over doubles: connection threads that record, a session source raised by hand, a battery
 // on a prepared power-supply tree, no Button, a display layout of one monitor, a composition that can be
 // switched, and an in-memory store for the capture engine's backups. Build one per test.
-class ControllerRig
+class ReactionsRig
 {
 public:
     struct Options
@@ -100,8 +44,8 @@ public:
         TVKLoggerManager *loggerManager = nullptr;
     };
 
-    ControllerRig() : ControllerRig(Options()) {}
-    explicit ControllerRig(const Options &aOptions)
+    ReactionsRig() : ReactionsRig(Options()) {}
+    explicit ReactionsRig(const Options &aOptions)
     {
         auto display = std::make_unique<platform::FakeDisplayConfiguration>();
         platform::DisplayPathInfo path;
@@ -156,7 +100,7 @@ public:
                                               aOptions.batteryThreshold, std::move(environment));
     }
 
-    ~ControllerRig()
+    ~ReactionsRig()
     {
         mvCore.reset();
         GrabixResetPlatform();
