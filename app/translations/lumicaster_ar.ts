@@ -58,6 +58,11 @@
         <translation>قد يلتقط وضع الالتقاط هذا تفاصيل أكثر لكن بأداء أقل.</translation>
     </message>
     <message>
+        <source>Unable to change capture mode</source>
+        <comment>Error message saying that switching to a new capture mode has failed</comment>
+        <translation>تعذر تغيير وضع الالتقاط</translation>
+    </message>
+    <message>
         <source>Your battery is low! %1% left.</source>
         <translation>البطارية منخفضة! تبقى %1%.</translation>
     </message>

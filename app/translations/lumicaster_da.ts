@@ -58,6 +58,11 @@
         <translation>Denne optagelsestilstand kan optage flere detaljer, men kan være langsommere.</translation>
     </message>
     <message>
+        <source>Unable to change capture mode</source>
+        <comment>Error message saying that switching to a new capture mode has failed</comment>
+        <translation>Optagelsestilstanden kan ikke ændres</translation>
+    </message>
+    <message>
         <source>Your battery is low! %1% left.</source>
         <translation>Dit batteri er lavt! %1% tilbage.</translation>
     </message>

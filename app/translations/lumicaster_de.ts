@@ -58,6 +58,11 @@
         <translation>Dieser Aufnahmemodus erfasst mehr Details, ist aber eventuell langsamer.</translation>
     </message>
     <message>
+        <source>Unable to change capture mode</source>
+        <comment>Error message saying that switching to a new capture mode has failed</comment>
+        <translation>Der Aufnahmemodus kann nicht geändert werden</translation>
+    </message>
+    <message>
         <source>Your battery is low! %1% left.</source>
         <translation>Ihr Akku ist fast leer! Noch %1%.</translation>
     </message>

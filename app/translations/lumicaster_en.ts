@@ -58,6 +58,11 @@
         <translation>This capture mode may capture more details but may have a lower performance.</translation>
     </message>
     <message>
+        <source>Unable to change capture mode</source>
+        <comment>Error message saying that switching to a new capture mode has failed</comment>
+        <translation>Unable to change capture mode</translation>
+    </message>
+    <message>
         <source>Your battery is low! %1% left.</source>
         <translation>Your battery is low! %1% left.</translation>
     </message>

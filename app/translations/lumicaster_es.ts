@@ -58,6 +58,11 @@
         <translation>Este modo de captura puede capturar más detalles, pero con un rendimiento menor.</translation>
     </message>
     <message>
+        <source>Unable to change capture mode</source>
+        <comment>Error message saying that switching to a new capture mode has failed</comment>
+        <translation>No se puede cambiar el modo de captura</translation>
+    </message>
+    <message>
         <source>Your battery is low! %1% left.</source>
         <translation>¡Batería baja! Queda un %1%.</translation>
     </message>

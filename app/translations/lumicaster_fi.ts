@@ -58,6 +58,11 @@
         <translation>Tämä kaappaustila tallentaa enemmän yksityiskohtia, mutta voi olla hitaampi.</translation>
     </message>
     <message>
+        <source>Unable to change capture mode</source>
+        <comment>Error message saying that switching to a new capture mode has failed</comment>
+        <translation>Kaappaustilaa ei voi vaihtaa</translation>
+    </message>
+    <message>
         <source>Your battery is low! %1% left.</source>
         <translation>Akku on vähissä! %1% jäljellä.</translation>
     </message>

@@ -58,6 +58,11 @@
         <translation>Ce mode de capture peut saisir plus de détails mais avec des performances moindres.</translation>
     </message>
     <message>
+        <source>Unable to change capture mode</source>
+        <comment>Error message saying that switching to a new capture mode has failed</comment>
+        <translation>Impossible de changer le mode de capture</translation>
+    </message>
+    <message>
         <source>Your battery is low! %1% left.</source>
         <translation>Votre batterie est faible ! Il reste %1%.</translation>
     </message>

@@ -58,6 +58,11 @@
         <translation>Questa modalità di acquisizione può catturare più dettagli ma con prestazioni inferiori.</translation>
     </message>
     <message>
+        <source>Unable to change capture mode</source>
+        <comment>Error message saying that switching to a new capture mode has failed</comment>
+        <translation>Impossibile cambiare la modalità di acquisizione</translation>
+    </message>
+    <message>
         <source>Your battery is low! %1% left.</source>
         <translation>Batteria scarica! Rimane il %1%.</translation>
     </message>

@@ -58,6 +58,11 @@
         <translation>このキャプチャ モードは細部までキャプチャしますが、パフォーマンスが低下することがあります。</translation>
     </message>
     <message>
+        <source>Unable to change capture mode</source>
+        <comment>Error message saying that switching to a new capture mode has failed</comment>
+        <translation>キャプチャ モードを変更できません</translation>
+    </message>
+    <message>
         <source>Your battery is low! %1% left.</source>
         <translation>バッテリー残量が少なくなっています。残り %1% です。</translation>
     </message>

@@ -58,6 +58,11 @@
         <translation>이 캡처 모드는 더 많은 세부 정보를 캡처하지만 성능이 낮아질 수 있습니다.</translation>
     </message>
     <message>
+        <source>Unable to change capture mode</source>
+        <comment>Error message saying that switching to a new capture mode has failed</comment>
+        <translation>캡처 모드를 변경할 수 없습니다</translation>
+    </message>
+    <message>
         <source>Your battery is low! %1% left.</source>
         <translation>배터리가 부족합니다! %1% 남았습니다.</translation>
     </message>

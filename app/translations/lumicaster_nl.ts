@@ -58,6 +58,11 @@
         <translation>Deze opnamemodus legt meer details vast, maar kan trager zijn.</translation>
     </message>
     <message>
+        <source>Unable to change capture mode</source>
+        <comment>Error message saying that switching to a new capture mode has failed</comment>
+        <translation>De opnamemodus kan niet worden gewijzigd</translation>
+    </message>
+    <message>
         <source>Your battery is low! %1% left.</source>
         <translation>Uw batterij is bijna leeg! Nog %1% over.</translation>
     </message>

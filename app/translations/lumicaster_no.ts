@@ -58,6 +58,11 @@
         <translation>Denne opptaksmodusen kan ta med flere detaljer, men kan være tregere.</translation>
     </message>
     <message>
+        <source>Unable to change capture mode</source>
+        <comment>Error message saying that switching to a new capture mode has failed</comment>
+        <translation>Kan ikke endre opptaksmodus</translation>
+    </message>
+    <message>
         <source>Your battery is low! %1% left.</source>
         <translation>Batteriet er lavt! %1% igjen.</translation>
     </message>

@@ -58,6 +58,11 @@
         <translation>Este modo de captura pode captar mais detalhes, mas com menor desempenho.</translation>
     </message>
     <message>
+        <source>Unable to change capture mode</source>
+        <comment>Error message saying that switching to a new capture mode has failed</comment>
+        <translation>Não é possível alterar o modo de captura</translation>
+    </message>
+    <message>
         <source>Your battery is low! %1% left.</source>
         <translation>Bateria fraca! Resta %1%.</translation>
     </message>

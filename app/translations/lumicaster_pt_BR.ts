@@ -58,6 +58,11 @@
         <translation>Este modo de captura pode capturar mais detalhes, mas com desempenho menor.</translation>
     </message>
     <message>
+        <source>Unable to change capture mode</source>
+        <comment>Error message saying that switching to a new capture mode has failed</comment>
+        <translation>Não é possível alterar o modo de captura</translation>
+    </message>
+    <message>
         <source>Your battery is low! %1% left.</source>
         <translation>Bateria fraca! Restam %1%.</translation>
     </message>

@@ -58,6 +58,11 @@
         <translation>Этот режим захвата сохраняет больше деталей, но может работать медленнее.</translation>
     </message>
     <message>
+        <source>Unable to change capture mode</source>
+        <comment>Error message saying that switching to a new capture mode has failed</comment>
+        <translation>Не удалось изменить режим захвата</translation>
+    </message>
+    <message>
         <source>Your battery is low! %1% left.</source>
         <translation>Низкий заряд батареи! Осталось %1%.</translation>
     </message>

@@ -58,6 +58,11 @@
         <translation>Det här inspelningsläget kan fånga fler detaljer men kan vara långsammare.</translation>
     </message>
     <message>
+        <source>Unable to change capture mode</source>
+        <comment>Error message saying that switching to a new capture mode has failed</comment>
+        <translation>Det går inte att ändra inspelningsläget</translation>
+    </message>
+    <message>
         <source>Your battery is low! %1% left.</source>
         <translation>Batteriet är svagt! %1% kvar.</translation>
     </message>

@@ -58,6 +58,11 @@
         <translation>此捕获模式可以捕获更多细节，但性能可能较低。</translation>
     </message>
     <message>
+        <source>Unable to change capture mode</source>
+        <comment>Error message saying that switching to a new capture mode has failed</comment>
+        <translation>无法更改捕获模式</translation>
+    </message>
+    <message>
         <source>Your battery is low! %1% left.</source>
         <translation>电池电量低！剩余 %1%。</translation>
     </message>

@@ -58,6 +58,11 @@
         <translation>此擷取模式可擷取更多細節，但效能可能較低。</translation>
     </message>
     <message>
+        <source>Unable to change capture mode</source>
+        <comment>Error message saying that switching to a new capture mode has failed</comment>
+        <translation>無法變更擷取模式</translation>
+    </message>
+    <message>
         <source>Your battery is low! %1% left.</source>
         <translation>電池電量不足！剩餘 %1%。</translation>
     </message>
