@@ -24,6 +24,8 @@ BaseUnitConnectionThread::BaseUnitConnectionThread(int aConnectionMode, QString 
                                                    bool aAudioEnabled, QString aGStreamerSource)
     : QThread(nullptr)
 {
+    // Named before it starts: the new thread reads its name as it begins.
+    setObjectName(QStringLiteral("BaseUnitConnectionThread"));
     BaseUnitConnection::mpRegisterMetaTypes();
     // Queued by name in mpSetCapturingEngineType: an unregistered type makes that call fail quietly.
     qRegisterMetaType<TVKCapturingEngineType>("TVKCapturingEngineType");
