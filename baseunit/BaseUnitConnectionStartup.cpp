@@ -262,12 +262,22 @@ void BaseUnitConnection::mfReleaseProtocol()
     }
     TVKThread *thread = mpProtocolThread;
     mpProtocolThread = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(mvProtocolHandover);
-    }
     // Quit from the thread's own loop, behind the re-registration of the timers the driver brought
     // along: a quit before that loop ran would drop the re-registration and leak its timer list.
-    QMetaObject::invokeMethod(driver, [thread] { thread->quit(); }, Qt::QueuedConnection);
+    // The lock orders this thread's earlier calls into the driver, and the queued call itself, before
+    // the set-up thread runs it (the event queue's own hand-over is invisible to race checkers).
+    {
+        static std::mutex quitHandover;
+        std::lock_guard<std::mutex> lock(mvProtocolHandover);
+        std::lock_guard<std::mutex> queued(quitHandover);
+        QMetaObject::invokeMethod(
+            driver,
+            [thread] {
+                std::lock_guard<std::mutex> taken(quitHandover);
+                thread->quit();
+            },
+            Qt::QueuedConnection);
+    }
     while (!thread->wait(kThreadWaitLogMs))
         gfLog(gLogWarn,
               QStringLiteral("[BaseUnitConnection]: still waiting for the protocol set-up thread to end"));

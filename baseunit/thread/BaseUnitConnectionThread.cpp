@@ -6,6 +6,14 @@
 
 #include <mutex>
 
+namespace
+{
+// Held by the GUI thread while it queues a call to the connection or the worker, and by the worker
+// before it deletes the connection: orders the GUI thread's last look at the connection before its
+// deletion in the connection thread (the event queue's own hand-over is invisible to race checkers).
+std::mutex gQueueHandover;
+} // namespace
+
 void gfRegisterProtocolDrivers()
 {
     static std::once_flag once;
@@ -95,13 +103,17 @@ void BaseUnitConnectionThread::mpShutdown(bool aWait)
 #define LUMI_UNHOOK(name) disconnect(mpConnection, &BaseUnitConnection::name, this, &BaseUnitConnectionThread::name);
         LUMI_CONNECTION_RELAYS(LUMI_UNHOOK)
 #undef LUMI_UNHOOK
+        std::lock_guard<std::mutex> lock(gQueueHandover);
         QMetaObject::invokeMethod(mpConnection, "mpRemoveFromDisplay", Qt::QueuedConnection);
         QMetaObject::invokeMethod(mpConnection, "mpDisconnect", Qt::QueuedConnection);
     }
     BaseUnitConnectionThreadWorker *worker = mpWorker;
     mpConnection = nullptr;
     mpWorker = nullptr;
-    QMetaObject::invokeMethod(worker, "deleteLater", Qt::QueuedConnection);
+    {
+        std::lock_guard<std::mutex> lock(gQueueHandover);
+        QMetaObject::invokeMethod(worker, "deleteLater", Qt::QueuedConnection);
+    }
     if (aWait)
         wait();
 }
@@ -111,8 +123,10 @@ void BaseUnitConnectionThread::mpShutdown(bool aWait)
 // Queued calls by slot name: a call before the connection is known is dropped.
 #define LUMI_QUEUE(...)                                                                                      \
     do {                                                                                                     \
-        if (mpConnection)                                                                                    \
+        if (mpConnection) {                                                                                  \
+            std::lock_guard<std::mutex> lock(gQueueHandover);                                                \
             QMetaObject::invokeMethod(mpConnection, __VA_ARGS__);                                            \
+        }                                                                                                    \
     } while (0)
 
 void BaseUnitConnectionThread::mpAddToDisplay(bool aMeOnly)
@@ -207,6 +221,9 @@ BaseUnitConnectionThreadWorker::BaseUnitConnectionThreadWorker(int aConnectionMo
 
 BaseUnitConnectionThreadWorker::~BaseUnitConnectionThreadWorker()
 {
+    {
+        std::lock_guard<std::mutex> lock(gQueueHandover);
+    }
     delete mpConnection;
     if (QThread *thread = QThread::currentThread())
         thread->quit();
