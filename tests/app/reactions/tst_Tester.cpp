@@ -120,7 +120,8 @@ void TesterTest::extendedDesktopToggles()
     const qint64 first = clock.elapsed();
     QTRY_COMPARE_WITH_TIMEOUT(TVKDesktop::mpGetDesktopConfig().mode, TVKMainDesktop, 4000);
     const qint64 second = clock.elapsed();
-    QVERIFY2(first >= 2400 && second - first >= 2400,
+    // A 2500 ms coarse timer may fire up to 5 % early, and the polls see a change up to 50 ms late.
+    QVERIFY2(first >= 2375 && second - first >= 2325,
              qPrintable(QStringLiteral("%1 %2").arg(first).arg(second)));
 
     rig.calls().clear();
