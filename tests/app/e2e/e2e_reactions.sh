@@ -78,7 +78,7 @@ wait_for 90 logged READYTOSHARE || fail "never ready to share"
 wait_for 30 icon_is white || fail "no white tray icon when ready to share"
 
 # Battery: unplugged and below the threshold, the alarm goes to the room display.
-user=$(grep -o 'Name of user: .*' "$log" | tail -n1 | cut -c15-)
+user=$(grep -o 'Name of user: .*' "$log" | tail -n1 | cut -c15- | tr -d '\r')
 [ -n "$user" ] || fail "the user's name was not logged"
 power 0 Discharging 9
 # No "grep -q" inside the pipe: with pipefail an early leaver fails the pipe it cuts off.
@@ -109,13 +109,18 @@ echo "About dialog and licence viewer shown"
 
 exit_program
 
-# A second run with the connection test connects, shares and disconnects in turn.
+# A second run with the connection test connects, shares and disconnects in turn, from a Button that
+# carries the running version (no update dialog in the way). Its menu changes with every step, so the
+# run is ended by the signal.
+"$volume_tool" "$work/system" remove && "$volume_tool" "$work/system" insert --product 009f \
+    --version 02.07.02.0002 >/dev/null || fail "the Button volume"
 "$program" -enablelogging -connectiontest >tester.out 2>tester.err &
 client=$!
 pids+=($client)
 wait_for 180 logged "###########TESTER########### -> CONNECTED (3)" || fail "the connection test did not connect three times"
 echo "connection test connected three times"
-exit_program
+kill -TERM "$client"
+wait "$client" || true
 
 kill -TERM "$runner_pid"
 wait "$runner_pid" || true
