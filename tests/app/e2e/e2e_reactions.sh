@@ -3,8 +3,8 @@
 # Unit emulator, on this X display with trayer as the tray host. Checks: a Button volume announcing
 # another version brings up the update dialog; with the battery monitor, a battery that drops below the
 # threshold while unplugged sends "showMessage" to the Base Unit with the user's name; the About entry
-# shows the version table and opens the licence viewer; a second run with the connection test connects
-# three times. Screenshots (update.png, about.png, eula.png), logs and recordings stay in the working
+# shows the version table with a tick for the client and a cross for the Button's older firmware, and
+# opens the 800x600 licence viewer; a second run with the connection test connects three times. Screenshots (update.png, about.png, eula.png), logs and recordings stay in the working
 # folder.
 #
 # Usage: e2e_reactions.sh PROGRAM EMULATOR_RUNNER VOLUME_TOOL EMULATED_HID_DIR ICON_COLOUR_PY
@@ -14,6 +14,7 @@ runner=$2
 volume_tool=$3
 hid_dir=$4
 icon_colour=$5
+marks=$(dirname "$icon_colour")/version_marks.py
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
 
 # A laptop on mains power with its battery half full.
@@ -33,6 +34,8 @@ start_emulator
 "$volume_tool" "$work/system" insert --product 009f --version 02.07.02.0003 >/dev/null ||
     fail "the Button volume"
 emulated_environment
+# The Button's firmware is older than the one the emulated Base Unit offers (1.4.0): a "No" mark.
+export LUMI_EMULATED_BUTTON_INFO="serial=E2E-0001;mac=02:00:00:00:00:01;version=1.3.0"
 
 visible_windows() { xdotool search --onlyvisible --name '^Lumicaster$' 2>/dev/null || true; }
 # The visible program window that is not in $1 (a list of window ids), in $new_window.
@@ -96,10 +99,16 @@ wait_for 20 new_window_besides "$before" || fail "no About dialog"
 about=$new_window
 sleep 2
 shot about.png
+# Client up to date (a tick), Button firmware not (a cross).
+eval "$(xdotool getwindowgeometry --shell "$about")"
+read -r _ yes _ no <<<"$(/usr/bin/python3 "$marks" about.png "$X" "$Y" "$WIDTH" "$HEIGHT")"
+[ "$yes" -ge 20 ] && [ "$no" -ge 20 ] || fail "the About dialog's marks: $yes tick and $no cross pixels"
 xdotool windowfocus --sync "$about" key space
 before="$before $about"
 wait_for 20 new_window_besides "$before" || fail "no licence viewer"
 eula=$new_window
+eval "$(xdotool getwindowgeometry --shell "$eula")"
+[ "$WIDTH" -ge 800 ] && [ "$HEIGHT" -ge 600 ] || fail "the licence viewer is ${WIDTH}x$HEIGHT, not 800x600"
 sleep 1
 shot eula.png
 xdotool windowfocus --sync "$eula" key Return
