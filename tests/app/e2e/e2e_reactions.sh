@@ -4,8 +4,8 @@
 # another version brings up the update dialog; with the battery monitor, a battery that drops below the
 # threshold while unplugged sends "showMessage" to the Base Unit with the user's name; the About entry
 # shows the version table with a tick for the client and a cross for the Button's older firmware, and
-# opens the 800x600 licence viewer; a second run with the connection test connects three times. Screenshots (update.png, about.png, eula.png), logs and recordings stay in the working
-# folder.
+# opens the 800x600 licence viewer; a second run with the connection test connects three times.
+# Screenshots (update.png, about.png, eula.png), logs and recordings stay in the working folder.
 #
 # Usage: e2e_reactions.sh PROGRAM EMULATOR_RUNNER VOLUME_TOOL EMULATED_HID_DIR ICON_COLOUR_PY
 set -euo pipefail
