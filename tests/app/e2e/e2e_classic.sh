@@ -13,93 +13,20 @@ runner=$2
 volume_tool=$3
 hid_dir=$4
 icon_colour=$5
-for tool in trayer xdotool ffmpeg ffprobe /usr/bin/python3; do
-    command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/install-deps.sh" >&2; exit 1; }
-done
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
 
-work=$(pwd)
-rm -rf data tmp runtime system emulator ./*.png ./*.out ./*.err control
-mkdir -p data tmp runtime system
-chmod 700 runtime tmp
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
-    wait 2>/dev/null || true
-}
-trap cleanup EXIT
-fail() {
-    echo "FAILED: $*" >&2
-    [ -f "$log" ] && tail -n 40 "$log" >&2
-    exit 1
-}
-
-# Waits up to $1 seconds for the command that follows to succeed.
-wait_for() {
-    local limit=$1
-    shift
-    local end=$((SECONDS + limit))
-    until "$@"; do
-        [ $SECONDS -lt $end ] || return 1
-        sleep 0.2
-    done
-}
-
-unset DBUS_SESSION_BUS_ADDRESS
-trayer --edge top --align right --widthtype request --height 24 --transparent false --tint 0x000000 \
-    >trayer.out 2>&1 &
-pids+=($!)
-wait_for 20 sh -c 'xdotool search --class trayer >/dev/null' || fail "trayer did not start"
-
+start_trayer
 # The emulated Base Unit's port stays closed until the gray icon has been seen.
-"$runner" --record emulator --closed >emulator.out 2>emulator.err &
-runner_pid=$!
-pids+=($runner_pid)
-wait_for 30 test -s emulator.out || fail "the emulator did not start"
-port=$(head -n1 emulator.out)
+start_emulator --closed
 
 "$volume_tool" "$work/system" insert --product 009f --version 02.07.02.0002 >/dev/null ||
     fail "the Button volume"
-
-export XDG_DATA_HOME="$work/data" TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/runtime"
-export LUMICASTER_SYSTEM_ROOT="$work/system"
-export LD_LIBRARY_PATH="$hid_dir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
-export LUMI_EMULATED_BUTTON_BASE_UNIT=127.0.0.1
-export LUMI_EMULATED_BUTTON_CONFIG="network.baseIP=127.0.0.1;application.protocol=classic"
-export LUMI_EMULATED_BUTTON_PORTS="9876=$port"
-export LUMI_EMULATED_BUTTON_CONTROL="$work/control"
-mkfifo -m 600 control
-exec 4<>control
-log="$work/data/Kavro/Lumicaster Client/lumicaster.log"
+emulated_environment
 
 "$program" -enablelogging >client.out 2>client.err &
 client=$!
 pids+=($client)
 started=$SECONDS
-
-geometry() {
-    grep -o 'New tray icon geometry: X:[-0-9]* Y:[-0-9]* W:[0-9]* H:[0-9]*' "$log" 2>/dev/null | tail -n1 |
-        sed -E 's/.*X:([-0-9]+) Y:([-0-9]+) W:([0-9]+) H:([0-9]+)/\1 \2 \3 \4/'
-}
-shot() {
-    rm -f "$1"
-    ffmpeg -loglevel error -f x11grab -draw_mouse 0 -i "$DISPLAY" -frames:v 1 "$1"
-}
-# The icon's colour now, its shot kept as icon-<colour>.png.
-icon() {
-    local box
-    box=$(geometry)
-    [ -n "$box" ] || { echo none; return; }
-    shot icon-now.png
-    # shellcheck disable=SC2086
-    local colour
-    colour=$(/usr/bin/python3 "$icon_colour" icon-now.png $box | cut -d' ' -f1)
-    cp icon-now.png "icon-$colour.png"
-    echo "$colour"
-}
-icon_is() { [ "$(icon)" = "$1" ]; }
-logged() { [ -f "$log" ] && grep -q -- "$1" "$log"; }
 
 wait_for 60 icon_is gray || fail "no gray tray icon"
 logged READYTOSHARE && fail "ready to share without a Base Unit"

@@ -7,6 +7,7 @@
 //   LUMI_EMULATED_BUTTON_BASE_UNIT      host the Button's network connections go to (default 127.0.0.1)
 //   LUMI_EMULATED_BUTTON_PORT           port of request 8's peer (default 0)
 //   LUMI_EMULATED_BUTTON_CONFIG         the configuration list, "key=value;key=value"
+//   LUMI_EMULATED_BUTTON_INFO           "serial=...;mac=...;version=..." (firmware), empty by default
 //   LUMI_EMULATED_BUTTON_PORTS          ports the Button's connections reach instead of the requested
 //                                       ones, "requested=actual;..." (e.g. "9876=40123")
 //   LUMI_EMULATED_BUTTON_CONTROL        a FIFO (made when missing) taking one command a line: "press"
@@ -306,6 +307,12 @@ lumihid_device *lumihid_open_path(const char *path, int *errorCode)
     device->button = std::make_unique<buttonemu::EmulatedButton>(device->pipe, options);
     for (const auto &[key, value] : pairs("LUMI_EMULATED_BUTTON_CONFIG"))
         device->button->setConfig(key, value);
+    // Answers to requests 26 (serial number), 28 (MAC address) and 29 (firmware version).
+    const std::pair<const char *, uint8_t> infos[] = {{"serial", 26}, {"mac", 28}, {"version", 29}};
+    for (const auto &[key, value] : pairs("LUMI_EMULATED_BUTTON_INFO"))
+        for (const auto &[name, type] : infos)
+            if (key == name)
+                device->button->setManufacturerInfo(type, value);
     Control::instance().add(device);
     return device;
 }

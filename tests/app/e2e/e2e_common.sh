@@ -1,0 +1,94 @@
+# Shared set-up of the end-to-end scripts, sourced with the working folder as current folder: an X
+# display with trayer as the tray host, the classic Base Unit emulator's runner on 127.0.0.1, the
+# Button's volume below system/, the emulated HID library with its configuration, port map and control
+# FIFO (file descriptor 4), and helpers to wait, take shots and read the program's log.
+#
+# Callers set: program runner volume_tool hid_dir (and icon_colour for icon()).
+
+for tool in trayer xdotool ffmpeg ffprobe /usr/bin/python3; do
+    command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/install-deps.sh" >&2; exit 1; }
+done
+
+work=$(pwd)
+rm -rf data tmp runtime runtime-* system emulator ./*.png ./*.out ./*.err control
+mkdir -p data tmp runtime system
+chmod 700 runtime tmp
+pids=()
+log="$work/data/Kavro/Lumicaster Client/lumicaster.log"
+cleanup() {
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    wait 2>/dev/null || true
+}
+trap cleanup EXIT
+fail() {
+    echo "FAILED: $*" >&2
+    [ -f "$log" ] && tail -n 40 "$log" >&2
+    exit 1
+}
+
+# Waits up to $1 seconds for the command that follows to succeed.
+wait_for() {
+    local limit=$1
+    shift
+    local end=$((SECONDS + limit))
+    until "$@"; do
+        [ $SECONDS -lt $end ] || return 1
+        sleep 0.2
+    done
+}
+
+start_trayer() {
+    unset DBUS_SESSION_BUS_ADDRESS
+    trayer --edge top --align right --widthtype request --height 24 --transparent false --tint 0x000000 \
+        >trayer.out 2>&1 &
+    pids+=($!)
+    wait_for 20 sh -c 'xdotool search --class trayer >/dev/null' || fail "trayer did not start"
+}
+
+# Starts the emulator recording into emulator/ with the runner's options "$@"; sets runner_pid and port.
+start_emulator() {
+    "$runner" --record emulator "$@" >emulator.out 2>emulator.err &
+    runner_pid=$!
+    pids+=($runner_pid)
+    wait_for 30 test -s emulator.out || fail "the emulator did not start"
+    port=$(head -n1 emulator.out)
+}
+
+# Points the program at the working folder, the emulated Button and the emulator on $port, and opens
+# the Button's control FIFO as descriptor 4.
+emulated_environment() {
+    export XDG_DATA_HOME="$work/data" TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/runtime"
+    export LUMICASTER_SYSTEM_ROOT="$work/system"
+    export LD_LIBRARY_PATH="$hid_dir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+    export LUMI_EMULATED_BUTTON_BASE_UNIT=127.0.0.1
+    export LUMI_EMULATED_BUTTON_CONFIG="network.baseIP=127.0.0.1;application.protocol=classic"
+    export LUMI_EMULATED_BUTTON_PORTS="9876=$port"
+    export LUMI_EMULATED_BUTTON_CONTROL="$work/control"
+    mkfifo -m 600 control
+    exec 4<>control
+}
+
+geometry() {
+    grep -o 'New tray icon geometry: X:[-0-9]* Y:[-0-9]* W:[0-9]* H:[0-9]*' "$log" 2>/dev/null | tail -n1 |
+        sed -E 's/.*X:([-0-9]+) Y:([-0-9]+) W:([0-9]+) H:([0-9]+)/\1 \2 \3 \4/'
+}
+shot() {
+    rm -f "$1"
+    ffmpeg -loglevel error -f x11grab -draw_mouse 0 -i "$DISPLAY" -frames:v 1 "$1"
+}
+# The icon's colour now, its shot kept as icon-<colour>.png.
+icon() {
+    local box
+    box=$(geometry)
+    [ -n "$box" ] || { echo none; return; }
+    shot icon-now.png
+    # shellcheck disable=SC2086
+    local colour
+    colour=$(/usr/bin/python3 "$icon_colour" icon-now.png $box | cut -d' ' -f1)
+    cp icon-now.png "icon-$colour.png"
+    echo "$colour"
+}
+icon_is() { [ "$(icon)" = "$1" ]; }
+logged() { [ -f "$log" ] && grep -q -- "$1" "$log"; }
