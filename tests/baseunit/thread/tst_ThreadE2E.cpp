@@ -3,12 +3,8 @@
 #include "ClassicBaseUnitEmulator.h"
 #include "EmulatedButtonDevice.h"
 
-#ifdef LUMI_E2E_PRISMLET
 #include "PrismletReceiver.h"
-#endif
-#ifdef LUMI_E2E_UNIFIED
 #include "UnifiedPeer.h"
-#endif
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -41,12 +37,8 @@ private slots:
         QTest::addColumn<QString>("protocol");
         QTest::addColumn<int>("type");
         QTest::newRow("classic") << QStringLiteral("classic") << int(BaseUnitConnection::ProtocolClassic);
-#ifdef LUMI_E2E_PRISMLET
         QTest::newRow("prismlet") << QStringLiteral(" \"prismlet\" ") << int(BaseUnitConnection::ProtocolPrismlet);
-#endif
-#ifdef LUMI_E2E_UNIFIED
         QTest::newRow("unified") << QStringLiteral("unified") << int(BaseUnitConnection::ProtocolUnified);
-#endif
     }
     void reachesThePeerTheButtonNames()
     {
@@ -58,18 +50,13 @@ private slots:
         std::function<bool()> reached;
         quint16 port = 0;
         buttonemu::EmulatedButton::Options options;
-#ifdef LUMI_E2E_PRISMLET
         std::unique_ptr<PrismletReceiver> prismlet;
-#endif
-#ifdef LUMI_E2E_UNIFIED
         std::unique_ptr<UnifiedPeer> unified;
-#endif
         if (type == BaseUnitConnection::ProtocolClassic) {
             classic = std::make_unique<ClassicBaseUnitEmulator>();
             port = classic->port();
             reached = [&] { return classic->coreDescriptors().contains(QStringLiteral("coreconnection")); };
         }
-#ifdef LUMI_E2E_PRISMLET
         if (type == BaseUnitConnection::ProtocolPrismlet) {
             prismlet = std::make_unique<PrismletReceiver>();
             prismlet->setExpectGreeting(true);
@@ -79,15 +66,12 @@ private slots:
                 return prismlet->greeted() && !(prismlet->messages(0x84).empty() && prismlet->messages(0x92).empty());
             };
         }
-#endif
-#ifdef LUMI_E2E_UNIFIED
         if (type == BaseUnitConnection::ProtocolUnified) {
             unified = std::make_unique<UnifiedPeer>();
             options.deviceCrypto = unified->deviceCrypto();
             port = unified->port();
             reached = [&] { return unified->connectRequests() > 0; };
         }
-#endif
         QVERIFY(port != 0);
 
         EmulatedButtonDevice button;
