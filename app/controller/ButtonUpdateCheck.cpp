@@ -1,5 +1,7 @@
 #include "ButtonUpdateCheck.h"
 
+#include "ButtonVolumeIdentity.h"
+
 #include "ICLoggerModel.h"
 #include "TVKSystemHelpers.h"
 
@@ -14,11 +16,7 @@ namespace ButtonUpdateCheck {
 
 namespace {
 
-const QString kVendorName = QStringLiteral("Kavro");
-const QString kVendorId = QStringLiteral("0600");
-const QString kProductName = QStringLiteral("Lumicaster");
-const QString kProductId = QStringLiteral("0070");
-const QString kProgramFile = QStringLiteral("Lumicaster_for_Windows.exe");
+using namespace ButtonVolumeIdentity;
 const QString kVersionFile = QStringLiteral(".version");
 
 } // namespace
@@ -29,7 +27,7 @@ Outcome gfCheck(const platform::VolumeLookup &aLookup, const QString &aRunningPr
     Outcome outcome;
     gfLog(gLogDebug, QStringLiteral("Checking if running exe is same as exe on Button."));
     QString program;
-    if (!gpDetectDevice(aLookup, kVendorName, kVendorId, kProductName, kProductId, kProgramFile, &program,
+    if (!gpDetectDevice(aLookup, kVendorName, kVendorId, kProductName, kFirstProductId, kProgramFile, &program,
                         true)) {
         gfLog(gLogDebug, QStringLiteral("Checking if running exe is same as exe on Button. The Button is not "
                                         "plugged in."));

@@ -1,5 +1,7 @@
 #include "ButtonDetector.h"
 
+#include "ButtonVolumeIdentity.h"
+
 #include "ICLoggerModel.h"
 #include "TVKDesktop.h"
 #include "TVKSystemHelpers.h"
@@ -13,12 +15,7 @@
 
 namespace {
 
-const QString kVendorName = QStringLiteral("Kavro");
-const QString kProductName = QStringLiteral("Lumicaster");
-const QString kVendorId = QStringLiteral("0600");
-const QString kFirstProductId = QStringLiteral("0070");
-const QString kSecondProductId = QStringLiteral("009f");
-const QString kProgramFile = QStringLiteral("Lumicaster_for_Windows.exe");
+using namespace ButtonVolumeIdentity;
 
 constexpr int kOffDesktopSleepMs = 2000;
 constexpr int kSlowDetectionMs = 1000;
