@@ -15,12 +15,13 @@
 #include "ClassicBaseUnitEmulator.h"
 #include "ClassicProtocol.h"
 #include "EmulatedButtonDevice.h"
-#include "TVKNetworkConnectionClient.h"
-#include "TVKUSBConnectionClient.h"
 #include "TimestampProvider.h"
 #include "TimestampSync.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QtEndian>
 
@@ -155,23 +156,28 @@ Result runClassic(PeerThread<Peer> &peer, const BenchDesktop &desktop, bool butt
     auto connection =
         std::make_unique<BaseUnitConnection>(false, QStringLiteral("bench"), kFrameRate, 100, false);
     bool connected = false;
-    bool ready = false;
+    bool started = false;
     QObject::connect(connection.get(), &BaseUnitConnection::sgConnected, [&connected] { connected = true; });
-    QObject::connect(connection.get(), &BaseUnitConnection::sgCloseUserMessage, [&ready] { ready = true; });
+    QObject::connect(connection.get(), &BaseUnitConnection::sgProtocolTypeChanged,
+                     [&started](BaseUnitConnection::ProtocolType aType) {
+                         started = aType == BaseUnitConnection::ProtocolClassic;
+                     });
     connection->mpSetCapturingEngineType(TVKCapturingEngineTypeOwn);
-    auto *client = new TVKUSBConnectionClient(nullptr, QString(), QString(), 0, 0, QString());
-    if (!client->mpIsUSBLayerOpen())
-        return failed(QStringLiteral("the emulated Button did not open"));
-    connection->mfAdoptButtonClient(client);
+    // The Button's configuration names no protocol: the classic driver, through the Button (found in a
+    // sysfs tree of our own) or, in hybrid mode, over the network at the emulator's port.
+    QTemporaryDir sysfs;
     if (buttonMode) {
-        connection->mfAdoptConnectionClient(client);
-        connection->mfSetBaseUnitAddress(QStringLiteral("0.0.0.0:9876"));
+        QDir().mkpath(sysfs.filePath(QStringLiteral("hidraw0/device")));
+        QFile uevent(sysfs.filePath(QStringLiteral("hidraw0/device/uevent")));
+        if (!uevent.open(QIODevice::WriteOnly) || uevent.write("HID_ID=0003:00000600:0000009F\n") < 0)
+            return failed(QStringLiteral("cannot write the sysfs tree"));
+        uevent.close();
+        connection->mfSetButtonSearchRoot(sysfs.path());
+        connection->mpCreateUSBConnectionClient();
     } else {
-        connection->mfAdoptConnectionClient(new TVKNetworkConnectionClient);
-        connection->mfSetBaseUnitAddress(QStringLiteral("127.0.0.1:%1").arg(port));
+        connection->mpCreateHybridConnectionClient(QStringLiteral("127.0.0.1"), port);
     }
-    if (!waitUntil([&] { return ready; }, 10000) ||
-        !connection->mfStartDriver(BaseUnitConnection::ProtocolClassic))
+    if (!waitUntil([&] { return started; }, 10000))
         return failed(QStringLiteral("the connection did not start its driver"));
     if (!waitUntil([&] { return connected; }, 20000) ||
         !waitUntil([&] { return peer.call([](Peer &p) { return p.hasDataConnection(); }); }, 30000))
