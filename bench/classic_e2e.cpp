@@ -63,6 +63,8 @@ public:
     {
         close();
         mvEmulator = std::make_unique<ClassicBaseUnitEmulator>();
+        // A Base Unit that keeps up: its acknowledgements never hold the sender below the bench's rate.
+        mvEmulator->setAcknowledgedFrameRate(kFrameRate);
         connect(mvEmulator.get(), &ClassicBaseUnitEmulator::dataBlockReceived, this, [this](int type) {
             if (type != 1)
                 return;
@@ -294,10 +296,13 @@ int main(int argc, char **argv)
     peer.begin();
     pinToFirstTwoCores();
 
-    const Result hybrid = runClassic(peer, desktop, false);
-    const Result button = runClassic(peer, desktop, true);
-    const Result chain = runChainAlone(desktop);
-    const Result ffmpeg = runFfmpeg(peer, desktop);
+    // LUMI_BENCH_ONLY=<run> (hybrid, Button, chain, ffmpeg) runs that one alone, e.g. under a profiler.
+    const QString only = QString::fromLocal8Bit(qgetenv("LUMI_BENCH_ONLY")).toLower();
+    const auto wanted = [&only](const char *run) { return only.isEmpty() || only == QLatin1String(run); };
+    const Result hybrid = wanted("hybrid") ? runClassic(peer, desktop, false) : failed("not run");
+    const Result button = wanted("button") ? runClassic(peer, desktop, true) : failed("not run");
+    const Result chain = wanted("chain") ? runChainAlone(desktop) : failed("not run");
+    const Result ffmpeg = wanted("ffmpeg") ? runFfmpeg(peer, desktop) : failed("not run");
 
     std::printf("classic end to end, 1920x1080 H.264 at %u fps, %d s per run, acks at once, X server CPU "
                 "counted on each side\n",

@@ -291,8 +291,8 @@ void ClassicBaseUnitEmulator::handleDataBlock(int type, const QByteArray &payloa
         sendAdminMessage(QStringLiteral("<Kavro><DataConnectionActive/></Kavro>"));
     }
     if (type == 1 && mvAcknowledging && mvMode == Scripted)
-        sendAdminMessage(
-            QStringLiteral("<Kavro><Action command='frameProcessed' frameRate='25.0'/></Kavro>"));
+        sendAdminMessage(QStringLiteral("<Kavro><Action command='frameProcessed' frameRate='%1'/></Kavro>")
+                             .arg(mvAcknowledgedFrameRate, 0, 'f', 1));
 }
 
 QString ClassicBaseUnitEmulator::encryptForServer(const QString &text) const

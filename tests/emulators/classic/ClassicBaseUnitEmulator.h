@@ -29,8 +29,8 @@ class QTimer;
 // Admin ("…<AdminConnection/>", 32-bit blocks): an empty block every 1000 ms and Alive every 2 s; the
 // script exchanges public keys, authenticates, asks for the data connection "R1" and announces
 // DataConnectionActive once the data connection has brought its first two blocks; it acknowledges each video
-// block when acknowledging is on. Data ("…<DataConnection sessionID="R1"/>"): an empty typed block every 1000
-// ms; every payload is decrypted and recorded.
+// block when acknowledging is on, announcing a frame rate (25 unless set). Data ("…<DataConnection
+// sessionID="R1"/>"): an empty typed block every 1000 ms; every payload is decrypted and recorded.
 class ClassicBaseUnitEmulator : public QObject
 {
     Q_OBJECT
@@ -74,6 +74,8 @@ public:
     quint16 port() const;
     void setAdminMode(AdminMode mode) { mvMode = mode; }
     void setAcknowledging(bool on) { mvAcknowledging = on; }
+    // The frame rate each acknowledgement announces (25 unless set).
+    void setAcknowledgedFrameRate(double rate) { mvAcknowledgedFrameRate = rate; }
     void setVersion(const QString &version) { mvVersion = version; }
     void setRequestsAudio(bool on) { mvRequestsAudio = on; }
 
@@ -150,6 +152,7 @@ private:
     QElapsedTimer mvClock;
     AdminMode mvMode = Scripted;
     bool mvAcknowledging = true;
+    double mvAcknowledgedFrameRate = 25.0;
     bool mvRequestsAudio = false;
     QString mvVersion = QStringLiteral("1.1.0");
     CoreMode mvCoreMode = CoreScripted;
