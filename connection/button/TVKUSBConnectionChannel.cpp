@@ -6,6 +6,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMetaObject>
+
+namespace {
+
+// The client calls the channel in its own thread; a connection that was moved to another thread
+// (a sharing server's channel thread) takes the news in that thread, queued behind its own work.
+void gfHandInConnectionThread(QObject *aConnection, const char *aSlot)
+{
+    if (aConnection)
+        QMetaObject::invokeMethod(aConnection, aSlot, Qt::AutoConnection);
+}
+
+} // namespace
 
 TVKTCPUSBConnectionChannel::TVKTCPUSBConnectionChannel(CBlockCircularBuffer *input,
                                                        CBlockCircularBuffer *output,
@@ -33,14 +46,12 @@ void TVKTCPUSBConnectionChannel::mpLogBufferStatus()
 
 void TVKTCPUSBConnectionChannel::mpHandleNetworkOn()
 {
-    if (mpConnection)
-        mpConnection->mpHandleNetworkOn();
+    gfHandInConnectionThread(mpConnection, "mpHandleNetworkOn");
 }
 
 void TVKTCPUSBConnectionChannel::mpHandleNetworkOff()
 {
-    if (mpConnection)
-        mpConnection->mpHandleNetworkOff();
+    gfHandInConnectionThread(mpConnection, "mpHandleNetworkOff");
 }
 
 TVKUDPUSBConnectionChannel::TVKUDPUSBConnectionChannel(CBlockBufferList *input, CBlockBufferList *output,
@@ -68,14 +79,12 @@ void TVKUDPUSBConnectionChannel::mpLogBufferStatus()
 
 void TVKUDPUSBConnectionChannel::mpHandleNetworkOn()
 {
-    if (mpConnection)
-        mpConnection->mpHandleNetworkOn();
+    gfHandInConnectionThread(mpConnection, "mpHandleNetworkOn");
 }
 
 void TVKUDPUSBConnectionChannel::mpHandleNetworkOff()
 {
-    if (mpConnection)
-        mpConnection->mpHandleNetworkOff();
+    gfHandInConnectionThread(mpConnection, "mpHandleNetworkOff");
 }
 
 void gfFindButtonDevicePaths(QStringList &paths, const QString &sysfsRoot)

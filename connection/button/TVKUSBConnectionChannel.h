@@ -10,7 +10,8 @@ class TVKUSBConnection;
 class TVKUDPUSBConnection;
 
 // Binds one multiplexed channel to the connection that serves it and owns the channel's two
-// buffers. The client calls the network slots by name; they land in the connection.
+// buffers. The client calls the network slots by name; they land in the connection, in the
+// connection's own thread.
 class TVKUSBConnectionChannel : public QObject
 {
     Q_OBJECT

@@ -4,6 +4,9 @@
 
 #include <QElapsedTimer>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 namespace {
 
@@ -73,6 +76,30 @@ private slots:
         QVERIFY(connected.wait(5000));
         c->mpWriteData(QByteArray("payload!"));
         QTRY_COMPARE(f.base.received, first);
+    }
+
+    // A sharing server runs each tunnel in a thread of its own: the Button's news about the channel
+    // must reach the connection there (its timer and children belong to that thread), not in the
+    // client's thread that received it.
+    void networkOnReachesAConnectionInItsOwnThread()
+    {
+        ButtonFixture f;
+        auto client = f.makeClient();
+        QVERIFY(client);
+        QThread worker;
+        TVKAbstractConnection *c = client->mpAddConnection(QStringLiteral("x"), QStringLiteral("0.0.0.0:9876"));
+        QVERIFY(c);
+        c->moveToThread(&worker);
+        std::atomic<QThread *> connectedIn{nullptr};
+        connect(c, &TVKAbstractConnection::sgConnected, c, [&] { connectedIn = QThread::currentThread(); },
+                Qt::DirectConnection);
+        worker.start();
+        QMetaObject::invokeMethod(c, [c] { c->mpConnect(); });
+        QTRY_VERIFY_WITH_TIMEOUT(connectedIn.load() != nullptr, 5000);
+        QCOMPARE(connectedIn.load(), &worker);
+        QMetaObject::invokeMethod(c, [c] { delete c; }, Qt::BlockingQueuedConnection);
+        worker.quit();
+        QVERIFY(worker.wait(5000));
     }
 
     void networkOnAfterATimeoutStillConnects()
