@@ -3,8 +3,9 @@
 // Unit, which decrypts every block and acknowledges it at once. Runs of 10 s each: hybrid (a network
 // client to the emulator), Button (tunnelled through the emulated Button, both directions paced at
 // 1000 reports/s), the capture chain alone, and ffmpeg's x11grab at 30 fps with libx264 writing H.264
-// to a TCP sink. The measured side is pinned to cores 0 and 1, the peers run on the other cores, and
-// the X server's CPU time counts on each side.
+// to a TCP sink. The measured side is pinned to cores 0 and 1, the peers (the emulated Base Unit and
+// the emulated Button) run on the other cores and their CPU time is not counted; the X server's CPU
+// time counts on each side.
 // Each run prints frames/s received, CPU s per frame, latency p50/p95 (the sender's clock at receipt
 // minus the capture time stamp in bytes 0-3 of the frame header), the mean frame size and allowed =
 // min(30, 1,572,864 B/s / mean size); the Button run also the link rate (reports sent per second x
@@ -152,7 +153,10 @@ Result runClassic(PeerThread<Peer> &peer, const BenchDesktop &desktop, bool butt
     }
     buttonemu::EmulatedButton::Options options;
     options.portMap[9876] = port;
+    // The Button's thread, started here, runs with the peers off the measured cores.
+    keepOffFirstTwoCores();
     device->plugIn(options);
+    pinToFirstTwoCores();
     device->button->setConfig("network.baseIP", "127.0.0.1");
 
     auto connection =
@@ -197,14 +201,18 @@ Result runClassic(PeerThread<Peer> &peer, const BenchDesktop &desktop, bool butt
     TimestampSync::mpGetInstance()->mpSetClockValid(true);
     waitForEvents(kWarmUpMs);
     const int before = peer.peer().mvCount;
-    const double cpu = selfCpuSeconds() - peer.cpuSeconds() + desktop.serverCpuSeconds();
+    // The emulated Button is a device of its own: like the peer, its thread is not the computer's.
+    const auto ours = [&] {
+        return selfCpuSeconds() - peer.cpuSeconds() - device->button->cpuSeconds() + desktop.serverCpuSeconds();
+    };
+    const double cpu = ours();
     const uint64_t reports = device->pipe.toButton.pushed();
     QElapsedTimer elapsed;
     elapsed.start();
     waitForEvents(kSeconds * 1000);
     const QList<Peer::Frame> frames = peer.call([](Peer &p) { return p.frames(); });
     const double seconds = elapsed.elapsed() / 1000.0;
-    const double used = selfCpuSeconds() - peer.cpuSeconds() + desktop.serverCpuSeconds() - cpu;
+    const double used = ours() - cpu;
     const double reportsPerSecond = double(device->pipe.toButton.pushed() - reports) / seconds;
 
     connection.reset();

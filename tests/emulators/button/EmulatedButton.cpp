@@ -8,7 +8,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace buttonemu {
@@ -165,6 +167,16 @@ std::string EmulatedButton::announcement()
 {
     std::lock_guard<std::mutex> lock(mMutex);
     return mAnnouncement;
+}
+
+double EmulatedButton::cpuSeconds()
+{
+    clockid_t clock;
+    timespec used{};
+    if (!mThread.joinable() || pthread_getcpuclockid(mThread.native_handle(), &clock) != 0 ||
+        clock_gettime(clock, &used) != 0)
+        return 0;
+    return double(used.tv_sec) + used.tv_nsec / 1e9;
 }
 
 uint32_t EmulatedButton::buttonTimeMs()

@@ -69,6 +69,9 @@ public:
     std::string announcement();
     // The Button's clock in milliseconds now (wrapping).
     uint32_t buttonTimeMs();
+    // CPU seconds the Button's own thread has used, so a benchmark can leave the device out of the
+    // computer's figures.
+    double cpuSeconds();
     static double localSeconds();
 
     // What the secure end received: frame types, bytes outside any frame, peer error texts.
