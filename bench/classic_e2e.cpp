@@ -21,9 +21,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QElapsedTimer>
 #include <QtEndian>
 
 #include <atomic>
@@ -203,7 +203,8 @@ Result runClassic(PeerThread<Peer> &peer, const BenchDesktop &desktop, bool butt
     const int before = peer.peer().mvCount;
     // The emulated Button is a device of its own: like the peer, its thread is not the computer's.
     const auto ours = [&] {
-        return selfCpuSeconds() - peer.cpuSeconds() - device->button->cpuSeconds() + desktop.serverCpuSeconds();
+        return selfCpuSeconds() - peer.cpuSeconds() - device->button->cpuSeconds() +
+               desktop.serverCpuSeconds();
     };
     const double cpu = ours();
     const uint64_t reports = device->pipe.toButton.pushed();

@@ -87,17 +87,20 @@ private slots:
         auto client = f.makeClient();
         QVERIFY(client);
         QThread worker;
-        TVKAbstractConnection *c = client->mpAddConnection(QStringLiteral("x"), QStringLiteral("0.0.0.0:9876"));
+        TVKAbstractConnection *c =
+            client->mpAddConnection(QStringLiteral("x"), QStringLiteral("0.0.0.0:9876"));
         QVERIFY(c);
         c->moveToThread(&worker);
         std::atomic<QThread *> connectedIn{nullptr};
-        connect(c, &TVKAbstractConnection::sgConnected, c, [&] { connectedIn = QThread::currentThread(); },
-                Qt::DirectConnection);
+        connect(
+            c, &TVKAbstractConnection::sgConnected, c, [&] { connectedIn = QThread::currentThread(); },
+            Qt::DirectConnection);
         worker.start();
         QMetaObject::invokeMethod(c, [c] { c->mpConnect(); });
         QTRY_VERIFY_WITH_TIMEOUT(connectedIn.load() != nullptr, 5000);
         QCOMPARE(connectedIn.load(), &worker);
-        QMetaObject::invokeMethod(c, [c] { delete c; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            c, [c] { delete c; }, Qt::BlockingQueuedConnection);
         worker.quit();
         QVERIFY(worker.wait(5000));
     }
