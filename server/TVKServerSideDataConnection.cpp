@@ -16,7 +16,7 @@ constexpr int cBandwidthIntervalMs = 2000;
 
 EncryptedConnection::EncryptedConnection(TVKAbstractConnection *device, TVKConnectionDelegate *delegate,
                                          const QString &name, bool typed, const QString &key)
-    : TVKServerSideConnection(device, delegate, name, typed), mvKey(key)
+    : TVKServerSideConnection(device, delegate, name, typed), mvEncryptor(key)
 {
 }
 
@@ -25,7 +25,7 @@ bool EncryptedConnection::mpSendDataBlock(const QByteArray *block, quint8 type)
     if (!block)
         return false;
     QByteArray encrypted;
-    if (!gfSymmetricEncryption_EncryptData(*block, mvKey, encrypted))
+    if (!mvEncryptor.mpEncrypt(*block, encrypted))
         return false;
     return TVKConnection::mpSendDataBlock(&encrypted, type);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TVKServerSideChannel.h"
+#include "TVKSessionCipher.h"
 
 // A framed connection that encrypts every data block under the session key before sending it; the
 // type byte stays clear, and messages and keep-alive blocks are sent unchanged.
@@ -15,7 +16,7 @@ public:
     bool mpSendDataBlock(const QByteArray *block, quint8 type) override;
 
 private:
-    QString mvKey;
+    TVKBlockEncryptor mvEncryptor;
 };
 
 // The data channel of one session: opened outwards with "<DataConnection sessionID="…"/>", it

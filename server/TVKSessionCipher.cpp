@@ -12,6 +12,7 @@
 #include <cryptopp/sha.h>
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -111,6 +112,21 @@ template <typename Mode> QByteArray runBlockCipher(const QByteArray &input, cons
     return QByteArray(output.data(), static_cast<int>(output.size()));
 }
 
+// AES-128-CBC with PKCS #7 padding under the shared initialisation vector, straight into the result.
+QByteArray encryptBlock(const CryptoPP::byte *key, const QByteArray &input)
+{
+    const int padding = cKeyBytes - input.size() % cKeyBytes;
+    QByteArray output(input.size() + padding, Qt::Uninitialized);
+    std::memcpy(output.data(), input.constData(), static_cast<size_t>(input.size()));
+    std::memset(output.data() + input.size(), padding, static_cast<size_t>(padding));
+    const QByteArray iv = gfSessionCipherInitialisationVector();
+    CryptoPP::CBC_Mode<CryptoPP::AES>::Encryption mode;
+    mode.SetKeyWithIV(key, cKeyBytes, reinterpret_cast<const CryptoPP::byte *>(iv.constData()), iv.size());
+    auto *bytes = reinterpret_cast<CryptoPP::byte *>(output.data());
+    mode.ProcessData(bytes, bytes, static_cast<size_t>(output.size()));
+    return output;
+}
+
 QByteArray readInitialisationVector()
 {
     const QByteArray configured = qgetenv(cIvVariable);
@@ -202,8 +218,27 @@ bool gfAsymmetricEncryption_DecryptMessageWithPrivateKey(const QString &aCipherT
 
 bool gfSymmetricEncryption_EncryptData(const QByteArray &aData, const QString &aKey, QByteArray &aEncrypted)
 {
+    return guarded("gfSymmetricEncryption_EncryptData",
+                   [&] { aEncrypted = encryptBlock(symmetricKey(aKey).data(), aData); });
+}
+
+TVKBlockEncryptor::TVKBlockEncryptor(const QString &aKey) : mvKeyText(aKey)
+{
+    try {
+        const QByteArray bytes = QByteArray::fromStdString(unbase64(aKey.toLatin1()));
+        if (bytes.size() >= cKeyBytes)
+            mvKey = bytes.left(cKeyBytes);
+    } catch (...) {
+        // unusable: every block reports the failure
+    }
+}
+
+bool TVKBlockEncryptor::mpEncrypt(const QByteArray &aData, QByteArray &aEncrypted) const
+{
+    if (mvKey.isEmpty())
+        return gfSymmetricEncryption_EncryptData(aData, mvKeyText, aEncrypted);
     return guarded("gfSymmetricEncryption_EncryptData", [&] {
-        aEncrypted = runBlockCipher<CryptoPP::CBC_Mode<CryptoPP::AES>::Encryption>(aData, aKey);
+        aEncrypted = encryptBlock(reinterpret_cast<const CryptoPP::byte *>(mvKey.constData()), aData);
     });
 }
 

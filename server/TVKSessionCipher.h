@@ -26,6 +26,20 @@ bool gfAsymmetricEncryption_DecryptMessageWithPrivateKey(const QString &aCipherT
 bool gfSymmetricEncryption_EncryptData(const QByteArray &aData, const QString &aKey, QByteArray &aEncrypted);
 bool gfSymmetricEncryption_DecryptData(const QByteArray &aEncrypted, const QString &aKey, QByteArray &aData);
 
+// Encrypts blocks under one session key exactly as gfSymmetricEncryption_EncryptData does, reading
+// the key text once instead of at every block. With a key text that holds fewer than 16 bytes every
+// call fails as that helper does, with its error line.
+class TVKBlockEncryptor
+{
+public:
+    explicit TVKBlockEncryptor(const QString &aKey);
+    bool mpEncrypt(const QByteArray &aData, QByteArray &aEncrypted) const;
+
+private:
+    QString mvKeyText;
+    QByteArray mvKey; // empty when the key text is unusable
+};
+
 // The 16-byte initialisation vector of the blocks, read once per process from the environment
 // variable "LUMICASTER_CLASSIC_IV" (32 hexadecimal digits); it must equal the Base Unit's. Without a
 // usable value the built-in default applies.

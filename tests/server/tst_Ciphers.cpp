@@ -140,6 +140,8 @@ private slots:
             << 2 << QByteArray("gfAsymmetricEncryption_DecryptMessageWithPrivateKey::error: ");
         QTest::newRow("decrypt 15 bytes") << 3 << QByteArray("gfSymmetricEncryption_DecryptData::error: ");
         QTest::newRow("short key text") << 4 << QByteArray("gfSymmetricEncryption_EncryptData::error: ");
+        QTest::newRow("block encryptor, short key text")
+            << 5 << QByteArray("gfSymmetricEncryption_EncryptData::error: ");
     }
     void failuresWriteOneErrorLineAndKeepOutputs()
     {
@@ -173,6 +175,9 @@ private slots:
         case 4:
             result = gfSymmetricEncryption_EncryptData(QByteArray("data"), QStringLiteral("AAAA"), bytes);
             break;
+        case 5:
+            result = TVKBlockEncryptor(QStringLiteral("AAAA")).mpEncrypt(QByteArray("data"), bytes);
+            break;
         }
         const QByteArray errors = capture.text();
         capture.restore();
@@ -194,13 +199,19 @@ private slots:
                               QStringLiteral("-K"),  QString::fromLatin1(keyHex),
                               QStringLiteral("-iv"), QString::fromLatin1(ivHex)};
 
-        for (const QByteArray &plain : {QByteArray(""), QByteArray(16, 'a'), QByteArray(1000, 'v')}) {
+        const TVKBlockEncryptor encryptor(key);
+        for (const QByteArray &plain : {QByteArray(""), QByteArray(1, 'b'), QByteArray(15, 'c'),
+                                        QByteArray(16, 'a'), QByteArray(17, 'd'), QByteArray(1000, 'v')}) {
             QByteArray cipher;
             QVERIFY(gfSymmetricEncryption_EncryptData(plain, key, cipher));
             QCOMPARE(cipher.size(), (plain.size() / 16 + 1) * 16);
             QByteArray again;
             QVERIFY(gfSymmetricEncryption_EncryptData(plain, key, again));
             QCOMPARE(again, cipher);
+            // The data connection's encryptor, which reads the key once, writes the same blocks.
+            QByteArray fromEncryptor;
+            QVERIFY(encryptor.mpEncrypt(plain, fromEncryptor));
+            QCOMPARE(fromEncryptor, cipher);
             QByteArray back;
             QVERIFY(gfSymmetricEncryption_DecryptData(cipher, key, back));
             QCOMPARE(back, plain);
