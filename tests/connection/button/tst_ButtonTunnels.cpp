@@ -1,6 +1,7 @@
 #include "ButtonFixture.h"
 #include "TVKAbstractUDPConnection.h"
 #include "TVKUSBConnection.h"
+#include "TVKVisibleMutexLocker.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -16,6 +17,39 @@ uint8_t channelOf(const buttonemu::EmulatedButton::Request &r)
 {
     return uint8_t(r.body.at(0));
 }
+
+// Runs a tunnel as a sharing server's channel does: connects it in its own thread, serves its
+// events, deletes it there; records the thread that saw it connected.
+class TunnelThread : public QThread
+{
+public:
+    explicit TunnelThread(TVKAbstractConnection *connection) : mvConnection(connection)
+    {
+        mvConnection->moveToThread(this);
+        start();
+    }
+    ~TunnelThread() override
+    {
+        quit();
+        wait();
+    }
+    std::atomic<QThread *> connectedIn{nullptr};
+
+protected:
+    void run() override
+    {
+        const TVKVisibleThreadEnd end(this);
+        QObject::connect(
+            mvConnection, &TVKAbstractConnection::sgConnected, mvConnection,
+            [this] { connectedIn = QThread::currentThread(); }, Qt::DirectConnection);
+        mvConnection->mpConnect();
+        exec();
+        delete mvConnection;
+    }
+
+private:
+    TVKAbstractConnection *mvConnection;
+};
 
 } // namespace
 
@@ -86,23 +120,15 @@ private slots:
         ButtonFixture f;
         auto client = f.makeClient();
         QVERIFY(client);
-        QThread worker;
         TVKAbstractConnection *c =
             client->mpAddConnection(QStringLiteral("x"), QStringLiteral("0.0.0.0:9876"));
         QVERIFY(c);
-        c->moveToThread(&worker);
-        std::atomic<QThread *> connectedIn{nullptr};
-        connect(
-            c, &TVKAbstractConnection::sgConnected, c, [&] { connectedIn = QThread::currentThread(); },
-            Qt::DirectConnection);
-        worker.start();
-        QMetaObject::invokeMethod(c, [c] { c->mpConnect(); });
-        QTRY_VERIFY_WITH_TIMEOUT(connectedIn.load() != nullptr, 5000);
-        QCOMPARE(connectedIn.load(), &worker);
-        QMetaObject::invokeMethod(
-            c, [c] { delete c; }, Qt::BlockingQueuedConnection);
+        TunnelThread worker(c);
+        QTRY_VERIFY_WITH_TIMEOUT(worker.connectedIn.load() != nullptr, 5000);
+        QCOMPARE(worker.connectedIn.load(), static_cast<QThread *>(&worker));
         worker.quit();
         QVERIFY(worker.wait(5000));
+        gfVisibleHandOverAcquire(&worker);
     }
 
     void networkOnAfterATimeoutStillConnects()
