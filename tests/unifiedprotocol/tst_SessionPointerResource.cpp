@@ -231,7 +231,8 @@ private slots:
         clock.start();
         listeners.resources->addResource("picture", "slide", "image/png", uint32_t(picture.size()),
                                          picture.constData(), 4);
-        QTRY_COMPARE_WITH_TIMEOUT(listeners.added.size(), size_t(1), 10000);
+        // A guard against a stall only: 2.5 MB through TLS both ways is slow under a sanitizer.
+        QTRY_COMPARE_WITH_TIMEOUT(listeners.added.size(), size_t(1), 60000);
         QVERIFY2(clock.elapsed() >= 900, std::to_string(clock.elapsed()).c_str());
         QCOMPARE(clientPlatform.segmentsSent, 3);
         QCOMPARE(listeners.added[0].resourceID, std::string("picture"));
