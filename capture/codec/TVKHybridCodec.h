@@ -19,8 +19,8 @@ class TVKTileWorkers;
 // itself to JPEG only and probes the hybrid mode every three seconds. Multi-threaded, tile coding
 // runs on threads of the codec's own and has finished when mpEncode returns.
 //
-// The decoder half (mpDecode) reads the frames back into a picture kept from call to call.
-// One thread at a time.
+// The decoder half (mpDecode) reads the frames back into a picture kept from call to call; a
+// multi-threaded one decodes a frame's JPEG and PNG blocks on the same threads. One thread at a time.
 class TVKHybridCodec : public TVKCodec
 {
 public:
@@ -40,7 +40,7 @@ public:
     void mpSetSecondaryImageQuality(int quality) { mvSecondaryImageQuality = quality; }
     // The clock of the quality updates and of the JPEG-mode probes; not owned. Null: a clock of its own.
     void mpSetClock(TVKTimestampProvider *clock);
-    // How many threads a multi-threaded codec codes with, the calling one included (at least 1);
+    // How many threads a multi-threaded codec codes and decodes with, the calling one included (at least 1);
     // one per core unless set.
     void mpSetThreadCount(int threads);
 

@@ -6,12 +6,13 @@
 #include "TVKFrameUpdateImage.h"
 #include "TVKHybridCodec.h"
 #include "TVKImageHelpers.h"
+#include "TVKTileWorkers.h"
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QtConcurrent>
 
 #include <cstring>
+#include <vector>
 #include <zlib.h>
 
 // Bounded big-endian reads over one frame.
@@ -211,7 +212,7 @@ bool TVKHybridCodec::mfDecodeFrame(const QByteArray &data, const QRegion &clipRe
         mvFrameImage->fill(0xFF000000);
     }
     const QSize frameSize(width, height);
-    QVector<TVKImageDecodingTask> tasks;
+    std::vector<TVKImageDecodingTask> tasks;
     auto paint = [&](QImage *image, const QPoint &position) {
         if (image)
             gfCopyImageIntoRegion(*image, *mvFrameImage, position, clipRegion);
@@ -238,14 +239,17 @@ bool TVKHybridCodec::mfDecodeFrame(const QByteArray &data, const QRegion &clipRe
         TVKImageDecodingTask task{QByteArray(reinterpret_cast<const char *>(body), int(length) + 4),
                                   QLatin1String(type == 1 ? "JPEG" : "PNG"), clipRegion, frameSize};
         if (mvMultiThreaded) {
-            tasks.append(task);
+            tasks.push_back(task);
         } else {
             const TVKImageDecodingResult result = decodeImageTask(task);
             paint(result.mvImage, result.mvPosition);
         }
     }
-    if (!tasks.isEmpty()) {
-        const QVector<TVKImageDecodingResult> results = QtConcurrent::blockingMapped(tasks, decodeImageTask);
+    if (!tasks.empty()) {
+        // Decoded on the codec's own tile threads; painted here in block order.
+        std::vector<TVKImageDecodingResult> results(tasks.size());
+        mfWorkers()->mpRun(int(tasks.size()),
+                           [&](int i) { results[size_t(i)] = decodeImageTask(tasks[size_t(i)]); });
         for (const TVKImageDecodingResult &result : results)
             paint(result.mvImage, result.mvPosition);
     }

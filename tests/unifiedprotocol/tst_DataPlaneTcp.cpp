@@ -102,7 +102,13 @@ private slots:
         };
         QSignalSpy finished(&runEnd, &RunEnd::finished);
         sendNext();
-        QVERIFY(finished.count() == 1 || finished.wait(120000));
+        // A stall fails the run, a slow machine (or a sanitizer) does not: each wait must bring an
+        // acknowledgement.
+        while (finished.count() == 0) {
+            const int before = acks;
+            if (!finished.wait(30000) && acks == before)
+                QFAIL(qPrintable(QStringLiteral("no acknowledgement for 30 s after %1").arg(acks)));
+        }
         QCOMPARE(fault, std::string());
         QCOMPARE(acks, count);
         QCOMPARE(int(f.listener.events.filter("ack:").size()), count);

@@ -129,6 +129,15 @@ private slots:
     // Then a resource uploads in acknowledged segments within the bandwidth windows.
     void pointerAndResource()
     {
+        // Made before the session starts: both ends share this thread's event loop, and a long pause
+        // in it (slow under a sanitizer) misses their alive messages, so each end cuts the session.
+        TempDir dir;
+        QByteArray picture(2500000, '\0');
+        char *pictureBytes = picture.data();
+        for (int i = 0; i < picture.size(); ++i)
+            pictureBytes[i] = char((i * 131) ^ (i >> 9));
+        const QString source = dir.write("picture.png", picture);
+
         QuietPlatform baseUnitPlatform;
         QuietPlatform clientPlatform;
         Listeners listeners; // outlives the client, whose modules report to it
@@ -221,17 +230,13 @@ private slots:
         // A 2,500,000-byte resource: two 1 MiB segments fill the first 2 MiB window, the rest goes
         // in the next one.
         QTRY_COMPARE_WITH_TIMEOUT(listeners.resourceLimits, 1, 5000);
-        TempDir dir;
-        QByteArray picture(2500000, '\0');
-        for (int i = 0; i < picture.size(); ++i)
-            picture[i] = char((i * 131) ^ (i >> 9));
-        const QString source = dir.write("picture.png", picture);
         listeners.resources->setSenderMaxSegmentSize(1048576);
         QElapsedTimer clock;
         clock.start();
         listeners.resources->addResource("picture", "slide", "image/png", uint32_t(picture.size()),
                                          picture.constData(), 4);
-        QTRY_COMPARE_WITH_TIMEOUT(listeners.added.size(), size_t(1), 10000);
+        // A guard against a stall only: 2.5 MB through TLS both ways is slow under a sanitizer.
+        QTRY_COMPARE_WITH_TIMEOUT(listeners.added.size(), size_t(1), 60000);
         QVERIFY2(clock.elapsed() >= 900, std::to_string(clock.elapsed()).c_str());
         QCOMPARE(clientPlatform.segmentsSent, 3);
         QCOMPARE(listeners.added[0].resourceID, std::string("picture"));

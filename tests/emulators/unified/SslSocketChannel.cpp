@@ -71,8 +71,10 @@ void SslSocketChannel::wire()
 
 void SslSocketChannel::open()
 {
+    // The server listens on IPv4 loopback and its certificate names that address: connecting to it
+    // directly needs no host-name lookup on Qt's lookup threads.
     if (mIsClient)
-        mSocket->connectToHostEncrypted(QStringLiteral("localhost"), mPort);
+        mSocket->connectToHostEncrypted(QStringLiteral("127.0.0.1"), mPort);
     else
         mSocket->startServerEncryption();
 }
