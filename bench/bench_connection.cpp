@@ -3,6 +3,7 @@
 // same threads and the same bound on bytes queued in the sender. Sender and receiver threads are
 // pinned to two fixed cores (the same for both ways) so that every transfer sees the same placement;
 // framed and plain transfers alternate in rounds, and the ratio is the median of the rounds' ratios.
+// The CPU time per byte of both threads is printed beside it: the machine's other load moves it little.
 #include "TVKConnection.h"
 #include "TVKConnectionDelegate.h"
 #include "TVKNetworkConnection.h"
@@ -15,6 +16,7 @@
 #include <QThread>
 
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -187,8 +189,21 @@ private:
     QTcpSocket *mvSocket = nullptr;
 };
 
-// One transfer: MB/s.
-double run(bool framed, int blockSize)
+struct Transfer
+{
+    double megabytesPerSecond;
+    double cpuSecondsPerGiB; // both threads together; unlike the rate, barely touched by other load
+};
+
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// One transfer.
+Transfer run(bool framed, int blockSize)
 {
     QThread receiverThread;
     QThread senderThread;
@@ -211,11 +226,13 @@ double run(bool framed, int blockSize)
     QEventLoop loop;
     QObject::connect(receiver, &Receiver::done, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     QElapsedTimer clock;
+    const double cpuBefore = processCpuSeconds();
     clock.start();
     QMetaObject::invokeMethod(
         sender, [&] { sender->start(port); }, Qt::QueuedConnection);
     loop.exec();
     const double seconds = clock.nsecsElapsed() / 1e9;
+    const double cpu = processCpuSeconds() - cpuBefore;
 
     QMetaObject::invokeMethod(
         sender, [&] { delete sender; }, Qt::BlockingQueuedConnection);
@@ -225,7 +242,7 @@ double run(bool framed, int blockSize)
     receiverThread.quit();
     senderThread.wait();
     receiverThread.wait();
-    return total / 1e6 / seconds;
+    return {total / 1e6 / seconds, cpu / (double(total) / (1 << 30))};
 }
 
 double median(std::vector<double> values)
@@ -243,7 +260,8 @@ int main(int argc, char **argv)
     if (argc == 3) {
         const bool framed = qstrcmp(argv[1], "framed") == 0;
         const int block = std::atoi(argv[2]);
-        std::printf("%s %d: %.0f MB/s\n", argv[1], block, run(framed, block));
+        const Transfer t = run(framed, block);
+        std::printf("%s %d: %.0f MB/s, %.3f CPU s per GiB\n", argv[1], block, t.megabytesPerSecond, t.cpuSecondsPerGiB);
         return 0;
     }
     const auto cores = pinnedCores();
@@ -255,10 +273,11 @@ int main(int argc, char **argv)
         std::vector<double> framed;
         std::vector<double> plain;
         std::vector<double> ratios;
+        std::vector<double> cpuRatios;
         // Alternating, the order swapped every round, so that drifting machine load hits both alike.
         for (int i = 0; i < cRounds; ++i) {
-            double f;
-            double p;
+            Transfer f;
+            Transfer p;
             if (i % 2 == 0) {
                 f = run(true, size.second);
                 p = run(false, size.second);
@@ -266,13 +285,16 @@ int main(int argc, char **argv)
                 p = run(false, size.second);
                 f = run(true, size.second);
             }
-            framed.push_back(f);
-            plain.push_back(p);
-            ratios.push_back(f / p);
+            framed.push_back(f.megabytesPerSecond);
+            plain.push_back(p.megabytesPerSecond);
+            ratios.push_back(f.megabytesPerSecond / p.megabytesPerSecond);
+            cpuRatios.push_back(f.cpuSecondsPerGiB / p.cpuSecondsPerGiB);
         }
         const auto spread = std::minmax_element(ratios.begin(), ratios.end());
-        std::printf("%s blocks: framed %.0f MB/s, plain %.0f MB/s (medians), ratio %.2f (rounds %.2f-%.2f)\n",
-                    size.first, median(framed), median(plain), median(ratios), *spread.first, *spread.second);
+        std::printf("%s blocks: framed %.0f MB/s, plain %.0f MB/s (medians), ratio %.2f (rounds %.2f-%.2f); "
+                    "CPU per byte framed/plain %.2f\n",
+                    size.first, median(framed), median(plain), median(ratios), *spread.first, *spread.second,
+                    median(cpuRatios));
         std::fflush(stdout);
     }
     return 0;
