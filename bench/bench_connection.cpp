@@ -1,6 +1,9 @@
 // Throughput of framed blocks (TVKConnection over TVKNetworkConnection, received by a TVKConnection
 // over the accepted socket) against plain QTcpSocket writes and reads of the same bytes, with the
-// same threads and the same bound on bytes queued in the sender.
+// same threads and the same bound on bytes queued in the sender. Sender and receiver threads are
+// pinned to two fixed cores (the same for both ways) so that every transfer sees the same placement;
+// framed and plain transfers alternate in rounds, and the ratio is the median of the rounds' ratios.
+// The CPU time per byte of both threads is printed beside it: the machine's other load moves it little.
 #include "TVKConnection.h"
 #include "TVKConnectionDelegate.h"
 #include "TVKNetworkConnection.h"
@@ -12,14 +15,44 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <sched.h>
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {
 
-constexpr qint64 cTotalBytes = qint64(512) << 20;
-constexpr int cRuns = 5;
+constexpr qint64 cTotalBytes = qint64(1) << 30;
+constexpr int cRounds = 7;
+
+// The two highest cores this process may use (-1 each when it may use only one).
+std::pair<int, int> pinnedCores()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return {-1, -1};
+    std::vector<int> cores;
+    for (int core = 0; core < CPU_SETSIZE; ++core)
+        if (CPU_ISSET(core, &allowed))
+            cores.push_back(core);
+    if (cores.size() < 2)
+        return {-1, -1};
+    return {cores[cores.size() - 2], cores.back()};
+}
+
+void pinCallingThread(int core)
+{
+    if (core < 0)
+        return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(core, &set);
+    sched_setaffinity(0, sizeof set, &set);
+}
 
 // The accepted socket as a stream connection, so a TVKConnection can read from it.
 class AcceptedConnection : public TVKAbstractConnection
@@ -156,8 +189,21 @@ private:
     QTcpSocket *mvSocket = nullptr;
 };
 
-// One transfer: MB/s.
-double run(bool framed, int blockSize)
+struct Transfer
+{
+    double megabytesPerSecond;
+    double cpuSecondsPerGiB; // both threads together; unlike the rate, barely touched by other load
+};
+
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// One transfer.
+Transfer run(bool framed, int blockSize)
 {
     QThread receiverThread;
     QThread senderThread;
@@ -168,6 +214,11 @@ double run(bool framed, int blockSize)
     auto *sender = new Sender(framed, blockSize);
     receiver->moveToThread(&receiverThread);
     sender->moveToThread(&senderThread);
+    const auto cores = pinnedCores();
+    QMetaObject::invokeMethod(
+        receiver, [&] { pinCallingThread(cores.first); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        sender, [&] { pinCallingThread(cores.second); }, Qt::BlockingQueuedConnection);
 
     quint16 port = 0;
     QMetaObject::invokeMethod(
@@ -175,11 +226,13 @@ double run(bool framed, int blockSize)
     QEventLoop loop;
     QObject::connect(receiver, &Receiver::done, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     QElapsedTimer clock;
+    const double cpuBefore = processCpuSeconds();
     clock.start();
     QMetaObject::invokeMethod(
         sender, [&] { sender->start(port); }, Qt::QueuedConnection);
     loop.exec();
     const double seconds = clock.nsecsElapsed() / 1e9;
+    const double cpu = processCpuSeconds() - cpuBefore;
 
     QMetaObject::invokeMethod(
         sender, [&] { delete sender; }, Qt::BlockingQueuedConnection);
@@ -189,7 +242,7 @@ double run(bool framed, int blockSize)
     receiverThread.quit();
     senderThread.wait();
     receiverThread.wait();
-    return total / 1e6 / seconds;
+    return {total / 1e6 / seconds, cpu / (double(total) / (1 << 30))};
 }
 
 double median(std::vector<double> values)
@@ -203,18 +256,45 @@ double median(std::vector<double> values)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // "framed|plain <block bytes>": that transfer alone, once (for profiling).
+    if (argc == 3) {
+        const bool framed = qstrcmp(argv[1], "framed") == 0;
+        const int block = std::atoi(argv[2]);
+        const Transfer t = run(framed, block);
+        std::printf("%s %d: %.0f MB/s, %.3f CPU s per GiB\n", argv[1], block, t.megabytesPerSecond, t.cpuSecondsPerGiB);
+        return 0;
+    }
+    const auto cores = pinnedCores();
+    std::printf("framed over plain loopback TCP, %lld MiB per transfer, %d rounds, sender on core %d, "
+                "receiver on core %d\n",
+                static_cast<long long>(cTotalBytes >> 20), cRounds, cores.second, cores.first);
     const std::pair<const char *, int> sizes[] = {{"1 MiB", 1 << 20}, {"64 KiB", 64 << 10}};
     for (const auto &size : sizes) {
         std::vector<double> framed;
         std::vector<double> plain;
-        // Interleaved so that drifting machine load hits both alike.
-        for (int i = 0; i < cRuns; ++i) {
-            framed.push_back(run(true, size.second));
-            plain.push_back(run(false, size.second));
+        std::vector<double> ratios;
+        std::vector<double> cpuRatios;
+        // Alternating, the order swapped every round, so that drifting machine load hits both alike.
+        for (int i = 0; i < cRounds; ++i) {
+            Transfer f;
+            Transfer p;
+            if (i % 2 == 0) {
+                f = run(true, size.second);
+                p = run(false, size.second);
+            } else {
+                p = run(false, size.second);
+                f = run(true, size.second);
+            }
+            framed.push_back(f.megabytesPerSecond);
+            plain.push_back(p.megabytesPerSecond);
+            ratios.push_back(f.megabytesPerSecond / p.megabytesPerSecond);
+            cpuRatios.push_back(f.cpuSecondsPerGiB / p.cpuSecondsPerGiB);
         }
-        const double f = median(framed);
-        const double p = median(plain);
-        std::printf("%s blocks: framed %.0f MB/s, plain %.0f MB/s, ratio %.2f\n", size.first, f, p, f / p);
+        const auto spread = std::minmax_element(ratios.begin(), ratios.end());
+        std::printf("%s blocks: framed %.0f MB/s, plain %.0f MB/s (medians), ratio %.2f (rounds %.2f-%.2f); "
+                    "CPU per byte framed/plain %.2f\n",
+                    size.first, median(framed), median(plain), median(ratios), *spread.first, *spread.second,
+                    median(cpuRatios));
         std::fflush(stdout);
     }
     return 0;

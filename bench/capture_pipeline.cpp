@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 
 #include <cstdio>
+#include <cstdlib>
 
 using namespace bench;
 
@@ -63,6 +64,14 @@ int main(int argc, char **argv)
     pinToFirstTwoCores();
     const pid_t server = desktop.serverPid();
 
+    // "ours <rate>": our chain alone at that rate (0: unlimited), for profiling.
+    if (argc == 3 && qstrcmp(argv[1], "ours") == 0) {
+        const Result ours = runOurs(float(std::atof(argv[2])), server);
+        std::printf("ours at rate %s: %.1f fps, CPU %.4f s per frame, latency p95 %d ms\n", argv[2], ours.fps,
+                    ours.cpuPerFrame, percentile(ours.latencies, 0.95));
+        desktop.finish();
+        return 0;
+    }
     const Result ours30 = runOurs(30.0f, server);
     const Result oursMax = runOurs(0.0f, server);
     const Result ffmpeg30 = runFfmpeg(display, false, server);

@@ -63,10 +63,7 @@ bool TVKConnection::mfWriteBlock(const QByteArray &payload, quint8 type)
                             static_cast<char>(length >> 8), static_cast<char>(length),
                             static_cast<char>(type)};
     const int headerSize = mvTyped ? 5 : 4;
-    mvDevice->mpWriteData(header, headerSize);
-    // The array itself, which a socket can queue without copying the payload.
-    mvDevice->mpWriteData(payload);
-    mvDevice->mpFlush();
+    mvDevice->mpWriteBlock(header, headerSize, payload);
     mvBytesSent += headerSize + length;
     return true;
 }

@@ -29,6 +29,14 @@ public:
     virtual qint64 mpPeek(char *data, qint64 maxLength) = 0;
     virtual QByteArray mpReadAll() = 0;
     virtual bool mpFlush() = 0;
+    // Hands a block's header and then its payload on and pushes both towards the transport. A
+    // device that can send them together (one packet, one call) does so.
+    virtual void mpWriteBlock(const char *header, qint64 headerLength, const QByteArray &payload)
+    {
+        mpWriteData(header, headerLength);
+        mpWriteData(payload);
+        mpFlush();
+    }
 
 signals:
     void sgReadyRead();

@@ -8,6 +8,9 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
+
+#include <cerrno>
 
 TVKNetworkConnection::TVKNetworkConnection(const QString &host, quint16 port, const QString &descriptor)
     : mvSocket(new TVKTcpSocket(this)), mvDescriptor(descriptor), mvHost(host), mvPort(port)
@@ -47,6 +50,41 @@ qint64 TVKNetworkConnection::mpWriteData(const QByteArray &data)
     if (!mvConnected)
         return 0;
     return TVKQIODeviceForwarder::mpWriteData(data);
+}
+
+void TVKNetworkConnection::mpWriteBlock(const char *header, qint64 headerLength, const QByteArray &payload)
+{
+    if (!mvConnected)
+        return;
+    const qintptr fd = mvSocket->socketDescriptor();
+    qint64 sent = 0;
+    if (fd >= 0 && mvSocket->bytesToWrite() == 0) {
+        // Nothing queued before us, so the bytes may go straight to the system: header and payload
+        // gathered into one send, without the copy into the socket's buffer and without a packet of
+        // the header's own.
+        iovec parts[2] = {{const_cast<char *>(header), size_t(headerLength)},
+                          {const_cast<char *>(payload.constData()), size_t(payload.size())}};
+        msghdr message{};
+        message.msg_iov = parts;
+        message.msg_iovlen = payload.isEmpty() ? 1 : 2;
+        ssize_t result;
+        do
+            result = ::sendmsg(static_cast<int>(fd), &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+        while (result < 0 && errno == EINTR);
+        // A full buffer or an error: the socket's own write below queues the bytes or reports the error.
+        sent = result > 0 ? result : 0;
+    }
+    const qint64 total = headerLength + payload.size();
+    if (sent == total)
+        return;
+    if (sent < headerLength) {
+        mvSocket->write(header + sent, headerLength - sent);
+        mvSocket->write(payload);
+    } else {
+        const qint64 done = sent - headerLength;
+        mvSocket->write(payload.constData() + done, payload.size() - done);
+    }
+    mvSocket->flush();
 }
 
 bool TVKNetworkConnection::mpIsConnected()

@@ -29,6 +29,9 @@ public:
     // Writes only while connected; 0 otherwise. The byte-array write is the socket's own.
     qint64 mpWriteData(const char *data, qint64 length) override;
     qint64 mpWriteData(const QByteArray &data) override;
+    // While nothing waits in the socket, header and payload leave in one call and one packet; what
+    // the system does not take at once is queued in the socket (a copy), which sends it later.
+    void mpWriteBlock(const char *header, qint64 headerLength, const QByteArray &payload) override;
 
     bool mpIsConnected() override;
     // Host names are resolved by the socket. The descriptor is sent on the first connect only.

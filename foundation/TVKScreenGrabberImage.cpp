@@ -27,11 +27,11 @@ void TVKScreenGrabberImage::mfReleaseBuffer()
     mvBuffer = nullptr;
 }
 
-void TVKScreenGrabberImage::mpAdoptBuffer(std::unique_ptr<platform::ScreenBuffer> buffer)
+void TVKScreenGrabberImage::mpAdoptBuffer(std::unique_ptr<platform::ScreenBuffer> buffer, bool keepPixels)
 {
     if (!buffer || !buffer->data() || buffer->size() < mvCapacity)
         return;
-    if (mvBuffer && mvSize > 0)
+    if (keepPixels && mvBuffer && mvSize > 0)
         std::memcpy(buffer->data(), mvBuffer, static_cast<size_t>(mvSize));
     mfReleaseBuffer();
     mvBuffer = buffer->data();

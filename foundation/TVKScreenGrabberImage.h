@@ -29,9 +29,10 @@ public:
     // Zeroes the whole buffer.
     void mpClear();
     // Moves the pixels into memory a screen source made, so that its grabs need no copy: the
-    // buffer must hold at least the current capacity; the bytes in use are copied over. The image
-    // keeps it until a larger one is needed. A null buffer changes nothing.
-    void mpAdoptBuffer(std::unique_ptr<platform::ScreenBuffer> buffer);
+    // buffer must hold at least the current capacity; the bytes in use are copied over unless the
+    // caller is about to overwrite them all (keepPixels false). The image keeps it until a larger
+    // one is needed. A null buffer changes nothing.
+    void mpAdoptBuffer(std::unique_ptr<platform::ScreenBuffer> buffer, bool keepPixels = true);
     // The adopted memory, or null while the pixels live in the image's own allocation.
     const platform::ScreenBuffer *mpGetAdoptedBuffer() const { return mvAdopted.get(); }
 

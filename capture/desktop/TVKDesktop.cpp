@@ -77,9 +77,10 @@ bool TVKDesktop::mfCopyScreen(const QRect &aRegion, TVKScreenGrabberImage *apIma
     }
     if (!mvScreen)
         return false;
-    // An image backed by the source's own memory is read into without a copy.
+    // An image backed by the source's own memory is read into without a copy. Its old pixels need
+    // not move along: the read below writes every one of them.
     if (!mvScreen->owns(apImage->mpGetAdoptedBuffer()))
-        apImage->mpAdoptBuffer(mvScreen->createBuffer(apImage->mpGetCapacity()));
+        apImage->mpAdoptBuffer(mvScreen->createBuffer(apImage->mpGetCapacity()), false);
     const QRect region(aRegion.topLeft(), QSize(apImage->mpGetWidth(), apImage->mpGetHeight()));
     const bool copied = mvScreen->grab(region, apImage->mpGetBuffer(), apImage->mpGetBytesPerLine());
     if (mvScreen->method() != mvGrabMethod) {

@@ -3,6 +3,7 @@
 #include <X11/Xutil.h>
 
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 
 #include <algorithm>
@@ -135,6 +136,10 @@ std::unique_ptr<ScreenBuffer> X11ScreenSource::createBuffer(qint64 bytes)
         mvBuffersRefused = true;
         return nullptr;
     }
+#ifdef MADV_POPULATE_WRITE
+    // Our side's pages in one call rather than one fault per page on first use (best effort).
+    madvise(segment.shmaddr, static_cast<size_t>(bytes), MADV_POPULATE_WRITE);
+#endif
     return std::make_unique<X11ScreenBuffer>(mvBuffers, segment, bytes);
 }
 

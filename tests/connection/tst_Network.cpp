@@ -163,6 +163,36 @@ private slots:
         QCOMPARE(delegate.blocks.size(), 1);
     }
 
+    // Blocks the system takes only in pieces (a small send buffer, a peer not reading yet): sent at
+    // once while nothing is queued, the rest queued behind, later blocks behind that; an empty block
+    // is a header alone. The peer must see every header and payload in order.
+    void sendsBlocksTheSystemTakesInPieces()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        TVKNetworkConnection socket(QStringLiteral("127.0.0.1"), server.serverPort(), QString());
+        RecordingDelegate delegate;
+        TVKConnection connection(&socket, &delegate, QStringLiteral("data"), true);
+        socket.mpConnect();
+        QTRY_COMPARE(delegate.connected, 1);
+        QTRY_VERIFY(server.hasPendingConnections());
+        std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
+        socket.findChild<QTcpSocket *>()->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 8192);
+
+        QByteArray expected;
+        for (int i = 0; i < 6; ++i) {
+            QByteArray payload(i == 3 ? 0 : 100000 + i * 7919, char('a' + i));
+            for (int at = 0; at < payload.size(); at += 4093)
+                payload[at] = char(at / 4093);
+            QVERIFY(connection.mpSendDataBlock(&payload, quint8(i)));
+            expected += typedBlock(payload, quint8(i));
+        }
+        QByteArray received;
+        QTRY_VERIFY_WITH_TIMEOUT((received += peer->readAll()).size() >= expected.size(), 10000);
+        QCOMPARE(received.size(), expected.size());
+        QVERIFY(received == expected);
+    }
+
     void keepsAliveAndNoticesSilence()
     {
         PythonPeer peer;
