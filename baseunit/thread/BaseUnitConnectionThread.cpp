@@ -4,6 +4,10 @@
 #include "PrismletProtocol.h"
 #include "UnifiedProtocol.h"
 
+#include "TVKVisibleMutexLocker.h"
+
+#include <QTimer>
+
 #include <mutex>
 
 namespace
@@ -44,7 +48,18 @@ BaseUnitConnectionThread::BaseUnitConnectionThread(int aConnectionMode, QString 
                                                   aGStreamerSource);
     mpWorker->moveToThread(this);
     connect(this, &QThread::started, mpWorker, &BaseUnitConnectionThreadWorker::mpInit);
-    connect(this, &QThread::finished, this, &QObject::deleteLater);
+    connect(this, &QThread::finished, this, &BaseUnitConnectionThread::mfDeleteOnceEnded);
+    // The ending thread's last look at this object, marked for race checkers: an object deleted later
+    // from inside "finished" goes in the thread's final deferred deletions, after every receiver of
+    // the signal has been served.
+    connect(
+        this, &QThread::finished, this,
+        [this] {
+            auto *marker = new QObject;
+            connect(marker, &QObject::destroyed, [this] { gfVisibleHandOverRelease(this); });
+            marker->deleteLater();
+        },
+        Qt::DirectConnection);
     connect(mpWorker, &BaseUnitConnectionThreadWorker::sgConnectionInitialized, this,
             &BaseUnitConnectionThread::mpOnConnectionInitialized);
     start(QThread::InheritPriority);
@@ -53,6 +68,24 @@ BaseUnitConnectionThread::BaseUnitConnectionThread(int aConnectionMode, QString 
 BaseUnitConnectionThread::BaseUnitConnectionThread(NoConnection) : QThread(nullptr) {}
 
 BaseUnitConnectionThread::~BaseUnitConnectionThread() = default;
+
+void BaseUnitConnectionThread::mfDeleteOnceEnded()
+{
+    // Deleted only once the thread has left QThread's last steps: Qt still reads this object (its
+    // meta-object, for the queued receivers) while it posts "finished", so deleting it on that
+    // signal alone would race with the ending thread. A short poll, then wait() to be sure.
+    // Delivered here queued, in the GUI thread.
+    auto *poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, [this, poll] {
+        if (!isFinished())
+            return;
+        poll->stop();
+        wait();
+        gfVisibleHandOverAcquire(this);
+        deleteLater();
+    });
+    poll->start(10);
+}
 
 // The relays: connection signal to the facade's signal of the same name. The first entries are cut at
 // shut-down; the last two stay hooked.

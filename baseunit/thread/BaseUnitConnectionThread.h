@@ -89,6 +89,8 @@ protected:
     explicit BaseUnitConnectionThread(NoConnection);
 
 private:
+    void mfDeleteOnceEnded();
+
     BaseUnitConnection *mpConnection = nullptr;         // not owned; null until the worker reports it
     BaseUnitConnectionThreadWorker *mpWorker = nullptr; // null after shut-down
 };
