@@ -9,7 +9,18 @@ UPMouseGrabber::UPMouseGrabber(UPServer *owner, TVKCursorSampling sampling)
     : mvWorker(new UPMouseGrabberWorker(std::move(sampling))),
       mvThread(new TVKThread(QStringLiteral("UPMouseGrabber")))
 {
-    connect(mvWorker, &TVKMouseGrabberWorker::sgMouseChanged, owner, &UPServer::onMouseChanged);
+    // The cursor images are made in the worker's thread and reach the owner through Qt's event queue,
+    // a hand-over race checkers cannot see: each report is marked when it leaves (a direct connection,
+    // made first, so it runs before the queued copy is posted) and when it arrives.
+    UPMouseGrabberWorker *worker = mvWorker;
+    connect(
+        mvWorker, &TVKMouseGrabberWorker::sgMouseChanged, mvWorker,
+        [worker] { gfVisibleHandOverRelease(worker); }, Qt::DirectConnection);
+    connect(mvWorker, &TVKMouseGrabberWorker::sgMouseChanged, owner,
+            [owner, worker](int x, int y, const TVKCursor &cursor) {
+                gfVisibleHandOverAcquire(worker);
+                owner->onMouseChanged(x, y, cursor);
+            });
     connect(mvWorker, &TVKMouseGrabberWorker::sgResetMouseCursors, owner, &UPServer::onResetMouseCursors);
     mvWorker->moveToThread(mvThread);
     connect(mvThread, &QThread::finished, mvWorker, &QObject::deleteLater);

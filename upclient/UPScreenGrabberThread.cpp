@@ -8,7 +8,13 @@
 
 #include <QMetaObject>
 
+#include <mutex>
+
 namespace {
+// Held while the parameters are queued (Qt copies them for the grabber thread) and by the worker
+// before it reads that copy: Qt's own hand-over through the event queue is invisible to race checkers.
+std::mutex gParameterHandover;
+
 struct MetaTypes
 {
     MetaTypes()
@@ -19,8 +25,11 @@ struct MetaTypes
 };
 } // namespace
 
-void UPScreenGrabberWorker::setScreenGrabberParameters(UPScreenGrabberParameters parameters)
+void UPScreenGrabberWorker::setScreenGrabberParameters(const UPScreenGrabberParameters &parameters)
 {
+    {
+        std::lock_guard<std::mutex> lock(gParameterHandover);
+    }
     mvGrabber->setParameters(parameters);
 }
 
@@ -124,6 +133,7 @@ void UPScreenGrabberThread::setScreenGrabberParameters(const UPScreenGrabberPara
     mvParameters = parameters;
     ++mvParameterPushes;
     mvCalls << QStringLiteral("parameters");
+    std::lock_guard<std::mutex> lock(gParameterHandover);
     QMetaObject::invokeMethod(mvWorker, "setScreenGrabberParameters", Qt::QueuedConnection,
                               Q_ARG(UPScreenGrabberParameters, parameters));
 }

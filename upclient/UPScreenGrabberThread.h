@@ -22,7 +22,7 @@ public:
     explicit UPScreenGrabberWorker(UPScreenGrabber *grabber) : mvGrabber(grabber) {}
 
 public slots:
-    void setScreenGrabberParameters(UPScreenGrabberParameters parameters);
+    void setScreenGrabberParameters(const UPScreenGrabberParameters &parameters);
     void backupComposition();
     void start();
     void stop();

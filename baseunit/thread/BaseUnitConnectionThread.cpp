@@ -4,6 +4,13 @@
 #include "PrismletProtocol.h"
 #include "UnifiedProtocol.h"
 
+#include "TVKVisibleMutexLocker.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTimer>
+
+#include <functional>
 #include <mutex>
 
 namespace
@@ -12,6 +19,26 @@ namespace
 // before it deletes the connection: orders the GUI thread's last look at the connection before its
 // deletion in the connection thread (the event queue's own hand-over is invisible to race checkers).
 std::mutex gQueueHandover;
+
+// One report of the connection, made in the connection thread and re-emitted by the facade in the GUI
+// thread. Posted as an event of our own rather than through a queued signal: the arguments are copied
+// here, before the hand-over is marked, where race checkers see it (Qt's copy and queue are invisible).
+class RelayEvent : public QEvent
+{
+public:
+    RelayEvent(bool aCutAtShutdown, std::function<void()> aEmit)
+        : QEvent(mfType()), mvCutAtShutdown(aCutAtShutdown), mvEmit(std::move(aEmit))
+    {
+    }
+    static QEvent::Type mfType()
+    {
+        static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+
+    const bool mvCutAtShutdown;
+    const std::function<void()> mvEmit;
+};
 } // namespace
 
 void gfRegisterProtocolDrivers()
@@ -44,7 +71,18 @@ BaseUnitConnectionThread::BaseUnitConnectionThread(int aConnectionMode, QString 
                                                   aGStreamerSource);
     mpWorker->moveToThread(this);
     connect(this, &QThread::started, mpWorker, &BaseUnitConnectionThreadWorker::mpInit);
-    connect(this, &QThread::finished, this, &QObject::deleteLater);
+    connect(this, &QThread::finished, this, &BaseUnitConnectionThread::mfDeleteOnceEnded);
+    // The ending thread's last look at this object, marked for race checkers: an object deleted later
+    // from inside "finished" goes in the thread's final deferred deletions, after every receiver of
+    // the signal has been served.
+    connect(
+        this, &QThread::finished, this,
+        [this] {
+            auto *marker = new QObject;
+            connect(marker, &QObject::destroyed, [this] { gfVisibleHandOverRelease(this); });
+            marker->deleteLater();
+        },
+        Qt::DirectConnection);
     connect(mpWorker, &BaseUnitConnectionThreadWorker::sgConnectionInitialized, this,
             &BaseUnitConnectionThread::mpOnConnectionInitialized);
     start(QThread::InheritPriority);
@@ -53,6 +91,24 @@ BaseUnitConnectionThread::BaseUnitConnectionThread(int aConnectionMode, QString 
 BaseUnitConnectionThread::BaseUnitConnectionThread(NoConnection) : QThread(nullptr) {}
 
 BaseUnitConnectionThread::~BaseUnitConnectionThread() = default;
+
+void BaseUnitConnectionThread::mfDeleteOnceEnded()
+{
+    // Deleted only once the thread has left QThread's last steps: Qt still reads this object (its
+    // meta-object, for the queued receivers) while it posts "finished", so deleting it on that
+    // signal alone would race with the ending thread. A short poll, then wait() to be sure.
+    // Delivered here queued, in the GUI thread.
+    auto *poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, [this, poll] {
+        if (!isFinished())
+            return;
+        poll->stop();
+        wait();
+        gfVisibleHandOverAcquire(this);
+        deleteLater();
+    });
+    poll->start(10);
+}
 
 // The relays: connection signal to the facade's signal of the same name. The first entries are cut at
 // shut-down; the last two stay hooked.
@@ -83,13 +139,40 @@ void BaseUnitConnectionThread::mpOnConnectionInitialized(BaseUnitConnection *aCo
     if (!mpWorker)
         return; // shut down in between: the worker deletes the connection it built
     mpConnection = aConnection;
-#define LUMI_HOOK(name) connect(aConnection, &BaseUnitConnection::name, this, &BaseUnitConnectionThread::name);
+    // Direct: each runs in the connection thread and posts the report to the facade.
+#define LUMI_HOOK_AS(name, cut)                                                                              \
+    connect(                                                                                                 \
+        aConnection, &BaseUnitConnection::name, aConnection,                                                 \
+        [this](auto... args) {                                                                               \
+            auto *event = new RelayEvent(cut, [this, args...] { this->name(args...); });                     \
+            gfVisibleHandOverRelease(this);                                                                  \
+            QCoreApplication::postEvent(this, event);                                                        \
+        },                                                                                                   \
+        Qt::DirectConnection);
+#define LUMI_HOOK(name) LUMI_HOOK_AS(name, true)
     LUMI_CONNECTION_RELAYS(LUMI_HOOK)
-    LUMI_HOOK(sgProtocolTypeChanged)
-    LUMI_HOOK(sgButtonErrorStatusUpdate)
+    LUMI_HOOK_AS(sgProtocolTypeChanged, false)
+    LUMI_HOOK_AS(sgButtonErrorStatusUpdate, false)
 #undef LUMI_HOOK
-    QMetaObject::invokeMethod(mpWorker, "mpCreateConnection", Qt::QueuedConnection);
+#undef LUMI_HOOK_AS
+    {
+        // The relays' slot objects made here are used in the connection thread from now on.
+        std::lock_guard<std::mutex> lock(gQueueHandover);
+        QMetaObject::invokeMethod(mpWorker, "mpCreateConnection", Qt::QueuedConnection);
+    }
     emit sgConnectionInitialized();
+}
+
+bool BaseUnitConnectionThread::event(QEvent *aEvent)
+{
+    // First: the relay's event is read from its type on.
+    gfVisibleHandOverAcquire(this);
+    if (aEvent->type() != RelayEvent::mfType())
+        return QThread::event(aEvent);
+    auto *relay = static_cast<RelayEvent *>(aEvent);
+    if (mpWorker || !relay->mvCutAtShutdown)
+        relay->mvEmit();
+    return true;
 }
 
 void BaseUnitConnectionThread::mpShutdown(bool aWait)
@@ -97,12 +180,9 @@ void BaseUnitConnectionThread::mpShutdown(bool aWait)
     if (!mpWorker)
         return;
     if (mpConnection) {
-        // Unhooked before the last calls are queued: what the dying connection reports while it removes
-        // the image and disconnects (a display state, sgDisconnected) must not reach the controller,
-        // which would take it for the next attempt's news.
-#define LUMI_UNHOOK(name) disconnect(mpConnection, &BaseUnitConnection::name, this, &BaseUnitConnectionThread::name);
-        LUMI_CONNECTION_RELAYS(LUMI_UNHOOK)
-#undef LUMI_UNHOOK
+        // From here on the relays cut at shut-down are dropped on arrival (event()): what the dying
+        // connection reports while it removes the image and disconnects (a display state,
+        // sgDisconnected) must not reach the controller, which would take it for the next attempt's news.
         std::lock_guard<std::mutex> lock(gQueueHandover);
         QMetaObject::invokeMethod(mpConnection, "mpRemoveFromDisplay", Qt::QueuedConnection);
         QMetaObject::invokeMethod(mpConnection, "mpDisconnect", Qt::QueuedConnection);
@@ -238,6 +318,9 @@ void BaseUnitConnectionThreadWorker::mpInit()
 
 void BaseUnitConnectionThreadWorker::mpCreateConnection()
 {
+    {
+        std::lock_guard<std::mutex> lock(gQueueHandover);
+    }
     if (!mpConnection)
         return;
     switch (mvConnectionMode) {

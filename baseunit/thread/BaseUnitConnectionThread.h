@@ -82,6 +82,9 @@ public slots:
     void mpOnConnectionInitialized(BaseUnitConnection *aConnection);
 
 protected:
+    // Re-emits the connection's reports relayed from its thread.
+    bool event(QEvent *aEvent) override;
+
     // For test doubles: a facade with no worker and no connection; no thread is started.
     struct NoConnection
     {
@@ -89,6 +92,8 @@ protected:
     explicit BaseUnitConnectionThread(NoConnection);
 
 private:
+    void mfDeleteOnceEnded();
+
     BaseUnitConnection *mpConnection = nullptr;         // not owned; null until the worker reports it
     BaseUnitConnectionThreadWorker *mpWorker = nullptr; // null after shut-down
 };

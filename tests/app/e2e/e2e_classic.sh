@@ -75,4 +75,5 @@ echo "unplugged: the program ended with 0 after $took s"
 kill -TERM "$runner_pid"
 wait "$runner_pid" || true
 grep -q '^frames [1-9]' emulator.out || fail "the emulator counted no frames"
+no_sanitizer_reports
 echo "passed"

@@ -25,7 +25,18 @@ trap cleanup EXIT
 fail() {
     echo "FAILED: $*" >&2
     [ -f "$log" ] && tail -n 40 "$log" >&2
+    for err in ./*.err; do
+        [ -s "$err" ] && { echo "--- $err" && tail -n 60 "$err"; } >&2
+    done
     exit 1
+}
+# The programs started here write a sanitizer's report to their standard error (*.err) and end with its
+# exit code, which a run ended by a signal does not show: the scripts look for the reports themselves.
+no_sanitizer_reports() {
+    local found
+    found=$(grep -l -E 'WARNING: ThreadSanitizer|ERROR: (Address|Leak)Sanitizer|runtime error: ' ./*.err 2>/dev/null || true)
+    # shellcheck disable=SC2086
+    [ -z "$found" ] || fail "sanitizer reports in" $found
 }
 
 # Waits up to $1 seconds for the command that follows to succeed.

@@ -133,4 +133,5 @@ wait "$client" || true
 
 kill -TERM "$runner_pid"
 wait "$runner_pid" || true
+no_sanitizer_reports
 echo "passed"

@@ -29,6 +29,15 @@ class TestStartup : public QObject
             return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
         }
         QString output() { return QString::fromLocal8Bit(process.readAllStandardOutput()); }
+        // For failure messages: how the program ended and what it wrote to its standard error, where a
+        // sanitizer's report goes (with its own exit code).
+        QString ending()
+        {
+            return QStringLiteral("state %1, exit code %2, standard error:\n%3")
+                .arg(process.state())
+                .arg(process.exitCode())
+                .arg(QString::fromLocal8Bit(process.readAllStandardError()));
+        }
 
         QProcessEnvironment environment()
         {
@@ -105,7 +114,7 @@ private slots:
         run.start(QStringList{"-enablelogging"} + arguments);
         QVERIFY(run.finished(60000));
         QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(run.process.exitCode(), 2);
+        QVERIFY2(run.process.exitCode() == 2, qPrintable(run.ending()));
         QCOMPARE(run.output(), printed);
         // Nothing was logged: the logging manager did not exist yet.
         QVERIFY(!QFile::exists(run.logFile()));
@@ -120,7 +129,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(first.log().contains(QLatin1String("Starting event loop.")) ||
                                      first.process.state() == QProcess::NotRunning,
                                  60000);
-        QCOMPARE(first.process.state(), QProcess::Running);
+        QVERIFY2(first.process.state() == QProcess::Running, qPrintable(first.ending()));
 
         Run second;
         QElapsedTimer clock;
@@ -129,7 +138,7 @@ private slots:
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), first.path(QStringLiteral("runtime")));
         second.start({"-enablelogging"}, environment);
         QVERIFY(second.finished(60000));
-        QCOMPARE(second.process.exitCode(), 0);
+        QVERIFY2(second.process.exitCode() == 0, qPrintable(second.ending()));
         QVERIFY2(clock.elapsed() >= 1000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(second.log().contains(QLatin1String("Exiting because another instance is already running.")));
         QTRY_VERIFY_WITH_TIMEOUT(first.log().contains(QLatin1String("<<showStatus>>")), 10000);
@@ -137,7 +146,7 @@ private slots:
         QVERIFY(first.send("exit"));
         QVERIFY(first.finished(60000));
         QCOMPARE(first.process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(first.process.exitCode(), 0);
+        QVERIFY2(first.process.exitCode() == 0, qPrintable(first.ending()));
 
         const QString log = first.log();
         // The switch lines are written once the log file exists.
@@ -165,14 +174,14 @@ private slots:
                                       .isEmpty() ||
                                      run.process.state() == QProcess::NotRunning,
                                  60000);
-        QCOMPARE(run.process.state(), QProcess::Running);
+        QVERIFY2(run.process.state() == QProcess::Running, qPrintable(run.ending()));
         QVERIFY(run.log().contains(QLatin1String("Could not load Dlls from temp folder.")));
         QTRY_VERIFY_WITH_TIMEOUT(
             (runTool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", pid, "--name", "^Error$",
                                                   "windowfocus", "--sync", "key", "Return"}),
              run.finished(2000)),
             30000);
-        QCOMPARE(run.process.exitCode(), 1);
+        QVERIFY2(run.process.exitCode() == 1, qPrintable(run.ending()));
     }
 
     void shiftTurnsLoggingOn()
@@ -190,7 +199,7 @@ private slots:
                                  60000);
         shift.kill();
         shift.waitForFinished();
-        QCOMPARE(run.process.state(), QProcess::Running);
+        QVERIFY2(run.process.state() == QProcess::Running, qPrintable(run.ending()));
         // Debug level by default, and the "logging" popup names the level and the file.
         QVERIFY(run.log().contains(QLatin1String("Dlls copied to temp folder successfully.")));
         const QString pid = QString::number(run.process.processId());
@@ -199,7 +208,7 @@ private slots:
             30000);
         QVERIFY(run.send("exit"));
         QVERIFY(run.finished(60000));
-        QCOMPARE(run.process.exitCode(), 0);
+        QVERIFY2(run.process.exitCode() == 0, qPrintable(run.ending()));
     }
 };
 
