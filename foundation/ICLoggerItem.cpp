@@ -1,5 +1,7 @@
 #include "ICLoggerItem.h"
 
+#include "TVKVisibleMutexLocker.h"
+
 class ICLoggerItemData : public QSharedData
 {
 public:
@@ -31,8 +33,21 @@ ICLoggerItem::ICLoggerItem(qint64 threadId, qint64 classId, int type, const QStr
     d->threadName = threadName;
 }
 
-ICLoggerItem::ICLoggerItem(const ICLoggerItem &other) = default;
-ICLoggerItem &ICLoggerItem::operator=(const ICLoggerItem &other) = default;
+// A copy is what a threaded sink receives: Qt copies the item in the logging thread and hands the copy
+// over through the sink thread's event queue, which ThreadSanitizer cannot see. Each copy marks its
+// end, and the sink takes that mark before it reads the copy (ICLoggerObserver::mpSlotLogEvent).
+ICLoggerItem::ICLoggerItem(const ICLoggerItem &other) : d(other.d)
+{
+    gfVisibleHandOverRelease(this);
+}
+
+ICLoggerItem &ICLoggerItem::operator=(const ICLoggerItem &other)
+{
+    d = other.d;
+    gfVisibleHandOverRelease(this);
+    return *this;
+}
+
 ICLoggerItem::~ICLoggerItem() = default;
 
 qint64 ICLoggerItem::mpGetThreadId() const

@@ -72,6 +72,7 @@ void ICLoggerObserver::mpSlotInitialize()
 void ICLoggerObserver::mpSlotLogEvent(const ICLoggerItem &item)
 {
     gfVisibleHandOverAcquire(const_cast<QMetaObject *>(&ICLoggerModel::staticMetaObject));
+    gfVisibleHandOverAcquire(const_cast<ICLoggerItem *>(&item));
     mpLogEvent(item);
 }
 void ICLoggerObserver::mpSlotFinalize()

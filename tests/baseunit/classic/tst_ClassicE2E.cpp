@@ -77,6 +77,17 @@ int busiestWindow(const QList<ClassicBaseUnitEmulator::DataBlock> &blocks, qint6
 
 // The whole classic road: the connection with the emulated Button, the classic driver, the sharing
 // server capturing this X display, and the emulated classic Base Unit.
+// Off the display the server sends one frame a second. ThreadSanitizer runs the chain several times
+// slower, so there the backlog captured at full rate drains late and a frame can miss its second: the
+// thread build checks only that the rate fell far below the 150 frames of 5 s at full rate.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kIdleFramesLeast = 1;
+constexpr int kIdleFramesMost = 30;
+#else
+constexpr int kIdleFramesLeast = 4;
+constexpr int kIdleFramesMost = 6;
+#endif
+
 class ClassicE2ETest : public QObject
 {
     Q_OBJECT
@@ -179,7 +190,8 @@ private slots:
             idleTimes << QString::number(block.atMs - idleFrom);
         const int idleFrames = idleTimes.size();
         qInfo("off the display: %d frames in 5 s, at %s ms", idleFrames, qPrintable(idleTimes.join(',')));
-        QVERIFY2(idleFrames >= 4 && idleFrames <= 6, qPrintable(QString::number(idleFrames)));
+        QVERIFY2(idleFrames >= kIdleFramesLeast && idleFrames <= kIdleFramesMost,
+                 qPrintable(QString::number(idleFrames)));
 
         // 5. The Button's audio connection ends with sharing.
         if (buttonMode) {
