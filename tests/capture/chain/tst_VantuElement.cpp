@@ -10,6 +10,7 @@
 
 #include <QtTest>
 
+#include <limits>
 #include <thread>
 
 namespace {
@@ -168,9 +169,13 @@ void VantuElementTest::reversedFrameArrivesTopDownWarningOnChangeOnly()
 
 void VantuElementTest::blockOfAnotherSizeDropsTheItem()
 {
+    // The engine runs but every grab fails, so no frame of its own can wait in the callback and take
+    // the pushed item before the test's block does (a pause does not stop a frame already begun).
+    {
+        std::lock_guard<std::mutex> locker(mvSession->desktop->lock);
+        mvSession->desktop->failingReads = std::numeric_limits<int>::max();
+    }
     TVKVantuCapturingElement element(2, &mvClock, 0, 0, 0, 63, 47, 0);
-    element.mpSetPaused(true);
-    QTest::qWait(150);
     std::vector<uchar> pixels(32 * 32 * 4);
     GrabixImageBlock block{};
     block.data = pixels.data();
