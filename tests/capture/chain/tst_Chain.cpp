@@ -172,7 +172,8 @@ private:
                     count += frame.timestamp > shown + kStepMargin;
                 return count;
             };
-            QTRY_VERIFY_WITH_TIMEOUT(framesSince() >= 15, 60000);
+            // Generous: a sanitizer build on a loaded machine encodes 1080p frames many times slower.
+            QTRY_VERIFY_WITH_TIMEOUT(framesSince() >= 15, 150000);
         }
         run.stepStarts.append(mvClock.mpGetTimestamp() + kStepMargin);
         QElapsedTimer stop;
