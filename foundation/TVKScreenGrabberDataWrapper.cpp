@@ -1,5 +1,7 @@
 #include "TVKScreenGrabberDataWrapper.h"
 
+#include "TVKVisibleMutexLocker.h"
+
 namespace {
 const int gRegistered = qRegisterMetaType<TVKScreenGrabberDataWrapper>("TVKScreenGrabberDataWrapper");
 }
@@ -7,6 +9,7 @@ const int gRegistered = qRegisterMetaType<TVKScreenGrabberDataWrapper>("TVKScree
 TVKScreenGrabberDataWrapper::TVKScreenGrabberDataWrapper()
     : mvName(QStringLiteral("TVKScreenGrabberDataWrapper"))
 {
+    gfVisibleHandOverRelease(this);
 }
 
 TVKScreenGrabberDataWrapper::TVKScreenGrabberDataWrapper(const QString &name, TVKScreenGrabberDataBase *item)
@@ -14,17 +17,30 @@ TVKScreenGrabberDataWrapper::TVKScreenGrabberDataWrapper(const QString &name, TV
 {
     if (mvItem)
         mvItem->mpLock(mpGetHolderName());
+    gfVisibleHandOverRelease(this);
+}
+
+// A queued signal copies its argument in the emitting thread and hands the copy to the receiving
+// thread through Qt's event queue, whose hand-over ThreadSanitizer cannot see: every wrapper marks
+// the end of its construction or assignment (release) and whoever reads it next takes that (acquire).
+static const TVKScreenGrabberDataWrapper &sfTaken(const TVKScreenGrabberDataWrapper &wrapper)
+{
+    gfVisibleHandOverAcquire(const_cast<TVKScreenGrabberDataWrapper *>(&wrapper));
+    return wrapper;
 }
 
 TVKScreenGrabberDataWrapper::TVKScreenGrabberDataWrapper(const TVKScreenGrabberDataWrapper &other)
-    : mvItem(other.mvItem), mvName(other.mvName), mvCopy(other.mvCopy + 1)
+    : mvItem(sfTaken(other).mvItem), mvName(other.mvName), mvCopy(other.mvCopy + 1)
 {
     if (mvItem)
         mvItem->mpLock(mpGetHolderName());
+    gfVisibleHandOverRelease(this);
 }
 
 TVKScreenGrabberDataWrapper &TVKScreenGrabberDataWrapper::operator=(const TVKScreenGrabberDataWrapper &other)
 {
+    gfVisibleHandOverAcquire(this);
+    sfTaken(other);
     TVKScreenGrabberDataBase *oldItem = mvItem;
     const QString oldHolder = mpGetHolderName();
     mvItem = other.mvItem;
@@ -35,11 +51,13 @@ TVKScreenGrabberDataWrapper &TVKScreenGrabberDataWrapper::operator=(const TVKScr
         mvItem->mpLock(mpGetHolderName());
     if (oldItem)
         oldItem->mpUnlock(oldHolder);
+    gfVisibleHandOverRelease(this);
     return *this;
 }
 
 TVKScreenGrabberDataWrapper::~TVKScreenGrabberDataWrapper()
 {
+    gfVisibleHandOverAcquire(this);
     if (mvItem)
         mvItem->mpUnlock(mpGetHolderName());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TVKScreenGrabberDataBase.h"
+#include "TVKVisibleMutexLocker.h"
 
 #include <QMetaType>
 #include <QString>
@@ -17,7 +18,12 @@ public:
     TVKScreenGrabberDataWrapper &operator=(const TVKScreenGrabberDataWrapper &other);
     ~TVKScreenGrabberDataWrapper();
 
-    TVKScreenGrabberDataBase *mpGetData() const { return mvItem; }
+    // Takes the hand-over of a wrapper that a slot receives by reference (see the .cpp).
+    TVKScreenGrabberDataBase *mpGetData() const
+    {
+        gfVisibleHandOverAcquire(const_cast<TVKScreenGrabberDataWrapper *>(this));
+        return mvItem;
+    }
     QString mpGetHolderName() const;
 
 private:

@@ -19,6 +19,8 @@ TVKCapturingThread::TVKCapturingThread(int number, TVKCapturingElement *element,
 
 void TVKCapturingThread::run()
 {
+    // First, so that the end is marked after the desktop (and its display connection) is gone.
+    TVKVisibleThreadEnd end(this);
     QElapsedTimer statusTimer;
     statusTimer.start();
     TVKDesktop desktop;
@@ -52,7 +54,6 @@ void TVKCapturingThread::run()
         if (sleep != 0)
             mfSleep(sleep);
     }
-    gfVisibleHandOverRelease(this);
 }
 
 void TVKCapturingThread::mfSleep(int milliseconds)

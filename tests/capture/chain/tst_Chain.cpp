@@ -26,6 +26,8 @@ namespace {
 const int kSteps = 3;
 // A frame stamped this long before the next step began surely shows the previous one.
 const quint32 kStepMargin = 300;
+// A stop must end within the screen grabber thread's own limit, after which it gives up on the run.
+const qint64 kStopLimitMs = 8000;
 
 QRect flatArea(int step)
 {
@@ -172,7 +174,8 @@ private:
                     count += frame.timestamp > shown + kStepMargin;
                 return count;
             };
-            QTRY_VERIFY_WITH_TIMEOUT(framesSince() >= 15, 60000);
+            // Generous: a sanitizer build on a loaded machine encodes 1080p frames many times slower.
+            QTRY_VERIFY_WITH_TIMEOUT(framesSince() >= 15, 150000);
         }
         run.stepStarts.append(mvClock.mpGetTimestamp() + kStepMargin);
         QElapsedTimer stop;
@@ -233,7 +236,7 @@ private slots:
         server.mvCodec = &codec;
         Run run;
         stream(server, run, engineType);
-        QVERIFY2(run.stopMs < 5000, qPrintable(QString::number(run.stopMs)));
+        QVERIFY2(run.stopMs < kStopLimitMs, qPrintable(QString::number(run.stopMs)));
 
         TempDir dir;
         QByteArray elementary;
@@ -272,7 +275,7 @@ private slots:
         server.mvCodec = &codec;
         Run run;
         stream(server, run);
-        QVERIFY2(run.stopMs < 5000, qPrintable(QString::number(run.stopMs)));
+        QVERIFY2(run.stopMs < kStopLimitMs, qPrintable(QString::number(run.stopMs)));
 
         TVKHybridCodec decoder;
         TVKFrameUpdateImage picture;

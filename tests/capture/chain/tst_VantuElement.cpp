@@ -10,6 +10,7 @@
 
 #include <QtTest>
 
+#include <limits>
 #include <thread>
 
 namespace {
@@ -65,6 +66,15 @@ private slots:
     void failedOpenIsLoggedAndStrandsNoItem();
 
 private:
+    // The engine runs but every grab of the desktop fails, so no frame of its own reaches the callback,
+    // where it would wait for and take the item a test pushes for its own block. (A pause does not
+    // help: it does not stop a frame the engine has already begun.) Call before the element opens.
+    void engineGrabsNothing()
+    {
+        std::lock_guard<std::mutex> locker(mvSession->desktop->lock);
+        mvSession->desktop->failingReads = std::numeric_limits<int>::max();
+    }
+
     std::unique_ptr<TempDir> mvDir;
     std::unique_ptr<EngineLogFolder> mvFolder;
     std::unique_ptr<FakeSession> mvSession;
@@ -134,11 +144,10 @@ void VantuElementTest::pushedItemsGetWholeFrames()
 
 void VantuElementTest::reversedFrameArrivesTopDownWarningOnChangeOnly()
 {
+    engineGrabsNothing(); // the test feeds the blocks itself
     TVKVantuCapturingElement element(2, &mvClock, 0, 0, 0, 63, 47, 0);
     ImageRecorder recorder;
     element.mpSetNextElement(&recorder);
-    element.mpSetPaused(true); // the engine delivers nothing now; the test feeds blocks itself
-    QTest::qWait(150);
     QImage frame(64, 48, QImage::Format_RGB32);
     for (int y = 0; y < 48; ++y)
         frame.scanLine(y)[0] = uchar(y);
@@ -168,9 +177,8 @@ void VantuElementTest::reversedFrameArrivesTopDownWarningOnChangeOnly()
 
 void VantuElementTest::blockOfAnotherSizeDropsTheItem()
 {
+    engineGrabsNothing();
     TVKVantuCapturingElement element(2, &mvClock, 0, 0, 0, 63, 47, 0);
-    element.mpSetPaused(true);
-    QTest::qWait(150);
     std::vector<uchar> pixels(32 * 32 * 4);
     GrabixImageBlock block{};
     block.data = pixels.data();

@@ -110,6 +110,7 @@ public slots:
 protected:
     void customEvent(QEvent *event) override
     {
+        gfVisibleHandOverAcquire(event); // posted by the grabber thread
         if (event->type() != TVKPreviewCapturedEvent::kType)
             return;
         TVKScreenGrabberImage *image = static_cast<TVKPreviewCapturedEvent *>(event)->mpGetImage();
