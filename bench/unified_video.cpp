@@ -167,8 +167,9 @@ Result runOurs(ReceiverThread &receiver, const BenchDesktop &desktop, int engine
         parameters.authenticationKey = QString::fromLatin1(QByteArray(16, kAuthenticationFill).toBase64());
         grabber.setTcpStreamingParameters(QStringLiteral("127.0.0.1"), &client);
         grabber.setDescriptor(QStringLiteral("bench/1/1/video"));
-        grabber.start();
+        // The engine type counts when the pipeline is built: the parameters go first.
         grabber.setScreenGrabberParameters(parameters);
+        grabber.start();
         grabber.resume();
 
         // Warm up: the encoder opens on the first frame.
