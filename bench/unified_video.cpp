@@ -6,8 +6,10 @@
 // unit delimiters) writing H.264 to a TCP sink of ours. Both capturers are pinned to cores 0 and 1,
 // the receiving ends run on the other cores, and the X server's CPU time counts on each side.
 // Both streams are decoded afterwards; latency = arrival - the decoded picture's stamp.
-// Prints fps, latency p50/p95 and CPU per frame for engine types 1 and 2 and ffmpeg (unlimited and
-// at 30 fps), and the ratios. Targets: type 1 max fps >= 1.3x ffmpeg's, CPU per frame <= 0.8x ffmpeg's
+// Prints fps, latency p50/p95 and CPU per frame for engine type 1 (unlimited and at 30 fps), type 2
+// and ffmpeg (unlimited and at 30 fps), and the ratios. Ours runs at 30 fps through the pipeline's own
+// flow control: the media end acknowledges 30 frames a second, and a frame is grabbed again only once
+// acknowledged. Targets: type 1 max fps >= 1.3x ffmpeg's, CPU per frame <= 0.8x ffmpeg's
 // at 30 fps, type 2 >= 0.95x its 25 fps cap, latency p95 <= 1.0x ffmpeg's.
 #include "MediaEnd.h"
 #include "TVKDesktop.h"
@@ -35,6 +37,8 @@ constexpr int kHeight = 1080;
 constexpr int kSeconds = 10;
 constexpr int kMoverPeriodMs = 33;
 constexpr int kEngineCap = 25;
+// Two rounds of the pipeline's ten frames.
+constexpr int kWarmUpFrames = 20;
 const char kEncryptionFill = '\x11';
 const char kAuthenticationFill = '\x22';
 
@@ -61,11 +65,12 @@ class Receiver : public QObject
 {
 public:
     // A fresh media end dumping to the file; its port.
-    quint16 openMediaEnd(const QString &dump)
+    quint16 openMediaEnd(const QString &dump, double ackRate)
     {
         close();
         mvMedia = std::make_unique<MediaEnd>(std::string(32, kEncryptionFill),
                                              std::string(16, kAuthenticationFill));
+        mvMedia->setAckRate(ackRate);
         mvMedia->listen();
         mvMedia->dumpTo(dump);
         connect(mvMedia.get(), &MediaEnd::videoReceived, this, [this] {
@@ -147,10 +152,12 @@ void waitForArrivals(ReceiverThread &receiver, int count, int milliseconds)
         waitForEvents(50);
 }
 
-Result runOurs(ReceiverThread &receiver, const BenchDesktop &desktop, int engineType, const QString &dump)
+// ackRate: acknowledgements a second, 0 for each frame at once.
+Result runOurs(ReceiverThread &receiver, const BenchDesktop &desktop, int engineType, double ackRate,
+               const QString &dump)
 {
     receiver.call([](Receiver &r) { return r.reset(), 0; });
-    const quint16 port = receiver.call([&](Receiver &r) { return r.openMediaEnd(dump); });
+    const quint16 port = receiver.call([&](Receiver &r) { return r.openMediaEnd(dump, ackRate); });
     MediaPortClient client(port);
     TVKTimerTimestampProvider clock;
     Result result;
@@ -167,12 +174,14 @@ Result runOurs(ReceiverThread &receiver, const BenchDesktop &desktop, int engine
         parameters.authenticationKey = QString::fromLatin1(QByteArray(16, kAuthenticationFill).toBase64());
         grabber.setTcpStreamingParameters(QStringLiteral("127.0.0.1"), &client);
         grabber.setDescriptor(QStringLiteral("bench/1/1/video"));
-        grabber.start();
+        // The engine type counts when the pipeline is built: the parameters go first.
         grabber.setScreenGrabberParameters(parameters);
+        grabber.start();
         grabber.resume();
 
-        // Warm up: the encoder opens on the first frame.
-        waitForArrivals(receiver, 5, 20000);
+        // Warm up: the encoder opens on the first frame, and each pooled frame's pictures get their
+        // memory on its first grab.
+        waitForArrivals(receiver, kWarmUpFrames, 30000);
         receiver.call([](Receiver &r) { return r.refreshCount(), 0; });
         const int before = receiver.peer().mvCount;
         const double cpu = selfCpuSeconds() - receiver.cpuSeconds() + desktop.serverCpuSeconds();
@@ -258,8 +267,10 @@ int main(int argc, char **argv)
     receiver.begin();
     pinToFirstTwoCores();
 
-    const Result type1 = runOurs(receiver, desktop, 1, folder.filePath(QStringLiteral("type1.h264")));
-    const Result type2 = runOurs(receiver, desktop, 2, folder.filePath(QStringLiteral("type2.h264")));
+    const Result type1 = runOurs(receiver, desktop, 1, 0, folder.filePath(QStringLiteral("type1.h264")));
+    const Result type1At30 =
+        runOurs(receiver, desktop, 1, 30, folder.filePath(QStringLiteral("type1at30.h264")));
+    const Result type2 = runOurs(receiver, desktop, 2, 0, folder.filePath(QStringLiteral("type2.h264")));
     const Result ffmpegMax =
         runFfmpeg(receiver, desktop, true, folder.filePath(QStringLiteral("ffmax.h264")));
     const Result ffmpeg30 = runFfmpeg(receiver, desktop, false, folder.filePath(QStringLiteral("ff30.h264")));
@@ -268,20 +279,21 @@ int main(int argc, char **argv)
         "unified video, 1920x1080 -> 1920x1088 H.264, encrypted, %d s per run, X server CPU counted on "
         "both sides\n",
         kSeconds);
-    std::printf("  (our pipeline has no frame-rate cap for type 1, so its one run serves as unlimited and as "
-                "the CPU figure; type 2 runs at the engine's cap)\n");
+    std::printf("  (ours at 30 fps: the media end acknowledges 30 frames a second; type 2 runs at the "
+                "engine's cap)\n");
     printRow("ours, type 1", type1);
+    printRow("ours, type 1 at 30 fps", type1At30);
     printRow("ours, type 2", type2);
     printRow("ffmpeg, unlimited", ffmpegMax);
     printRow("ffmpeg, at 30 fps", ffmpeg30);
     std::printf("  type 1 max fps / ffmpeg's:        %.2fx (target >= 1.3x)\n",
                 ratio(type1.fps, ffmpegMax.fps));
     std::printf("  type 1 CPU per frame / ffmpeg's at 30: %.2fx (target <= 0.8x)\n",
-                ratio(type1.cpuPerFrame, ffmpeg30.cpuPerFrame));
+                ratio(type1At30.cpuPerFrame, ffmpeg30.cpuPerFrame));
     std::printf("  type 2 fps / its %d fps cap:      %.2fx (target >= 0.95x)\n", kEngineCap,
                 type2.fps / kEngineCap);
-    std::printf("  type 1 latency p95 / ffmpeg's at 30: %.2fx (target <= 1.0x)\n",
-                ratio(percentile(type1.latencies, 0.95), percentile(ffmpeg30.latencies, 0.95)));
+    std::printf("  type 1 latency p95 at 30 / ffmpeg's at 30: %.2fx (target <= 1.0x)\n",
+                ratio(percentile(type1At30.latencies, 0.95), percentile(ffmpeg30.latencies, 0.95)));
     std::printf("  type 2 latency p95 / ffmpeg's at 30: %.2fx (target <= 1.0x)\n",
                 ratio(percentile(type2.latencies, 0.95), percentile(ffmpeg30.latencies, 0.95)));
     desktop.finish();

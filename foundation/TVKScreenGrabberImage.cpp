@@ -39,49 +39,93 @@ void TVKScreenGrabberImage::mpAdoptBuffer(std::unique_ptr<platform::ScreenBuffer
     mvAdopted = std::move(buffer);
 }
 
+namespace {
+
+// Bytes per pixel and per line of a format; an unknown format gets none.
+struct Layout
+{
+    bool known = false;
+    int bytesPerPixel = 0;
+    int bytesPerLine = 0;
+    qint64 size = 0;
+};
+
+Layout layoutOf(int width, int height, QImage::Format format)
+{
+    Layout layout;
+    if (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32) {
+        layout = {true, 4, width * 4, 0};
+    } else if (format == QImage::Format_RGB888) {
+        layout = {true, 3, (width * 3 + 3) & ~3, 0};
+    } else {
+        return layout;
+    }
+    layout.size = qint64(layout.bytesPerLine) * height;
+    return layout;
+}
+
+bool validSize(int width, int height, const char *operation)
+{
+    if (width >= 0 && height >= 0)
+        return true;
+    gfLog(gLogError, QStringLiteral("[TVKScreenGrabberImage::%1] Invalid image size %2x%3.")
+                         .arg(QLatin1String(operation))
+                         .arg(width)
+                         .arg(height));
+    return false;
+}
+
+} // namespace
+
+bool TVKScreenGrabberImage::mfGrow(qint64 size, int width, int height, int bytesPerPixel, bool keepPixels)
+{
+    // Allocate before letting go of the old buffer, so a failure leaves the image intact.
+    void *buffer = size <= INT_MAX ? std::calloc(static_cast<size_t>(size), 1) : nullptr;
+    if (!buffer) {
+        gfLog(gLogError, QStringLiteral("Could not allocate %1 bytes for image with format %2:%3:%4.")
+                             .arg(size)
+                             .arg(width)
+                             .arg(height)
+                             .arg(bytesPerPixel));
+        return false;
+    }
+    if (keepPixels && mvBuffer && mvSize > 0)
+        std::memcpy(buffer, mvBuffer, static_cast<size_t>(mvSize));
+    mfReleaseBuffer();
+    mvBuffer = static_cast<uchar *>(buffer);
+    mvCapacity = static_cast<int>(size);
+    return true;
+}
+
+bool TVKScreenGrabberImage::mpReserve(int width, int height, QImage::Format format)
+{
+    if (!validSize(width, height, "mpReserve"))
+        return false;
+    const Layout layout = layoutOf(width, height, format);
+    return layout.size <= mvCapacity || mfGrow(layout.size, width, height, layout.bytesPerPixel, true);
+}
+
 bool TVKScreenGrabberImage::mpSetProperties(int width, int height, QImage::Format format)
 {
     if (width == mvWidth && height == mvHeight && format == mvFormat)
         return true;
-    if (width < 0 || height < 0) {
-        gfLog(gLogError, QStringLiteral("[TVKScreenGrabberImage::mpSetProperties] Invalid image size %1x%2.")
-                             .arg(width)
-                             .arg(height));
+    if (!validSize(width, height, "mpSetProperties"))
         return false;
-    }
 
-    int bytesPerPixel = mvBytesPerPixel;
-    int bytesPerLine = mvBytesPerLine;
-    qint64 size = 0;
-    if (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32) {
-        bytesPerPixel = 4;
-        bytesPerLine = width * 4;
-        size = qint64(bytesPerLine) * height;
-    } else if (format == QImage::Format_RGB888) {
-        bytesPerPixel = 3;
-        bytesPerLine = (width * 3 + 3) & ~3;
-        size = qint64(bytesPerLine) * height;
-    } else {
+    Layout layout = layoutOf(width, height, format);
+    if (!layout.known) {
         gfLog(gLogError,
               QStringLiteral("Unhandled image format %1 in TVKScreenGrabberImage::mpSetProperties.")
                   .arg(int(format)));
+        layout.bytesPerPixel = mvBytesPerPixel;
+        layout.bytesPerLine = mvBytesPerLine;
     }
+    const int bytesPerPixel = layout.bytesPerPixel;
+    const int bytesPerLine = layout.bytesPerLine;
+    const qint64 size = layout.size;
 
-    if (size > mvCapacity) {
-        // Allocate before letting go of the old buffer, so a failure leaves the image intact.
-        void *buffer = size <= INT_MAX ? std::calloc(static_cast<size_t>(size), 1) : nullptr;
-        if (!buffer) {
-            gfLog(gLogError, QStringLiteral("Could not allocate %1 bytes for image with format %2:%3:%4.")
-                                 .arg(size)
-                                 .arg(width)
-                                 .arg(height)
-                                 .arg(bytesPerPixel));
-            return false;
-        }
-        mfReleaseBuffer();
-        mvBuffer = static_cast<uchar *>(buffer);
-        mvCapacity = static_cast<int>(size);
-    }
+    if (size > mvCapacity && !mfGrow(size, width, height, bytesPerPixel, false))
+        return false;
     mvSize = static_cast<int>(size);
     mvBytesPerPixel = bytesPerPixel;
     mvBytesPerLine = bytesPerLine;

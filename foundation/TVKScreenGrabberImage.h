@@ -26,6 +26,10 @@ public:
     // large-enough buffer is kept as it is). On a failed allocation answers false and leaves the
     // image exactly as it was. An unknown format is logged and taken with size 0.
     bool mpSetProperties(int width, int height, QImage::Format format);
+    // Makes room for an image of that geometry without changing this one: when the buffer is too
+    // small, a new one (zero-filled) receives the bytes in use. False on a failed allocation or an
+    // invalid size, the image then left as it was.
+    bool mpReserve(int width, int height, QImage::Format format);
     // Zeroes the whole buffer.
     void mpClear();
     // Moves the pixels into memory a screen source made, so that its grabs need no copy: the
@@ -57,6 +61,8 @@ public:
 
 private:
     void mfReleaseBuffer();
+    // A new zero-filled buffer of size bytes, with the bytes in use copied over when keepPixels.
+    bool mfGrow(qint64 size, int width, int height, int bytesPerPixel, bool keepPixels);
 
     uchar *mvBuffer = nullptr;
     std::unique_ptr<platform::ScreenBuffer> mvAdopted;

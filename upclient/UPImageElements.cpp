@@ -28,18 +28,33 @@ void UPPaddingElement::mpProcessData(TVKScreenGrabberDataBase *data)
 {
     auto *frame = static_cast<UPScreenGrabberData *>(data);
     TVKScreenGrabberImage *image = frame->mpGetImage();
-    TVKScreenGrabberImage *target = frame->mpGetTempImage();
-    if ((frame->mvHorPadding == 0 && frame->mvVerPadding == 0) || !image || !target)
+    if ((frame->mvHorPadding == 0 && frame->mvVerPadding == 0) || !image || !frame->mpGetTempImage())
         return;
     const int width = image->mpGetWidth();
     const int height = image->mpGetHeight();
+    const QImage::Format format = image->mpGetFormat();
+    const int paddedWidth = width + frame->mvHorPadding;
+    const int paddedHeight = height + frame->mvVerPadding;
     if (width <= 0 || height <= 0 || frame->mvHorPadding < 0 || frame->mvVerPadding < 0 ||
-        !target->mpSetProperties(width + frame->mvHorPadding, height + frame->mvVerPadding,
-                                 image->mpGetFormat()))
+        !image->mpReserve(paddedWidth, paddedHeight, format))
         return;
-    target->mpClear();
+    // Padded where the picture lies: rows move down to the wider stride (from the last, so none is
+    // overwritten before it moved), and only the band and the new rows are blackened. With
+    // bottom rows alone nothing moves.
     const int rowBytes = width * image->mpGetBytesPerPixel();
-    for (int y = 0; y < height; ++y)
-        std::memcpy(target->mpGetScanLine(y), image->mpGetScanLine(y), size_t(rowBytes));
-    frame->mpSwapImages();
+    const int stride = image->mpGetBytesPerLine();
+    if (!image->mpSetProperties(paddedWidth, paddedHeight, format))
+        return;
+    const int paddedStride = image->mpGetBytesPerLine();
+    uchar *pixels = image->mpGetBuffer();
+    if (paddedStride != stride || frame->mvHorPadding > 0) {
+        for (int y = height - 1; y >= 0; --y) {
+            uchar *row = pixels + qptrdiff(y) * paddedStride;
+            if (paddedStride != stride)
+                std::memmove(row, pixels + qptrdiff(y) * stride, size_t(rowBytes));
+            std::memset(row + rowBytes, 0, size_t(paddedStride - rowBytes));
+        }
+    }
+    std::memset(pixels + qptrdiff(height) * paddedStride, 0,
+                size_t(paddedHeight - height) * size_t(paddedStride));
 }

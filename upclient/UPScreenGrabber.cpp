@@ -213,6 +213,9 @@ void UPScreenGrabber::onTickTimeout()
         frame->mvCaptureTimer.restart();
         frame->mvLastUsedTimer.restart();
         frame->mvKeyFrame = 0;
+        // Room for the padded picture from the first grab on: padding then works where the picture
+        // lies, and the capture's memory for this image is made once.
+        frame->mpGetImage()->mpReserve(stream.width, stream.height, QImage::Format_RGB32);
         capture->mpPushData(frame);
         frame->mpUnlock(kHolder);
     }

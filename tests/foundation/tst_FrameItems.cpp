@@ -202,6 +202,32 @@ private slots:
             QCOMPARE(image.mpGetBuffer()[i], uchar(0));
     }
 
+    void imageReserveGrowsKeepingThePixels()
+    {
+        TVKScreenGrabberImage image(1);
+        QVERIFY(image.mpSetProperties(10, 10, QImage::Format_RGB32));
+        memset(image.mpGetBuffer(), 0xAB, image.mpGetByteSize());
+        QVERIFY(image.mpReserve(20, 10, QImage::Format_RGB32));
+        QCOMPARE(image.mpGetSize(), QSize(10, 10));
+        QCOMPARE(image.mpGetCapacity(), 800);
+        for (int i = 0; i < image.mpGetCapacity(); ++i)
+            QCOMPARE(image.mpGetBuffer()[i], uchar(i < 400 ? 0xAB : 0));
+        // Room enough: nothing moves; then growing into it keeps the pixels.
+        uchar *buffer = image.mpGetBuffer();
+        QVERIFY(image.mpReserve(5, 5, QImage::Format_RGB32));
+        QVERIFY(image.mpSetProperties(20, 10, QImage::Format_RGB32));
+        QCOMPARE(image.mpGetBuffer(), buffer);
+        QCOMPARE(image.mpGetBuffer()[399], uchar(0xAB));
+        // Too large: answered false, the image stays whole.
+        CapturingLogSink *sink = CapturingLogSink::attach(0);
+        QVERIFY(!image.mpReserve(60000, 60000, QImage::Format_RGB32));
+        QVERIFY(!image.mpReserve(-1, 4, QImage::Format_RGB32));
+        QVERIFY(sink->contains(QStringLiteral("[TVKScreenGrabberImage::mpReserve] Invalid image size -1x4.")));
+        sink->detach();
+        QCOMPARE(image.mpGetBuffer(), buffer);
+        QCOMPARE(image.mpGetSize(), QSize(20, 10));
+    }
+
     void imageFailuresKeepTheImage()
     {
         CapturingLogSink *sink = CapturingLogSink::attach(0);

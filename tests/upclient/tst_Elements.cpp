@@ -221,22 +221,50 @@ private slots:
         QVERIFY(!element.mpIsStarted());
     }
 
-    void paddingAddsBlackColumns()
+    void paddingBlackensTheBandAndTheRows_data()
     {
-        Frame frame(1366, 768);
-        frame.target(1376, 768, 10, 0);
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("hp");
+        QTest::addColumn<int>("vp");
+        QTest::newRow("columns") << 1366 << 768 << 10 << 0;
+        QTest::newRow("rows") << 64 << 36 << 0 << 8;
+        QTest::newRow("both") << 30 << 20 << 2 << 4;
+    }
+    void paddingBlackensTheBandAndTheRows()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, hp);
+        QFETCH(int, vp);
+        Frame frame(width, height);
+        frame.target(width + hp, height + vp, hp, vp);
         UPScalingElement scaling;
         UPPaddingElement padding;
-        TVKScreenGrabberImage *before = frame.data->mpGetImage();
-        scaling.mpProcessData(frame.data);
-        QCOMPARE(frame.data->mpGetImage(), before); // already at size: untouched
-        padding.mpProcessData(frame.data);
-        const QImage out = frame.data->mpGetImage()->mpToQImage();
-        QCOMPARE(out.size(), QSize(1376, 768));
-        for (int y : {0, 400, 767}) {
-            QCOMPARE(out.pixel(1365, y), QColor(Qt::white).rgb());
-            for (int x = 1366; x < 1376; ++x)
-                QCOMPARE(qGray(out.pixel(x, y)), 0);
+        TVKScreenGrabberImage *image = frame.data->mpGetImage();
+        const auto rowColour = [](int y) { return qRgb(y % 256, 100, 200); };
+        // The second pass pads an image back at its grab size whose memory still holds a bright
+        // earlier picture where the band and the new rows go.
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1) {
+                image = frame.data->mpGetImage();
+                QVERIFY(image->mpSetProperties(width, height, QImage::Format_RGB32));
+                std::fill_n(reinterpret_cast<QRgb *>(image->mpGetBuffer()), image->mpGetCapacity() / 4,
+                            QColor(Qt::white).rgb());
+            }
+            for (int y = 0; y < height; ++y)
+                std::fill_n(reinterpret_cast<QRgb *>(image->mpGetScanLine(y)), width, rowColour(y));
+            scaling.mpProcessData(frame.data);
+            QCOMPARE(frame.data->mpGetImage(), image); // already at size: untouched
+            padding.mpProcessData(frame.data);
+            const QImage out = frame.data->mpGetImage()->mpToQImage();
+            QCOMPARE(out.size(), QSize(width + hp, height + vp));
+            for (int y = 0; y < height + vp; ++y) {
+                for (int x : {0, width - 1})
+                    QCOMPARE(out.pixel(x, y), y < height ? rowColour(y) : qRgb(0, 0, 0));
+                for (int x = width; x < width + hp; ++x)
+                    QCOMPARE(qGray(out.pixel(x, y)), 0);
+            }
         }
     }
 

@@ -34,6 +34,34 @@ MediaEnd::MediaEnd(const std::string &encryptionKey, const std::string &authenti
         if (mPeer)
             mPeer->send(5, std::string());
     });
+    mAckPacer.setSingleShot(true);
+    mAckPacer.setTimerType(Qt::PreciseTimer);
+    connect(&mAckPacer, &QTimer::timeout, this, &MediaEnd::onPacedAck);
+}
+
+void MediaEnd::setAckRate(double perSecond)
+{
+    mAckRate = perSecond > 0 ? perSecond : 0;
+    mAckPacer.stop();
+    mAcksPaced = 0;
+    mAckClock.start();
+    if (mAckRate > 0)
+        mAckPacer.start(0);
+}
+
+// One acknowledgement per slot of the rate; slots follow a fixed schedule, so the rate holds
+// however late a timer fires. A slot with nothing outstanding is lost, as on a display that
+// shows nothing new.
+void MediaEnd::onPacedAck()
+{
+    if (mAckRate <= 0)
+        return;
+    if (mAcknowledge)
+        acknowledgeOne();
+    const double period = 1000.0 / mAckRate;
+    const qint64 now = mAckClock.elapsed();
+    mAcksPaced = qMax(mAcksPaced + 1, qint64(double(now) / period));
+    mAckPacer.start(int(qMax<double>(0, double(mAcksPaced) * period - double(now))));
 }
 
 MediaEnd::~MediaEnd()
@@ -141,7 +169,7 @@ void MediaEnd::onReadyRead()
             mDump.write(video.payload.data(), qint64(video.payload.size()));
         mConnections.last().videos.push_back(std::move(video));
         ++mUnacknowledged;
-        if (mAcknowledge)
+        if (mAcknowledge && mAckRate <= 0)
             acknowledgeOne();
         any = true;
     }

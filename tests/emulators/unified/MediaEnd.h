@@ -3,6 +3,7 @@
 #include "DataPlanePeer.h"
 #include "SocketChannel.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QList>
 #include <QObject>
@@ -47,6 +48,9 @@ public:
     // The next connections get these counters, in order; then random ones again.
     void scriptNonces(const QList<Nonce> &nonces) { mScripted = nonces; }
     void setAcknowledge(bool on) { mAcknowledge = on; }
+    // Acknowledges at most this many video messages a second, evenly spaced, as a Base Unit that
+    // acknowledges what it shows; 0 (the default) acknowledges each one as it arrives.
+    void setAckRate(double perSecond);
     // Acknowledges the oldest video message not acknowledged yet; false when there is none.
     bool acknowledgeOne();
     // One more acknowledgement, whatever is outstanding.
@@ -71,6 +75,7 @@ private:
     void onNewConnection();
     void onReadyRead();
     void start(QTcpSocket *socket);
+    void onPacedAck();
 
     QTcpServer mServer;
     std::string mEncryptionKey;
@@ -85,5 +90,9 @@ private:
     QList<Connection> mConnections;
     QStringList mFaults;
     QTimer mAlive;
+    double mAckRate = 0;
+    QTimer mAckPacer;
+    QElapsedTimer mAckClock;
+    qint64 mAcksPaced = 0;
     QFile mDump;
 };
