@@ -57,6 +57,9 @@ void UPVideoOutputElement::mpProcessData(TVKScreenGrabberDataBase *data)
         mvCommunication->process(TVKScreenGrabberDataWrapper(name(), data));
     else
         gfLog(gLogWarn, QStringLiteral("[UPVideoOutputElement::mpProcessData] No communication object."));
+    // Frames reach this element from the hand-over thread, and from the grabber's own thread while
+    // the elements before it are disabled.
+    TVKVisibleMutexLocker locker(&mvStatisticsMutex);
     const qint64 elapsed = mvFpsTimer.elapsed();
     if (elapsed > 10000) {
         gfLog(gLogDebug, QStringLiteral("[UPVideoOutputElement::mpProcessData] FPS: %1")

@@ -46,6 +46,7 @@ private:
     const QString mvHost;
     QElapsedTimer mvFpsTimer;
     unsigned mvFramesSinceReport = 0;
+    QMutex mvStatisticsMutex; // mvFpsTimer and mvFramesSinceReport
     QMutex mvConfigurationMutex;
     QString mvDescriptor;
     QString mvEncryptionKey;
