@@ -136,6 +136,8 @@ void BaseUnitConnectionThread::mfDeleteOnceEnded()
 
 void BaseUnitConnectionThread::mpOnConnectionInitialized(BaseUnitConnection *aConnection)
 {
+    // The connection was built in the connection thread and reaches us through Qt's event queue.
+    gfVisibleHandOverAcquire(aConnection);
     if (!mpWorker)
         return; // shut down in between: the worker deletes the connection it built
     mpConnection = aConnection;
@@ -200,88 +202,98 @@ void BaseUnitConnectionThread::mpShutdown(bool aWait)
 
 #undef LUMI_CONNECTION_RELAYS
 
-// Queued calls by slot name: a call before the connection is known is dropped.
-#define LUMI_QUEUE(...)                                                                                      \
+// Queued calls to the connection: a call before the connection is known is dropped.
+// Each call goes to the connection's thread as a functor holding copies of its arguments, posted
+// under gQueueHandover; the functor takes that lock first, so everything copied here is ordered
+// before its use there (Qt's event queue hands over out of the sanitizer's sight), and so is the
+// worker's deletion of the connection, which takes the lock too.
+#define LUMI_QUEUE(method, ...)                                                                              \
     do {                                                                                                     \
-        if (mpConnection) {                                                                                  \
+        if (BaseUnitConnection *connection = mpConnection) {                                                 \
             std::lock_guard<std::mutex> lock(gQueueHandover);                                                \
-            QMetaObject::invokeMethod(mpConnection, __VA_ARGS__);                                            \
+            QMetaObject::invokeMethod(                                                                       \
+                connection,                                                                                  \
+                [=] {                                                                                        \
+                    { std::lock_guard<std::mutex> taken(gQueueHandover); }                                   \
+                    connection->method(__VA_ARGS__);                                                         \
+                },                                                                                           \
+                Qt::QueuedConnection);                                                                       \
         }                                                                                                    \
     } while (0)
 
 void BaseUnitConnectionThread::mpAddToDisplay(bool aMeOnly)
 {
-    LUMI_QUEUE("mpAddToDisplay", Qt::QueuedConnection, Q_ARG(bool, aMeOnly));
+    LUMI_QUEUE(mpAddToDisplay, aMeOnly);
 }
-void BaseUnitConnectionThread::mpRemoveFromDisplay() { LUMI_QUEUE("mpRemoveFromDisplay", Qt::QueuedConnection); }
-void BaseUnitConnectionThread::mpBackupComposition() { LUMI_QUEUE("mpBackupComposition", Qt::QueuedConnection); }
+void BaseUnitConnectionThread::mpRemoveFromDisplay() { LUMI_QUEUE(mpRemoveFromDisplay); }
+void BaseUnitConnectionThread::mpBackupComposition() { LUMI_QUEUE(mpBackupComposition); }
 void BaseUnitConnectionThread::mpSendCloseMessageToDongle()
 {
-    LUMI_QUEUE("mpSendCloseMessageToDongle", Qt::QueuedConnection);
+    LUMI_QUEUE(mpSendCloseMessageToDongle);
 }
 void BaseUnitConnectionThread::mpSetMaximumFrameRate(unsigned int aFrameRate)
 {
-    LUMI_QUEUE("mpSetMaximumFrameRate", Qt::QueuedConnection, Q_ARG(unsigned int, aFrameRate));
+    LUMI_QUEUE(mpSetMaximumFrameRate, aFrameRate);
 }
 void BaseUnitConnectionThread::mpSetMaximumCPULoad(unsigned int aPercent)
 {
-    LUMI_QUEUE("mpSetMaximumCPULoad", Qt::QueuedConnection, Q_ARG(unsigned int, aPercent));
+    LUMI_QUEUE(mpSetMaximumCPULoad, aPercent);
 }
 void BaseUnitConnectionThread::mpSetMaximumResolution(QSize aResolution)
 {
-    LUMI_QUEUE("mpSetMaximumResolution", Qt::QueuedConnection, Q_ARG(QSize, aResolution));
+    LUMI_QUEUE(mpSetMaximumResolution, aResolution);
 }
 void BaseUnitConnectionThread::mpSetVideoJPEGQuality(unsigned int aQuality)
 {
-    LUMI_QUEUE("mpSetVideoJPEGQuality", Qt::QueuedConnection, Q_ARG(unsigned int, aQuality));
+    LUMI_QUEUE(mpSetVideoJPEGQuality, aQuality);
 }
 void BaseUnitConnectionThread::mpSetCodecType(TVKCodecType aCodecType)
 {
-    LUMI_QUEUE("mpSetCodecType", Qt::QueuedConnection, Q_ARG(TVKCodecType, aCodecType));
+    LUMI_QUEUE(mpSetCodecType, aCodecType);
 }
 void BaseUnitConnectionThread::mpSetCapturingEngineType(TVKCapturingEngineType aEngineType)
 {
-    LUMI_QUEUE("mpSetCapturingEngineType", Qt::QueuedConnection, Q_ARG(TVKCapturingEngineType, aEngineType));
+    LUMI_QUEUE(mpSetCapturingEngineType, aEngineType);
 }
 void BaseUnitConnectionThread::mpSetSystemIsLocked(bool aIsLocked)
 {
-    LUMI_QUEUE("mpSetSystemIsLocked", Qt::QueuedConnection, Q_ARG(bool, aIsLocked));
+    LUMI_QUEUE(mpSetSystemIsLocked, aIsLocked);
 }
 void BaseUnitConnectionThread::mpSetCurrentDesktopIsOriginalDesktop(bool aIsOriginal)
 {
-    LUMI_QUEUE("mpSetCurrentDesktopIsOriginalDesktop", Qt::QueuedConnection, Q_ARG(bool, aIsOriginal));
+    LUMI_QUEUE(mpSetCurrentDesktopIsOriginalDesktop, aIsOriginal);
 }
 void BaseUnitConnectionThread::mpSetFrameRateControlEnabled(bool aEnabled)
 {
-    LUMI_QUEUE("mpSetFrameRateControlEnabled", Qt::QueuedConnection, Q_ARG(bool, aEnabled));
+    LUMI_QUEUE(mpSetFrameRateControlEnabled, aEnabled);
 }
 void BaseUnitConnectionThread::mpSetAVSyncTestEnabled(bool aEnabled)
 {
-    LUMI_QUEUE("mpSetAVSyncTestEnabled", Qt::QueuedConnection, Q_ARG(bool, aEnabled));
+    LUMI_QUEUE(mpSetAVSyncTestEnabled, aEnabled);
 }
 void BaseUnitConnectionThread::mpSetSenderSideScalingEnabled(bool aEnabled)
 {
-    LUMI_QUEUE("mpSetSenderSideScalingEnabled", Qt::QueuedConnection, Q_ARG(bool, aEnabled));
+    LUMI_QUEUE(mpSetSenderSideScalingEnabled, aEnabled);
 }
 void BaseUnitConnectionThread::mpSetEncoderSettings(TVKEncoderSettings aSettings)
 {
-    LUMI_QUEUE("mpSetEncoderSettings", Qt::QueuedConnection, Q_ARG(TVKEncoderSettings, aSettings));
+    LUMI_QUEUE(mpSetEncoderSettings, aSettings);
 }
 void BaseUnitConnectionThread::mpBitrateChangeRequest(float aTarget)
 {
-    LUMI_QUEUE("mpBitrateChangeRequest", Qt::QueuedConnection, Q_ARG(float, aTarget));
+    LUMI_QUEUE(mpBitrateChangeRequest, aTarget);
 }
 void BaseUnitConnectionThread::mpSetUserName(QString aUserName)
 {
-    LUMI_QUEUE("mpSetUserName", Qt::QueuedConnection, Q_ARG(QString, aUserName));
+    LUMI_QUEUE(mpSetUserName, aUserName);
 }
 void BaseUnitConnectionThread::mpDoPerformanceTest(QString aFileName)
 {
-    LUMI_QUEUE("mpDoPerformanceTest", Qt::QueuedConnection, Q_ARG(QString, aFileName));
+    LUMI_QUEUE(mpDoPerformanceTest, aFileName);
 }
 void BaseUnitConnectionThread::mpShowMessageOnDisplay(QString aTitle, QString aMessage)
 {
-    LUMI_QUEUE("mpShowMessageOnDisplay", Qt::QueuedConnection, Q_ARG(QString, aTitle), Q_ARG(QString, aMessage));
+    LUMI_QUEUE(mpShowMessageOnDisplay, aTitle, aMessage);
 }
 
 #undef LUMI_QUEUE
@@ -313,6 +325,7 @@ void BaseUnitConnectionThreadWorker::mpInit()
 {
     mpConnection = new BaseUnitConnection(mvAutoShow, mvUserName, mvMaximumFrameRate, mvMaximumCPULoad,
                                           mvAudioEnabled);
+    gfVisibleHandOverRelease(mpConnection);
     emit sgConnectionInitialized(mpConnection);
 }
 
