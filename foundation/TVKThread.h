@@ -16,3 +16,9 @@ public:
 private:
     QString mvName;
 };
+
+// Deletes a thread (deleteLater, in the calling thread) once it has ended, without waiting for it now.
+// Polled every pollMs rather than told by a queued "finished": Qt still reads the thread object while
+// it posts that signal, after run() has returned; wait() then lets the thread leave QThread's last
+// steps, and the end its run marked (TVKVisibleThreadEnd) is taken before the deletion.
+void gfDeleteThreadOnceEnded(QThread *thread, int pollMs);

@@ -4,11 +4,11 @@
 #include "PrismletProtocol.h"
 #include "UnifiedProtocol.h"
 
+#include "TVKThread.h"
 #include "TVKVisibleMutexLocker.h"
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QTimer>
 
 #include <functional>
 #include <mutex>
@@ -94,20 +94,9 @@ BaseUnitConnectionThread::~BaseUnitConnectionThread() = default;
 
 void BaseUnitConnectionThread::mfDeleteOnceEnded()
 {
-    // Deleted only once the thread has left QThread's last steps: Qt still reads this object (its
-    // meta-object, for the queued receivers) while it posts "finished", so deleting it on that
-    // signal alone would race with the ending thread. A short poll, then wait() to be sure.
-    // Delivered here queued, in the GUI thread.
-    auto *poll = new QTimer(this);
-    connect(poll, &QTimer::timeout, this, [this, poll] {
-        if (!isFinished())
-            return;
-        poll->stop();
-        wait();
-        gfVisibleHandOverAcquire(this);
-        deleteLater();
-    });
-    poll->start(10);
+    // Delivered here queued, in the GUI thread; deleting on "finished" alone would race with the
+    // ending thread, which still reads this object while it posts the signal.
+    gfDeleteThreadOnceEnded(this, 10);
 }
 
 // The relays: connection signal to the facade's signal of the same name. The first entries are cut at

@@ -11,6 +11,7 @@
 #include "TVKUSBConnectionChannel.h"
 #include "TVKUSBConnectionClientThreads.h"
 #include "TVKUSBDongleConnection.h"
+#include "TVKThread.h"
 #include "TVKVisibleMutexLocker.h"
 
 #include <QMetaObject>
@@ -215,10 +216,7 @@ void TVKUSBConnectionClient::mfStopLinkThreads()
     }
     if (mpUsbLayer)
         mpUsbLayer->mpClose();
-    for (const auto &entry : threads) {
-        // A named variable, not a structured binding: lambdas cannot capture those in C++17.
-        TVKUSBLinkThread *thread = entry.first;
-        const char *name = entry.second;
+    for (const auto &[thread, name] : threads) {
         if (!thread)
             continue;
         if (thread->mpStopWithTimeout()) {
@@ -229,19 +227,7 @@ void TVKUSBConnectionClient::mfStopLinkThreads()
               QStringLiteral("USB communication %1 thread did not stop within its time limit; it keeps "
                              "the USB link until it ends.")
                   .arg(QLatin1String(name)));
-        // Deleted here once it has ended. Polled rather than told by a queued finished signal:
-        // Qt reads the thread object while it posts such a signal, after run() has returned, out
-        // of sight of the end marked in run(). wait() lets the thread leave QThread's last steps.
-        auto *poll = new QTimer(thread);
-        QObject::connect(poll, &QTimer::timeout, thread, [thread, poll] {
-            if (!thread->isFinished())
-                return;
-            poll->stop();
-            thread->wait();
-            gfVisibleHandOverAcquire(thread);
-            thread->deleteLater();
-        });
-        poll->start(50);
+        gfDeleteThreadOnceEnded(thread, 50);
     }
     mpOutputThread = nullptr;
     mpInputThread = nullptr;
