@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
     # toolchain; ccache serves unchanged sources to every build tree and clone
     cmake g++ ninja-build pkg-config python3 ccache
+    # lld links the many test programs several times faster than the default linker
+    lld
     # the macOS launcher's test lists processes with ps
     procps
     # Qt 5.15

@@ -14,12 +14,16 @@ jobs=$(nproc)
 # hashed relative to the clone and the build tree's own path is left out.
 launcher=()
 if command -v ccache >/dev/null; then
-    export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
+    # The tests' precompiled headers are cached too (ccache needs to be told their time stamps don't matter).
+    export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true \
+        CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMI_SANITIZER="$sanitizer" -DLUMI_BUILD_TESTS=ON \
-    "${launcher[@]}"
+# The tests' trees keep line tables and function names (-g1), all a sanitizer report needs; full
+# debug information only adds time to every compile and link.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+    -DLUMI_SANITIZER="$sanitizer" -DLUMI_BUILD_TESTS=ON "${launcher[@]}"
 cmake --build "$build" -j "$jobs" ${BUILD_TARGET:+--target "$BUILD_TARGET"}
 cd "$build"
 # A few end-to-end tests measure stalls and latencies; on a shared, loaded machine one of them can miss
@@ -27,7 +31,8 @@ cd "$build"
 # The tests that passed only on their second run are named at the end, so a flaky test is seen.
 log="$build/ctest-last.log"
 status=0
-ctest --output-on-failure -j "$jobs" --timeout 600 --repeat until-pass:2 "$@" 2>&1 | tee "$log" || status=$?
+# Many tests wait on timers, peers and X servers part of the time: two per core keep the cores busy.
+ctest --output-on-failure -j "$((jobs * 2))" --timeout 600 --repeat until-pass:2 "$@" 2>&1 | tee "$log" || status=$?
 flaky=$(awk 'match($0, /Test +#[0-9]+: [^ ]+/) {
         name = substr($0, RSTART, RLENGTH); sub(/.*: /, "", name)
         if ($0 ~ /\*\*\*/) failed[name] = 1; else if ($0 ~ / Passed/ && name in failed) print name

@@ -4,7 +4,7 @@
 #include <QPoint>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <limits>

@@ -4,7 +4,9 @@
 
 #include <QDeadlineTimer>
 #include <QProcess>
-#include <QtTest>
+#include <QProcessEnvironment>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

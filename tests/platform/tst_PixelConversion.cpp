@@ -1,6 +1,6 @@
 #include "platform/PixelConversion.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <random>

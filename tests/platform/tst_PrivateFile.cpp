@@ -3,7 +3,7 @@
 #include "TempDir.h"
 
 #include <QFile>
-#include <QtTest>
+#include <QTest>
 
 #include <cerrno>
 #include <fcntl.h>

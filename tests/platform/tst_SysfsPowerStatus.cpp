@@ -1,7 +1,7 @@
 #include "PowerSupplyTree.h"
 #include "platform/linux/SysfsPowerStatus.h"
 
-#include <QtTest>
+#include <QTest>
 
 // Readings of prepared supply folders: each row lists "supply/attribute=value" lines.
 class SysfsPowerStatusTest : public QObject

@@ -5,7 +5,7 @@
 #include "QlpTcpChannel.h"
 
 #include <QProcess>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -7,7 +7,7 @@
 #include "TimestampSync.h"
 
 #include <QPainter>
-#include <QtTest>
+#include <QTest>
 
 #include <mutex>
 #include <vector>

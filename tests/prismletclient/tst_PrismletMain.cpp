@@ -2,7 +2,7 @@
 #include "PrismletTestKit.h"
 
 #include <QCoreApplication>
-#include <QtTest>
+#include <QTest>
 #include <cstring>
 #include <map>
 #include <memory>

@@ -9,7 +9,7 @@
 
 #include "platform/fake/FakeDisplayConfiguration.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

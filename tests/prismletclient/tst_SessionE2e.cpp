@@ -9,7 +9,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -4,7 +4,7 @@
 #include "QlpTestKit.h"
 #include "platform/fake/FakeNetworkAdapters.h"
 
-#include <QtTest>
+#include <QTest>
 #include <arpa/inet.h>
 #include <list>
 #include <netinet/in.h>

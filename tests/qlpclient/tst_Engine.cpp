@@ -3,7 +3,7 @@
 #include "ProtocolBase.h"
 #include "QlpTestKit.h"
 
-#include <QtTest>
+#include <QTest>
 #include <cerrno>
 #include <mutex>
 #include <vector>

@@ -1,7 +1,7 @@
 // Error records of the mirroring library: texts, locations, save and restore, copies, the silent sink.
 #include "QlpTestKit.h"
 
-#include <QtTest>
+#include <QTest>
 #include <cerrno>
 #include <cstring>
 

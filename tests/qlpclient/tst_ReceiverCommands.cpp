@@ -2,7 +2,7 @@
 // exchange that keeps the connection or ends it.
 #include "QlpTestKit.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace qlptest;
 

@@ -6,7 +6,7 @@
 #include "QlpTcpChannel.h"
 #include "QlpTestKit.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace qlptest;
 

@@ -4,7 +4,7 @@
 #include "QlpGolden.h"
 #include "QlpTestKit.h"
 
-#include <QtTest>
+#include <QTest>
 #include <cstdlib>
 #include <cstring>
 

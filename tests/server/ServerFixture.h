@@ -14,7 +14,9 @@
 #include "TVKVisibleMutexLocker.h"
 
 #include <QPointer>
-#include <QtTest>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "ServerTestRegistry.h"
 
 #include <QCoreApplication>
-#include <QtTest>
+#include <QTest>
 
 #include <cstdio>
 

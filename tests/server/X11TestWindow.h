@@ -2,7 +2,7 @@
 
 #include <QPoint>
 #include <QString>
-#include <QtTest>
+#include <QTest>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

@@ -3,6 +3,7 @@
 #include "TVKAdminProtocol.h"
 
 #include <QDomDocument>
+#include <QSignalSpy>
 
 namespace {
 QDomElement resultOf(const QString &reply, QString *command = nullptr)

@@ -4,7 +4,7 @@
 
 #include <QProcess>
 #include <QSet>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 // Runs openssl with the arguments and stdin; the standard output, or a failed check.

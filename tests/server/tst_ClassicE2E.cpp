@@ -7,7 +7,7 @@
 #include "TVKServer.h"
 #include "TVKServerSideConnectionHandler.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 #include <vector>

@@ -5,7 +5,7 @@
 #include "platform/fake/FakeCursorSource.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <atomic>
 

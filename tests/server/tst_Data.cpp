@@ -3,6 +3,8 @@
 #include "TVKScreenGrabberData.h"
 #include "TVKServerSideDataConnection.h"
 
+#include <QSignalSpy>
+
 namespace {
 // Gives no device at all, so a channel made through it never gets a connection.
 class NullClient : public TVKConnectionClient

@@ -2,6 +2,8 @@
 #include "ServerTestRegistry.h"
 #include "TVKServerEvents.h"
 
+#include <QSignalSpy>
+
 class EventsTest : public QObject
 {
     Q_OBJECT

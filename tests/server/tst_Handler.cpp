@@ -1,6 +1,8 @@
 #include "ServerFixture.h"
 #include "ServerTestRegistry.h"
 
+#include <QSignalSpy>
+
 class HandlerTest : public QObject
 {
     Q_OBJECT

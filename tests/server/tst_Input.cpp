@@ -3,7 +3,7 @@
 #include "ServerTestRegistry.h"
 #include "TVKKeyboardMouseControl.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "ServerTestRegistry.h"
 #include "TVKRateScaling.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestRateScaling : public QObject
 {

@@ -11,7 +11,7 @@
 #include "X11TestWindow.h"
 
 #include <QDomDocument>
-#include <QtTest>
+#include <QTest>
 
 #include <X11/Xlib.h>
 

@@ -10,7 +10,7 @@
 #include "platform/fake/FakeDisplayConfiguration.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "platform/CursorSource.h"
 #include "platform/ScreenSource.h"
 
-#include <QtTest>
+#include <QTest>
 
 // The cursor worker's reading on a real X display.
 class TestX11Cursor : public QObject

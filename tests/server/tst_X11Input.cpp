@@ -3,7 +3,7 @@
 #include "platform/InputInjector.h"
 
 #include <QProcess>
-#include <QtTest>
+#include <QTest>
 
 #include <X11/extensions/XInput.h>
 #include <X11/extensions/XInput2.h>

@@ -7,7 +7,7 @@
 #include "X11TestWindow.h"
 #include "platform/InputInjector.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cstdio>
 #include <cstdlib>

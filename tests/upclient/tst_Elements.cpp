@@ -10,7 +10,7 @@
 #include "UPVantuCapturingElement.h"
 
 #include <QRandomGenerator>
-#include <QtTest>
+#include <QTest>
 
 #include <atomic>
 #include <memory>

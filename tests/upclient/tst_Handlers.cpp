@@ -7,7 +7,7 @@
 #include "UPCompositorProtocolHandler.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace unifiedprotocol;
 

@@ -5,7 +5,8 @@
 #include "UPScreenGrabber.h"
 #include "UPThreadChangeElement.h"
 
-#include <QtTest>
+#include <QTest>
+#include <QThread>
 
 #include <memory>
 #include <thread>

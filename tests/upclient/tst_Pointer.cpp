@@ -10,7 +10,7 @@
 #include "platform/fake/FakeCursorSource.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <atomic>
 #include <memory>

@@ -10,7 +10,8 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTcpServer>
-#include <QtTest>
+#include <QRegularExpression>
+#include <QTest>
 
 #include <memory>
 

@@ -8,7 +8,7 @@
 #include <QSignalSpy>
 #include <QThread>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>

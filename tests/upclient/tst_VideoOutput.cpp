@@ -4,7 +4,7 @@
 #include "UPVideoOutputElement.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

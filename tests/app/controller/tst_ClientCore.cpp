@@ -7,7 +7,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
 
 // Reaches the controller's private state for the state table.
 class ClientCoreTestAccess

@@ -3,7 +3,7 @@
 #include "ConnectionProgress.h"
 
 #include <QApplication>
-#include <QtTest>
+#include <QTest>
 
 class ClientCoreTestAccess
 {

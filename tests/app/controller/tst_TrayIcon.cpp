@@ -11,7 +11,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QProcess>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 platform::DisplayPathInfo gfPath(int aId, const QString &aName, int aX, bool aPrimary, bool aVirtual = false)

@@ -9,7 +9,8 @@
 #include <QFile>
 #include <QLibrary>
 #include <QProcess>
-#include <QtTest>
+#include <QRegularExpression>
+#include <QTest>
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -9,7 +9,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
-#include <QtTest>
+#include <QTest>
+#include <QTimer>
 
 #include <memory>
 

@@ -3,7 +3,8 @@
 #include "ReactionsRig.h"
 #include "ReactionsTestHelpers.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

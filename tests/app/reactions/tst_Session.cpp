@@ -9,7 +9,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

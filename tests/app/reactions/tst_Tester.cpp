@@ -6,7 +6,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
-#include <QtTest>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 

@@ -14,7 +14,8 @@
 #include <QLabel>
 #include <QTextDocument>
 #include <QUrl>
-#include <QtTest>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryFile>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

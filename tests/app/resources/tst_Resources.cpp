@@ -2,7 +2,7 @@
 #include <QImage>
 #include <QSslCertificate>
 #include <QTextCodec>
-#include <QtTest>
+#include <QTest>
 
 // Runs without any application object: every resource must open before one exists.
 class TestResources : public QObject

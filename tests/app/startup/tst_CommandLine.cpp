@@ -1,6 +1,6 @@
 #include "CommandLine.h"
 
-#include <QtTest>
+#include <QTest>
 
 // The program's switches: arguments in, values, printed text, log lines and exit code out.
 class TestCommandLine : public QObject

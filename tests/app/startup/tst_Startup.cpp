@@ -4,7 +4,8 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QProcessEnvironment>
+#include <QTest>
 
 #include <memory>
 

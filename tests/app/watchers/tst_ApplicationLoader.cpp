@@ -3,7 +3,8 @@
 #include "TempDir.h"
 
 #include <QElapsedTimer>
-#include <QtTest>
+#include <QTest>
+#include <QTimer>
 
 class ApplicationLoaderTest : public QObject
 {

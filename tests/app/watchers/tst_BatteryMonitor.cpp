@@ -4,7 +4,8 @@
 #include "PowerSupplyTree.h"
 #include "platform/linux/SysfsPowerStatus.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 class BatteryMonitorTest : public QObject
 {

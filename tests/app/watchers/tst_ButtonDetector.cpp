@@ -10,7 +10,7 @@
 #include <QMutex>
 #include <QProcess>
 #include <QThread>
-#include <QtTest>
+#include <QTest>
 
 #include <atomic>
 #include <mutex>

@@ -6,7 +6,8 @@
 #include "platform/linux/LogindSessionEventSource.h"
 
 #include <QDBusConnection>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 class SessionWatcherTest : public QObject
 {

@@ -10,7 +10,8 @@
 #include <QDomDocument>
 #include <QImage>
 #include <QProcess>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <X11/Xlib.h>
 

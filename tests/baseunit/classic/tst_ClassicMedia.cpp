@@ -3,7 +3,7 @@
 #include "ClassicRig.h"
 #include "TVKUSBConnectionClient.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 const char *const cPassword = "not-the-default-7";

@@ -5,7 +5,7 @@
 #include <QDomDocument>
 #include <QElapsedTimer>
 #include <QTcpServer>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 const QString cAttempt =

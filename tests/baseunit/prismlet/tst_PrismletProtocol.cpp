@@ -16,7 +16,8 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
+#include <QThread>
 
 #include <atomic>
 #include <condition_variable>

@@ -9,7 +9,9 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
-#include <QtTest>
+#include <QRegularExpression>
+#include <QTest>
+#include <QThread>
 
 #include <functional>
 #include <memory>

@@ -9,7 +9,8 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
+#include <QThread>
 
 #include <functional>
 #include <memory>

@@ -8,7 +8,7 @@
 #include "TVKTimestampProvider.h"
 #include "TVKVantuCapturingElement.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <limits>
 #include <thread>

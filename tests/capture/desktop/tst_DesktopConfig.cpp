@@ -8,7 +8,7 @@
 
 #include <QDir>
 #include <QThread>
-#include <QtTest>
+#include <QTest>
 
 #include <atomic>
 #include <cerrno>

@@ -2,7 +2,7 @@
 #include "DummyXorg.h"
 #include "TVKDesktop.h"
 
-#include <QtTest>
+#include <QTest>
 
 // The display configuration on an X server with several outputs.
 class DesktopConfigX11Test : public QObject

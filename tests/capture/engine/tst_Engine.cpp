@@ -3,7 +3,7 @@
 #include "GrabixRect.h"
 #include "TempDir.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <numeric>
 

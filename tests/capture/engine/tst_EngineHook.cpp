@@ -1,7 +1,7 @@
 #include "EngineFixture.h"
 #include "TempDir.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

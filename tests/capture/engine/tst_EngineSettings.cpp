@@ -1,7 +1,7 @@
 #include "EngineFixture.h"
 #include "GrabixSettings.h"
 
-#include <QtTest>
+#include <QTest>
 
 // Backups of the machine settings the engine changes, over an in-memory store.
 class EngineSettingsTest : public QObject

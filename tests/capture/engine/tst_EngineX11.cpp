@@ -6,7 +6,7 @@
 #include "platform/fake/FakeRegistryStore.h"
 
 #include <QProcess>
-#include <QtTest>
+#include <QTest>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

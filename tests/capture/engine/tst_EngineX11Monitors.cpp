@@ -4,7 +4,7 @@
 
 #include "platform/fake/FakeRegistryStore.h"
 
-#include <QtTest>
+#include <QTest>
 
 // Display numbering on an X server with three monitors side by side.
 class EngineX11MonitorsTest : public QObject
