@@ -1,9 +1,11 @@
 #include "H264VideoEncoder.h"
 
+#include "BandedConversion.h"
 #include "ICLoggerModel.h"
-#include "platform/PixelConversion.h"
+#include "TVKTileWorkers.h"
 
 #include <cstring>
+#include <thread>
 
 H264VideoEncoder::H264VideoEncoder() : mvLogger(new H264VideoEncoderLogger)
 {
@@ -121,10 +123,16 @@ void H264VideoEncoder::Init(int width, int height)
 
 void H264VideoEncoder::mfConvert(const uchar *bgra, int width, int height)
 {
-    // BT.601 studio range, the colour description x264 writes by default.
+    // BT.601 studio range, the colour description x264 writes by default. The conversion is the one
+    // step of a picture that x264's own threads do not share: on two cores, half of it moves to the
+    // other one while x264's threads wait for the picture.
+    if (!mvConversionWorkers && qint64(width) * height >= kBandedConversionMinimumPixels &&
+        std::thread::hardware_concurrency() >= 2)
+        mvConversionWorkers = std::make_unique<TVKTileWorkers>(2);
     const x264_image_t &planes = mvPictureIn.img;
-    platform::convertBgraToI420(bgra, width * 4, width, height, planes.plane[0], planes.i_stride[0],
-                                planes.plane[1], planes.i_stride[1], planes.plane[2], planes.i_stride[2]);
+    gfConvertBgraToI420InBands(mvConversionWorkers.get(), bgra, width * 4, width, height, planes.plane[0],
+                               planes.i_stride[0], planes.plane[1], planes.i_stride[1], planes.plane[2],
+                               planes.i_stride[2]);
 }
 
 bool H264VideoEncoder::EncodePicture(const uchar *bgra, int width, int height, int *frameType,

@@ -7,10 +7,13 @@
 
 #include <memory>
 
+class TVKTileWorkers;
+
 // One x264 encoder tuned for screen sharing with the lowest delay: ultrafast, zero latency,
 // periodic intra refresh, VBV rate and buffer equal to the bitrate. Opens lazily on the first
 // picture and reopens after a size change, a reset or a change of the statistics or OpenCL
-// setting; a bitrate change reconfigures the open encoder. One thread at a time.
+// setting; a bitrate change reconfigures the open encoder. One thread at a time; large pictures are
+// converted with the help of one thread of the encoder's own, which lives as long as the encoder.
 class H264VideoEncoder : public VideoEncoder
 {
 public:
@@ -64,4 +67,5 @@ private:
     int mvSumTime = 0;
     int mvMaxTime = 0;
     std::unique_ptr<H264VideoEncoderLogger> mvLogger;
+    std::unique_ptr<TVKTileWorkers> mvConversionWorkers;
 };

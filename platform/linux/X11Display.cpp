@@ -39,6 +39,18 @@ void initialiseXlib()
     });
 }
 
+// Waits until the server has handled every request sent so far, so that their errors have reached
+// the handler. Skipped when the last reply already answered the latest request: a capture loop's
+// image read is such a reply, and each extra round trip wakes the server once more per frame.
+void settle(Display *display)
+{
+    XLockDisplay(display);
+    const bool answered = LastKnownRequestProcessed(display) == XNextRequest(display) - 1;
+    XUnlockDisplay(display);
+    if (!answered)
+        XSync(display, False);
+}
+
 } // namespace
 
 void DisplayCloser::operator()(Display *display) const
@@ -62,7 +74,7 @@ Display *threadDisplay()
 X11ErrorTrap::X11ErrorTrap(Display *display) : mvDisplay(display)
 {
     initialiseXlib();
-    XSync(mvDisplay, False);
+    settle(mvDisplay);
     std::lock_guard<std::mutex> lock(gTrapMutex);
     TrapState &state = gTraps[mvDisplay];
     if (state.depth++ == 0)
@@ -71,7 +83,7 @@ X11ErrorTrap::X11ErrorTrap(Display *display) : mvDisplay(display)
 
 X11ErrorTrap::~X11ErrorTrap()
 {
-    XSync(mvDisplay, False);
+    settle(mvDisplay);
     std::lock_guard<std::mutex> lock(gTrapMutex);
     auto it = gTraps.find(mvDisplay);
     if (it != gTraps.end() && --it->second.depth == 0)
@@ -80,7 +92,7 @@ X11ErrorTrap::~X11ErrorTrap()
 
 int X11ErrorTrap::check()
 {
-    XSync(mvDisplay, False);
+    settle(mvDisplay);
     std::lock_guard<std::mutex> lock(gTrapMutex);
     TrapState &state = gTraps[mvDisplay];
     const int error = state.firstError;

@@ -1,9 +1,12 @@
+#include "BandedConversion.h"
 #include "CapturingLogSink.h"
 #include "FrameGenerator.h"
 #include "H264VideoEncoder.h"
 #include "TVKH264Codec.h"
 #include "TVKScreenGrabberImage.h"
+#include "TVKTileWorkers.h"
 #include "TempDir.h"
+#include "platform/PixelConversion.h"
 
 #include <QDataStream>
 #include <QFile>
@@ -12,6 +15,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <random>
 #include <vector>
 
 namespace {
@@ -85,6 +89,8 @@ private slots:
     void oversizedPictureNeverOverruns();
     void codecWithoutFrameBufferWritesEmptyFrames();
     void sequenceDecodesWithReferenceDecoder();
+    void bandedConversionEqualsOneCall_data();
+    void bandedConversionEqualsOneCall();
 
 private:
     CapturingLogSink *mvSink = nullptr;
@@ -328,6 +334,56 @@ void TestH264Codec::sequenceDecodesWithReferenceDecoder()
     const QRegularExpressionMatch y = QRegularExpression(QStringLiteral("PSNR y:([0-9.]+)")).match(report);
     QVERIFY2(y.hasMatch(), qPrintable(report.right(2000)));
     QVERIFY2(y.captured(1).toDouble() >= 35.0, qPrintable(y.captured(0)));
+}
+
+void TestH264Codec::bandedConversionEqualsOneCall_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("threads");
+    QTest::newRow("1080p, two threads") << 1920 << 1080 << 2;
+    QTest::newRow("odd width and height, two threads") << 1281 << 723 << 2;
+    QTest::newRow("band rows not a multiple of four") << 1000 << 630 << 2;
+    QTest::newRow("smallest banded picture, three threads") << 640 << 480 << 3;
+    QTest::newRow("below the banding size") << 320 << 241 << 2;
+    QTest::newRow("one thread") << 1281 << 723 << 1;
+}
+
+void TestH264Codec::bandedConversionEqualsOneCall()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, threads);
+    // Random pixels and padded strides: a band that starts on the wrong row or chroma row, or writes
+    // past its rows, leaves planes or padding different from one conversion of the whole picture.
+    const int bgraStride = width * 4 + 12;
+    std::vector<uchar> bgra(size_t(bgraStride) * height);
+    std::mt19937 random(7);
+    std::generate(bgra.begin(), bgra.end(), [&] { return uchar(random()); });
+    const int yStride = width + 40;
+    const int chromaStride = (width + 1) / 2 + 24;
+    const int chromaRows = (height + 1) / 2;
+    struct Planes
+    {
+        std::vector<uchar> y, u, v;
+    };
+    auto planes = [&] {
+        return Planes{std::vector<uchar>(size_t(yStride) * height + 64, 0xA5),
+                      std::vector<uchar>(size_t(chromaStride) * chromaRows + 64, 0x5A),
+                      std::vector<uchar>(size_t(chromaStride) * chromaRows + 64, 0x3C)};
+    };
+    Planes whole = planes();
+    platform::convertBgraToI420(bgra.data(), bgraStride, width, height, whole.y.data(), yStride,
+                                whole.u.data(), chromaStride, whole.v.data(), chromaStride);
+    Planes banded = planes();
+    TVKTileWorkers workers(threads);
+    // Several pictures through one worker set, as an encoder converts them.
+    for (int picture = 0; picture < 3; ++picture)
+        gfConvertBgraToI420InBands(&workers, bgra.data(), bgraStride, width, height, banded.y.data(), yStride,
+                                   banded.u.data(), chromaStride, banded.v.data(), chromaStride);
+    QVERIFY(banded.y == whole.y);
+    QVERIFY(banded.u == whole.u);
+    QVERIFY(banded.v == whole.v);
 }
 
 QTEST_MAIN(TestH264Codec)

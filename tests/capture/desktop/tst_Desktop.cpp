@@ -170,6 +170,38 @@ private slots:
         QVERIFY(sameBytes(second, expectedRegion(mvScreen, whole)));
     }
 
+    // Once its image has a segment, a grab is one request answered by one reply: the error trap
+    // around it asks the server again only while a request is unanswered, which still catches the
+    // error of a request that has no reply.
+    void grabIsOneRequest()
+    {
+        platform::DisplayPtr owned = platform::openDisplay();
+        Display *display = owned.get();
+        auto source = std::make_unique<platform::X11ScreenSource>(std::move(owned));
+        platform::X11ScreenSource *reader = source.get();
+        TVKDesktop desktop(std::move(source), nullptr);
+        TVKScreenGrabberImage image(1);
+        const QRect region(5, 7, 320, 200);
+        QVERIFY(desktop.mpGrabScreen(region, false, &image));
+        unsigned long before = XNextRequest(display);
+        QVERIFY(desktop.mpGrabScreen(region, false, &image));
+        QCOMPARE(XNextRequest(display) - before, 1ul);
+        QCOMPARE(reader->directReads(), 2);
+        QVERIFY(sameBytes(image, expectedRegion(mvScreen, region)));
+
+        QByteArray copy(320 * 200 * 4, 0);
+        auto *bytes = reinterpret_cast<uchar *>(copy.data());
+        QVERIFY(reader->grab(region, bytes, 320 * 4));
+        before = XNextRequest(display);
+        QVERIFY(reader->grab(region, bytes, 320 * 4));
+        QCOMPARE(XNextRequest(display) - before, 1ul);
+
+        platform::X11ErrorTrap trap(display);
+        XFreePixmap(display, XAllocID(display)); // an id of ours that names nothing
+        QCOMPARE(trap.check(), int(BadPixmap));
+        QCOMPARE(trap.check(), 0);
+    }
+
     void equalSizesReuseTheSegment()
     {
         platform::X11ScreenSource source(platform::openDisplay());
