@@ -31,8 +31,13 @@ cd "$build"
 # The tests that passed only on their second run are named at the end, so a flaky test is seen.
 log="$build/ctest-last.log"
 status=0
-# Many tests wait on timers, peers and X servers part of the time: two per core keep the cores busy.
-ctest --output-on-failure -j "$((jobs * 2))" --timeout 600 --repeat until-pass:2 "$@" 2>&1 | tee "$log" || status=$?
+# Many tests wait on timers, peers and X servers part of the time: under AddressSanitizer two per core
+# keep the cores busy. ThreadSanitizer's are busy enough with one per core.
+test_jobs=$jobs
+if [ "$sanitizer" = address ]; then
+    test_jobs=$((jobs * 2))
+fi
+ctest --output-on-failure -j "$test_jobs" --timeout 600 --repeat until-pass:2 "$@" 2>&1 | tee "$log" || status=$?
 flaky=$(awk 'match($0, /Test +#[0-9]+: [^ ]+/) {
         name = substr($0, RSTART, RLENGTH); sub(/.*: /, "", name)
         if ($0 ~ /\*\*\*/) failed[name] = 1; else if ($0 ~ / Passed/ && name in failed) print name
