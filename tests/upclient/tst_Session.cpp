@@ -123,8 +123,9 @@ void TestSession::connectsAndShares()
     QSignalSpy onDisplay(server.get(), &UPServer::sgIsOnDisplay);
     server->addToDisplay(false);
     QTRY_COMPARE_WITH_TIMEOUT(onDisplay.count(), 1, 5000);
+    // The source's set-up can reach the Base Unit after the share has put it on display.
+    QTRY_COMPARE_WITH_TIMEOUT(site.connected()->lastSetup().width, 1376, 5000);
     const unifiedprotocol::SetupSourceParams &setup = site.connected()->lastSetup();
-    QCOMPARE(setup.width, 1376);
     QCOMPARE(setup.height, 768);
     QCOMPARE(setup.horPadding, 10);
     QCOMPARE(setup.verPadding, 0);
