@@ -31,11 +31,12 @@ cd "$build"
 # The tests that passed only on their second run are named at the end, so a flaky test is seen.
 log="$build/ctest-last.log"
 status=0
-# Many tests wait on timers, peers and X servers part of the time: under AddressSanitizer two per core
-# keep the cores busy. ThreadSanitizer's are busy enough with one per core.
+# Many tests wait on timers, peers and X servers part of the time: under AddressSanitizer two more than
+# the cores keep a small machine busy (on eight cores, twice as many made the whole-program tests miss
+# their waits). ThreadSanitizer's are busy enough with one per core.
 test_jobs=$jobs
 if [ "$sanitizer" = address ]; then
-    test_jobs=$((jobs * 2))
+    test_jobs=$((jobs + 2))
 fi
 ctest --output-on-failure -j "$test_jobs" --timeout 600 --repeat until-pass:2 "$@" 2>&1 | tee "$log" || status=$?
 flaky=$(awk 'match($0, /Test +#[0-9]+: [^ ]+/) {
