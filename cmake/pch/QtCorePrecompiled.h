@@ -1,6 +1,5 @@
 // QtCore's most used headers, parsed once per build tree for all libraries. Only headers that do not
 // look at which Qt modules a target links belong here (see LumiPrecompiled.cmake).
-#if __has_include(<QtCore/QObject>)
 #include <QtCore/QByteArray>
 #include <QtCore/QDateTime>
 #include <QtCore/QDebug>
@@ -19,4 +18,3 @@
 #include <QtCore/QTimer>
 #include <QtCore/QVariant>
 #include <QtCore/QVector>
-#endif
