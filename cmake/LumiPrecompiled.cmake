@@ -4,8 +4,8 @@
 #  - tests reuse lumi_test_pch's (tests/support/pch, added with the tests).
 # GCC takes a precompiled header only where every macro it was made with is defined alike and the
 # header does not look at a macro the target defines besides; elsewhere it reads the header's text,
-# which only costs time (-Winvalid-pch names the reason). lumi_pch_qtcore is made without any
-# definition, so the Qt modules a library links do not matter.
+# which only costs time (-Winvalid-pch names the reason). lumi_pch_qtcore is made with no definition
+# but Qt's QT_NO_DEBUG outside Debug builds, so the Qt modules a library links do not matter.
 # Generated moc collections skip it: many are empty, and the loading would be all they do.
 
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -13,6 +13,8 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     set_target_properties(lumi_pch_qtcore PROPERTIES AUTOMOC OFF)
     target_include_directories(lumi_pch_qtcore SYSTEM PRIVATE
         $<TARGET_PROPERTY:Qt5::Core,INTERFACE_INCLUDE_DIRECTORIES>)
+    # Qt defines QT_NO_DEBUG for every target outside Debug builds, and its headers look at it.
+    target_compile_definitions(lumi_pch_qtcore PRIVATE $<$<NOT:$<CONFIG:Debug>>:QT_NO_DEBUG>)
     target_precompile_headers(lumi_pch_qtcore PRIVATE ${CMAKE_CURRENT_LIST_DIR}/pch/QtCorePrecompiled.h)
 endif()
 
@@ -33,14 +35,16 @@ function(_lumi_targets_below dir out)
     set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
-# Whether <target> links Qt, directly or through the libraries it links: the precompiled QtCore
-# headers make each translation unit refer to Qt's version tag, which only a program linking Qt has.
-function(_lumi_links_qt target out)
-    set(pending ${target})
+# Whether <target> compiles with Qt's headers: Qt is among the libraries it links or among the usage
+# requirements they pass on. A library that reaches Qt only through another library's private
+# (link-only) dependency sees no Qt header, so the precompiled one would only cost it time; GCC would
+# also read the header's text there whenever the definitions differ, without Qt's include folders.
+function(_lumi_compiles_with_qt target out)
+    get_target_property(pending ${target} LINK_LIBRARIES)
     set(seen)
     while(pending)
         list(POP_FRONT pending current)
-        if(current IN_LIST seen)
+        if(NOT current OR current MATCHES "NOTFOUND$" OR current MATCHES "^\\$<" OR current IN_LIST seen)
             continue()
         endif()
         list(APPEND seen ${current})
@@ -48,23 +52,16 @@ function(_lumi_links_qt target out)
             set(${out} TRUE PARENT_SCOPE)
             return()
         endif()
-        if(NOT TARGET ${current})
-            continue()
+        if(TARGET ${current})
+            get_target_property(interface ${current} INTERFACE_LINK_LIBRARIES)
+            list(APPEND pending ${interface})
         endif()
-        get_target_property(direct ${current} LINK_LIBRARIES)
-        get_target_property(interface ${current} INTERFACE_LINK_LIBRARIES)
-        foreach(link IN LISTS direct interface)
-            string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
-            if(link AND NOT link MATCHES "NOTFOUND$" AND NOT link MATCHES "^\\$<")
-                list(APPEND pending ${link})
-            endif()
-        endforeach()
     endwhile()
     set(${out} FALSE PARENT_SCOPE)
 endfunction()
 
 # lumi_precompile_libraries()
-#   Gives every C++ library of the build that links Qt (static, shared, module and object libraries
+#   Gives every C++ library of the build that compiles with Qt (static, shared, module and object libraries
 #   without a precompiled header of their own) lumi_pch_qtcore's precompiled header. Call once, after
 #   all folders.
 function(lumi_precompile_libraries)
@@ -97,7 +94,7 @@ function(lumi_precompile_libraries)
         if(NOT cxx OR c)
             continue()
         endif()
-        _lumi_links_qt(${target} qt)
+        _lumi_compiles_with_qt(${target} qt)
         if(NOT qt)
             continue()
         endif()
