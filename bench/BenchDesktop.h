@@ -117,16 +117,16 @@ inline void pinToFirstTwoCores()
     sched_setaffinity(0, sizeof cores, &cores);
 }
 
-// Lets the calling thread run on every core but 0 and 1 (all of them on a machine of two or fewer):
-// the peer of a benchmark stays off the measured cores.
-inline void keepOffFirstTwoCores()
+// Lets the thread (0: the calling one) or process run on every core but 0 and 1 (all of them on a
+// machine of two or fewer): the peer of a benchmark and the X server stay off the measured cores.
+inline void keepOffFirstTwoCores(pid_t who = 0)
 {
     cpu_set_t cores;
     CPU_ZERO(&cores);
     const long count = sysconf(_SC_NPROCESSORS_ONLN);
     for (long core = count > 2 ? 2 : 0; core < count; ++core)
         CPU_SET(int(core), &cores);
-    sched_setaffinity(0, sizeof cores, &cores);
+    sched_setaffinity(who, sizeof cores, &cores);
 }
 
 // Serves queued slots like a thread's loop would, sleeping while nothing arrives: a processEvents
@@ -406,11 +406,15 @@ public:
             std::printf("Xvfb did not start\n");
             return false;
         }
+        // The X server and the mover work for whichever capturer is measured; on the measured cores
+        // they would take turns with it as the scheduler happens to place them.
+        keepOffFirstTwoCores(pid_t(mvXvfb.processId()));
         mvDisplay = QLatin1Char(':') + QString::fromLatin1(mvXvfb.readLine().trimmed());
         qputenv("DISPLAY", mvDisplay.toLatin1());
         mvMover.start(QString::fromLocal8Bit(self),
                       {"--mover", mvDisplay, QString::number(width), QString::number(height),
                        QString::number(periodMs), stamp ? "1" : "0"});
+        keepOffFirstTwoCores(pid_t(mvMover.processId()));
         if (!mvMover.waitForReadyRead(60000)) {
             std::printf("content mover did not start\n");
             return false;

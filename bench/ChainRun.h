@@ -19,6 +19,7 @@ struct ChainRun
 {
     double fps = 0;
     double cpuPerFrame = 0;
+    double serverCpuPerFrame = 0; // the X server's part of cpuPerFrame
     QList<int> latencies;
     double meanFrameBytes = 0;
 };
@@ -78,6 +79,7 @@ inline ChainRun runChain(float rate, pid_t xServer, int width, int height, int s
     ChainRun result;
     result.fps = frames / wall;
     result.cpuPerFrame = frames ? used / frames : 0;
+    result.serverCpuPerFrame = frames ? (processCpuSeconds(xServer) - serverCpu) / frames : 0;
     result.meanFrameBytes = frames ? double(bench.bytes - bytesBefore) / frames : 0;
     result.latencies = bench.latencies;
     thread.mpStop();

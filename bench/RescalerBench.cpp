@@ -1,5 +1,6 @@
 // Times gfRescale against the scaling library called directly with the same filter, parameters and
 // buffers, 1920x1080 to 1280x720 in 32-bit pixels.
+#include "Statistics.h"
 #include "TVKRescaler.h"
 
 extern "C" {
@@ -12,6 +13,8 @@ extern "C" {
 #include <cstdio>
 #include <utility>
 #include <vector>
+
+using bench::median;
 
 namespace {
 
@@ -42,12 +45,6 @@ template <typename Ours, typename Direct> std::pair<double, double> timeRun(Ours
         }
     }
     return {oursTotal.count() / kFrames, directTotal.count() / kFrames};
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // pinned to two fixed cores (the same for both ways) so that every transfer sees the same placement;
 // framed and plain transfers alternate in rounds, and the ratio is the median of the rounds' ratios.
 // The CPU time per byte of both threads is printed beside it: the machine's other load moves it little.
+#include "Statistics.h"
 #include "TVKConnection.h"
 #include "TVKConnectionDelegate.h"
 #include "TVKNetworkConnection.h"
@@ -22,6 +23,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+using bench::median;
 
 namespace {
 
@@ -243,12 +246,6 @@ Transfer run(bool framed, int blockSize)
     senderThread.wait();
     receiverThread.wait();
     return {total / 1e6 / seconds, cpu / (double(total) / (1 << 30))};
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace

@@ -1,16 +1,19 @@
 // The classic capture chain (own X11 capture, H.264, CPU load 1.0) against ffmpeg's x11grab with
 // libx264 on one 1920x1080 Xvfb showing moving content. Both capturers are pinned to cores 0 and 1;
 // the X server's CPU time counts on each side. Prints max fps (rate 0 against -framerate 1000),
-// CPU seconds per delivered frame at 30 fps, our capture-to-server latency and the ratios.
+// CPU seconds per delivered frame at 30 fps, our capture-to-server latency and the ratios, as medians of
+// rounds in which the four runs take turns.
 // Targets: max fps >= 2x ffmpeg's, CPU per frame <= 0.6x ffmpeg's, latency p95 <= 50 ms.
 #include "BenchDesktop.h"
 #include "ChainRun.h"
+#include "Statistics.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 using namespace bench;
 
@@ -28,10 +31,10 @@ Result runOurs(float rate, pid_t server)
     return runChain(rate, server, kWidth, kHeight, kSeconds);
 }
 
-Result runFfmpeg(const QString &display, bool unlimited, pid_t server)
+Result runFfmpeg(const QString &display, int frameRate, pid_t server)
 {
     QStringList arguments =
-        ffmpegX11Grab(display, kWidth, kHeight, unlimited ? 0 : 30, kSeconds, x264Options(10000));
+        ffmpegX11Grab(display, kWidth, kHeight, frameRate, kSeconds, x264Options(10000));
     arguments << "-f"
               << "null"
               << "-";
@@ -39,12 +42,14 @@ Result runFfmpeg(const QString &display, bool unlimited, pid_t server)
     const ProgramRun run = runProgram(arguments);
     if (!run.started)
         return {};
-    const double cpu = run.cpuSeconds + processCpuSeconds(server) - serverCpu;
+    const double serverUsed = processCpuSeconds(server) - serverCpu;
+    const double cpu = run.cpuSeconds + serverUsed;
     const int frames = ffmpegFrames(run.errors);
     Result result;
     // ffmpeg's wall time includes its start; the capture itself lasts kSeconds.
     result.fps = frames / double(qMin<double>(run.wallSeconds, kSeconds));
     result.cpuPerFrame = frames ? cpu / frames : 0;
+    result.serverCpuPerFrame = frames ? serverUsed / frames : 0;
     return result;
 }
 
@@ -64,27 +69,56 @@ int main(int argc, char **argv)
     pinToFirstTwoCores();
     const pid_t server = desktop.serverPid();
 
-    // "ours <rate>": our chain alone at that rate (0: unlimited), for profiling.
-    if (argc == 3 && qstrcmp(argv[1], "ours") == 0) {
-        const Result ours = runOurs(float(std::atof(argv[2])), server);
-        std::printf("ours at rate %s: %.1f fps, CPU %.4f s per frame, latency p95 %d ms\n", argv[2], ours.fps,
-                    ours.cpuPerFrame, percentile(ours.latencies, 0.95));
+    // "ours <rate>" or "ffmpeg <rate>": one side alone at that rate (0: unlimited), for profiling.
+    if (argc == 3 && (qstrcmp(argv[1], "ours") == 0 || qstrcmp(argv[1], "ffmpeg") == 0)) {
+        const float rate = float(std::atof(argv[2]));
+        const Result run = qstrcmp(argv[1], "ours") == 0 ? runOurs(rate, server)
+                                                        : runFfmpeg(display, int(rate), server);
+        std::printf("%s at rate %s: %.1f fps, CPU %.4f s per frame (X server %.4f), latency p95 %d ms, %.0f bytes "
+                    "per frame\n",
+                    argv[1], argv[2], run.fps, run.cpuPerFrame, run.serverCpuPerFrame, percentile(run.latencies, 0.95),
+                    run.meanFrameBytes);
         desktop.finish();
         return 0;
     }
-    const Result ours30 = runOurs(30.0f, server);
-    const Result oursMax = runOurs(0.0f, server);
-    const Result ffmpeg30 = runFfmpeg(display, false, server);
-    const Result ffmpegMax = runFfmpeg(display, true, server);
+    // The runs take turns over a few rounds and the medians are compared: one run's figure moves with
+    // whatever else the machine does at that moment, for either side.
+    constexpr int kRounds = 5;
+    std::vector<double> oursMaxFps, ffmpegMaxFps, ours30Cpu, ffmpeg30Cpu, fpsRatios, cpuRatios;
+    QList<int> latencies;
+    double ours30Fps = 0, ffmpeg30Fps = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const Result ours30 = runOurs(30.0f, server);
+        const Result oursMax = runOurs(0.0f, server);
+        const Result ffmpeg30 = runFfmpeg(display, 30, server);
+        const Result ffmpegMax = runFfmpeg(display, 0, server);
+        oursMaxFps.push_back(oursMax.fps);
+        ffmpegMaxFps.push_back(ffmpegMax.fps);
+        ours30Cpu.push_back(ours30.cpuPerFrame);
+        ffmpeg30Cpu.push_back(ffmpeg30.cpuPerFrame);
+        fpsRatios.push_back(ratio(oursMax.fps, ffmpegMax.fps));
+        cpuRatios.push_back(ratio(ours30.cpuPerFrame, ffmpeg30.cpuPerFrame));
+        latencies += ours30.latencies;
+        ours30Fps += ours30.fps / kRounds;
+        ffmpeg30Fps += ffmpeg30.fps / kRounds;
+        std::printf("  round %d: max fps ours %.1f ffmpeg %.1f (%.2fx), CPU s per frame at 30 fps ours %.4f "
+                    "(X server %.4f) ffmpeg %.4f (X server %.4f) (%.2fx)\n",
+                    round + 1, oursMax.fps, ffmpegMax.fps, fpsRatios.back(), ours30.cpuPerFrame,
+                    ours30.serverCpuPerFrame, ffmpeg30.cpuPerFrame, ffmpeg30.serverCpuPerFrame, cpuRatios.back());
+        std::fflush(stdout);
+    }
 
-    std::printf("capture pipeline, 1920x1080 H.264, %d s per run, X server CPU counted on both sides\n",
-                kSeconds);
-    std::printf("  max fps:            ours %.1f   ffmpeg %.1f   ratio %.2fx (target >= 2x)\n", oursMax.fps,
-                ffmpegMax.fps, ratio(oursMax.fps, ffmpegMax.fps));
-    std::printf("  at 30 fps:          ours %.1f fps  ffmpeg %.1f fps\n", ours30.fps, ffmpeg30.fps);
-    std::printf("  CPU s per frame:    ours %.4f   ffmpeg %.4f   ratio %.2fx (target <= 0.6x)\n",
-                ours30.cpuPerFrame, ffmpeg30.cpuPerFrame, ratio(ours30.cpuPerFrame, ffmpeg30.cpuPerFrame));
-    std::printf("  latency at 30 fps:  p50 %d ms   p95 %d ms (target p95 <= 50 ms)\n",
-                percentile(ours30.latencies, 0.5), percentile(ours30.latencies, 0.95));
+    std::printf("capture pipeline, 1920x1080 H.264, %d s per run, X server CPU counted on both sides, "
+                "medians of %d rounds\n",
+                kSeconds, kRounds);
+    std::printf("  max fps:            ours %.1f   ffmpeg %.1f   ratio %.2fx (target >= 2x; rounds %.2f-%.2fx)\n",
+                median(oursMaxFps), median(ffmpegMaxFps), median(fpsRatios), smallest(fpsRatios),
+                largest(fpsRatios));
+    std::printf("  at 30 fps:          ours %.1f fps  ffmpeg %.1f fps\n", ours30Fps, ffmpeg30Fps);
+    std::printf("  CPU s per frame:    ours %.4f   ffmpeg %.4f   ratio %.2fx (target <= 0.6x; rounds %.2f-%.2fx)\n",
+                median(ours30Cpu), median(ffmpeg30Cpu), median(cpuRatios), smallest(cpuRatios),
+                largest(cpuRatios));
+    std::printf("  latency at 30 fps:  p50 %d ms   p95 %d ms (target p95 <= 50 ms)\n", percentile(latencies, 0.5),
+                percentile(latencies, 0.95));
     desktop.finish();
 }
