@@ -4,8 +4,33 @@
 #include "ICLoggerModel.h"
 #include "TVKTileWorkers.h"
 
+#include <algorithm>
 #include <cstring>
+#include <sched.h>
 #include <thread>
+
+namespace {
+
+// The cores this process may run on, as x264 counts them for its own default.
+int gfUsableCores()
+{
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0)
+        return std::max(1, CPU_COUNT(&cores));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// x264's slice threads: by default one a core. When the encoding thread wakes them, the kernel often
+// queues two on one core while another core idles; twice as many, smaller slices leave the core that
+// ends first less to wait for. Beyond eight the smaller share is not worth what the slice edges cost;
+// on one core there is nothing to share. x264 gives every slice at least a few macroblock rows.
+int gfSliceThreads()
+{
+    const int cores = gfUsableCores();
+    return cores < 2 ? 1 : std::max(cores, std::min(2 * cores, 8));
+}
+
+} // namespace
 
 H264VideoEncoder::H264VideoEncoder() : mvLogger(new H264VideoEncoderLogger)
 {
@@ -105,6 +130,7 @@ void H264VideoEncoder::Init(int width, int height)
     mvParam.rc.i_vbv_max_bitrate = int(mvBitrate);
     mvParam.rc.i_vbv_buffer_size = int(mvBitrate);
     mvParam.b_intra_refresh = 1;
+    mvParam.i_threads = gfSliceThreads();
     if (mvOpenCLEnabled) {
         mvParam.rc.i_lookahead = 1;
         mvParam.b_opencl = 1;
