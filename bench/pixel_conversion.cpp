@@ -53,17 +53,21 @@ int main(int argc, char **argv)
     const QImage frame = gfDesktopFrame(kWidth, kHeight, 0);
     const uchar *bgra = frame.constBits();
     const int stride = frame.bytesPerLine();
-    Planes ours, theirs;
+    // Both write into the same planes while timed, so where the planes happen to lie in memory does
+    // not favour either; the comparison keeps a copy of each one's output.
+    Planes timed;
     auto convertOurs = [&] {
-        platform::convertBgraToI420(bgra, stride, kWidth, kHeight, ours.y.data(), kWidth, ours.u.data(),
-                                    kWidth / 2, ours.v.data(), kWidth / 2);
+        platform::convertBgraToI420(bgra, stride, kWidth, kHeight, timed.y.data(), kWidth, timed.u.data(),
+                                    kWidth / 2, timed.v.data(), kWidth / 2);
     };
     auto convertTheirs = [&] {
-        libyuv::ARGBToI420(bgra, stride, theirs.y.data(), kWidth, theirs.u.data(), kWidth / 2,
-                           theirs.v.data(), kWidth / 2, kWidth, kHeight);
+        libyuv::ARGBToI420(bgra, stride, timed.y.data(), kWidth, timed.u.data(), kWidth / 2, timed.v.data(),
+                           kWidth / 2, kWidth, kHeight);
     };
     convertOurs();
+    const Planes ours = timed;
     convertTheirs();
+    const Planes theirs = timed;
     // The best round of each: the least disturbed by other work on the machine.
     double best[2] = {1e9, 1e9};
     for (int round = 0; round < kRounds; ++round) {
