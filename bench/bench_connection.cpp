@@ -202,7 +202,8 @@ double processCpuSeconds()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // One transfer.
@@ -258,7 +259,8 @@ int main(int argc, char **argv)
         const bool framed = qstrcmp(argv[1], "framed") == 0;
         const int block = std::atoi(argv[2]);
         const Transfer t = run(framed, block);
-        std::printf("%s %d: %.0f MB/s, %.3f CPU s per GiB\n", argv[1], block, t.megabytesPerSecond, t.cpuSecondsPerGiB);
+        std::printf("%s %d: %.0f MB/s, %.3f CPU s per GiB\n", argv[1], block, t.megabytesPerSecond,
+                    t.cpuSecondsPerGiB);
         return 0;
     }
     const auto cores = pinnedCores();

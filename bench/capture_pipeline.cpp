@@ -33,8 +33,7 @@ Result runOurs(float rate, pid_t server)
 
 Result runFfmpeg(const QString &display, int frameRate, pid_t server)
 {
-    QStringList arguments =
-        ffmpegX11Grab(display, kWidth, kHeight, frameRate, kSeconds, x264Options(10000));
+    QStringList arguments = ffmpegX11Grab(display, kWidth, kHeight, frameRate, kSeconds, x264Options(10000));
     arguments << "-f"
               << "null"
               << "-";
@@ -72,12 +71,13 @@ int main(int argc, char **argv)
     // "ours <rate>" or "ffmpeg <rate>": one side alone at that rate (0: unlimited), for profiling.
     if (argc == 3 && (qstrcmp(argv[1], "ours") == 0 || qstrcmp(argv[1], "ffmpeg") == 0)) {
         const float rate = float(std::atof(argv[2]));
-        const Result run = qstrcmp(argv[1], "ours") == 0 ? runOurs(rate, server)
-                                                        : runFfmpeg(display, int(rate), server);
-        std::printf("%s at rate %s: %.1f fps, CPU %.4f s per frame (X server %.4f), latency p95 %d ms, %.0f bytes "
-                    "per frame\n",
-                    argv[1], argv[2], run.fps, run.cpuPerFrame, run.serverCpuPerFrame, percentile(run.latencies, 0.95),
-                    run.meanFrameBytes);
+        const Result run =
+            qstrcmp(argv[1], "ours") == 0 ? runOurs(rate, server) : runFfmpeg(display, int(rate), server);
+        std::printf(
+            "%s at rate %s: %.1f fps, CPU %.4f s per frame (X server %.4f), latency p95 %d ms, %.0f bytes "
+            "per frame\n",
+            argv[1], argv[2], run.fps, run.cpuPerFrame, run.serverCpuPerFrame,
+            percentile(run.latencies, 0.95), run.meanFrameBytes);
         desktop.finish();
         return 0;
     }
@@ -104,21 +104,22 @@ int main(int argc, char **argv)
         std::printf("  round %d: max fps ours %.1f ffmpeg %.1f (%.2fx), CPU s per frame at 30 fps ours %.4f "
                     "(X server %.4f) ffmpeg %.4f (X server %.4f) (%.2fx)\n",
                     round + 1, oursMax.fps, ffmpegMax.fps, fpsRatios.back(), ours30.cpuPerFrame,
-                    ours30.serverCpuPerFrame, ffmpeg30.cpuPerFrame, ffmpeg30.serverCpuPerFrame, cpuRatios.back());
+                    ours30.serverCpuPerFrame, ffmpeg30.cpuPerFrame, ffmpeg30.serverCpuPerFrame,
+                    cpuRatios.back());
         std::fflush(stdout);
     }
 
     std::printf("capture pipeline, 1920x1080 H.264, %d s per run, X server CPU counted on both sides, "
                 "medians of %d rounds\n",
                 kSeconds, kRounds);
-    std::printf("  max fps:            ours %.1f   ffmpeg %.1f   ratio %.2fx (target >= 2x; rounds %.2f-%.2fx)\n",
-                median(oursMaxFps), median(ffmpegMaxFps), median(fpsRatios), smallest(fpsRatios),
-                largest(fpsRatios));
+    std::printf(
+        "  max fps:            ours %.1f   ffmpeg %.1f   ratio %.2fx (target >= 2x; rounds %.2f-%.2fx)\n",
+        median(oursMaxFps), median(ffmpegMaxFps), median(fpsRatios), smallest(fpsRatios), largest(fpsRatios));
     std::printf("  at 30 fps:          ours %.1f fps  ffmpeg %.1f fps\n", ours30Fps, ffmpeg30Fps);
-    std::printf("  CPU s per frame:    ours %.4f   ffmpeg %.4f   ratio %.2fx (target <= 0.6x; rounds %.2f-%.2fx)\n",
-                median(ours30Cpu), median(ffmpeg30Cpu), median(cpuRatios), smallest(cpuRatios),
-                largest(cpuRatios));
-    std::printf("  latency at 30 fps:  p50 %d ms   p95 %d ms (target p95 <= 50 ms)\n", percentile(latencies, 0.5),
-                percentile(latencies, 0.95));
+    std::printf(
+        "  CPU s per frame:    ours %.4f   ffmpeg %.4f   ratio %.2fx (target <= 0.6x; rounds %.2f-%.2fx)\n",
+        median(ours30Cpu), median(ffmpeg30Cpu), median(cpuRatios), smallest(cpuRatios), largest(cpuRatios));
+    std::printf("  latency at 30 fps:  p50 %d ms   p95 %d ms (target p95 <= 50 ms)\n",
+                percentile(latencies, 0.5), percentile(latencies, 0.95));
     desktop.finish();
 }
