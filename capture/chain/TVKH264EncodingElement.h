@@ -2,10 +2,15 @@
 
 #include "TVKScreenGrabberElement.h"
 
+#include <memory>
+
 class TVKCodec;
+class TVKTileWorkers;
 
 // Encodes the item's picture with the H.264 codec into the item's payload. Pictures whose width is
-// not a multiple of 16 or whose height is odd are not encoded (and so not sent).
+// not a multiple of 16 or whose height is odd are not encoded (and so not sent). The colour conversion
+// in front of the encoder is done ahead, on the thread that hands the item over, when that thread
+// asks; the encoding then takes the converted picture.
 class TVKH264EncodingElement : public TVKScreenGrabberElement
 {
 public:
@@ -16,7 +21,10 @@ public:
     // The server's codec (an H.264 codec), not owned; set once before the first item.
     void mpSetCodec(TVKCodec *codec) { mvCodec = codec; }
     void mpProcessData(TVKScreenGrabberDataBase *item) override;
+    void mpPrepareAhead(TVKScreenGrabberDataBase *item) override;
 
 private:
     TVKCodec *mvCodec = nullptr;
+    // Helps the handing thread convert large pictures; used on that thread only.
+    std::unique_ptr<TVKTileWorkers> mvAheadWorkers;
 };

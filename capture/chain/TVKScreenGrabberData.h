@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <QRegion>
 
+#include <vector>
+
 class TVKScreenGrabberImage;
 class TVKTimestampProvider;
 
@@ -43,6 +45,19 @@ public:
     bool mvAVSyncTest = false;
     int mvCodecType = 0;
     QElapsedTimer mvLastUseTimer;
+
+    // The current image converted for the H.264 encoder ahead of its turn (I420: the luma plane, then
+    // the two quarter-size chroma planes, rows without gaps), good for one use by the frame and size it
+    // names. The buffer stays with the item for its next frames.
+    struct AheadPicture
+    {
+        std::vector<uchar> planes;
+        int frameNumber = 0;
+        int width = 0;
+        int height = 0;
+        bool valid = false;
+    };
+    AheadPicture mvAheadPicture;
 
 private:
     TVKScreenGrabberImage *mvCurrentImage = nullptr;

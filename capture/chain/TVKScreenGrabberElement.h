@@ -20,6 +20,10 @@ public:
     virtual void mpPushData(TVKScreenGrabberDataBase *item);
     // The element's work on one item.
     virtual void mpProcessData(TVKScreenGrabberDataBase *item);
+    // Work on the item that does not have to wait for the element's turn: a hand-over element calls
+    // it for the element after it on the handing thread, before it queues the item, so it runs while
+    // the receiving thread still works on earlier items. The item is held by the caller.
+    virtual void mpPrepareAhead(TVKScreenGrabberDataBase *item) { (void)item; }
 
     void mpSetNextElement(TVKScreenGrabberElement *next) { mvNextElement = next; }
     TVKScreenGrabberElement *mpGetNextElement() const { return mvNextElement; }

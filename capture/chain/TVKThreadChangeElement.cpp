@@ -43,6 +43,8 @@ void TVKThreadChangeElement::mpPushData(TVKScreenGrabberDataBase *item)
         TVKScreenGrabberElement::mpPushData(item);
         return;
     }
+    if (mvNextElement)
+        mvNextElement->mpPrepareAhead(item);
     TVKVisibleMutexLocker locker(&mvQueueMutex);
     item->mpLock(mvName);
     mvQueue.append(item);

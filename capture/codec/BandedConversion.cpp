@@ -3,6 +3,8 @@
 #include "TVKTileWorkers.h"
 #include "platform/PixelConversion.h"
 
+#include <thread>
+
 void gfConvertBgraToI420InBands(TVKTileWorkers *workers, const uchar *bgra, int bgraStride, int width,
                                 int height, uchar *y, int yStride, uchar *u, int uStride, uchar *v,
                                 int vStride)
@@ -26,4 +28,15 @@ void gfConvertBgraToI420InBands(TVKTileWorkers *workers, const uchar *bgra, int 
         if (top < height)
             convertRows(top, qMin(bandRows, height - top));
     });
+}
+
+void gfConvertBgraToI420WithHelper(std::unique_ptr<TVKTileWorkers> &helper, const uchar *bgra, int bgraStride,
+                                   int width, int height, uchar *y, int yStride, uchar *u, int uStride,
+                                   uchar *v, int vStride)
+{
+    if (!helper && qint64(width) * height >= kBandedConversionMinimumPixels &&
+        std::thread::hardware_concurrency() >= 2)
+        helper = std::make_unique<TVKTileWorkers>(2);
+    gfConvertBgraToI420InBands(helper.get(), bgra, bgraStride, width, height, y, yStride, u, uStride, v,
+                               vStride);
 }

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <memory>
+
 class TVKTileWorkers;
 
 // BGRA to planar YCbCr 4:2:0 as platform::convertBgraToI420 does it, with the picture cut into
@@ -14,3 +16,9 @@ void gfConvertBgraToI420InBands(TVKTileWorkers *workers, const uchar *bgra, int 
 
 // Pictures of fewer pixels are converted in one piece: handing out bands costs more than it saves.
 constexpr qint64 kBandedConversionMinimumPixels = 640 * 480;
+
+// gfConvertBgraToI420InBands with a helper thread of the caller's own: started in helper the first
+// time a picture is large enough for bands (on a machine of more than one core) and kept there.
+void gfConvertBgraToI420WithHelper(std::unique_ptr<TVKTileWorkers> &helper, const uchar *bgra, int bgraStride,
+                                   int width, int height, uchar *y, int yStride, uchar *u, int uStride,
+                                   uchar *v, int vStride);

@@ -152,13 +152,19 @@ void H264VideoEncoder::mfConvert(const uchar *bgra, int width, int height)
     // BT.601 studio range, the colour description x264 writes by default. The conversion is the one
     // step of a picture that x264's own threads do not share: on two cores, half of it moves to the
     // other one while x264's threads wait for the picture.
-    if (!mvConversionWorkers && qint64(width) * height >= kBandedConversionMinimumPixels &&
-        std::thread::hardware_concurrency() >= 2)
-        mvConversionWorkers = std::make_unique<TVKTileWorkers>(2);
     const x264_image_t &planes = mvPictureIn.img;
-    gfConvertBgraToI420InBands(mvConversionWorkers.get(), bgra, width * 4, width, height, planes.plane[0],
-                               planes.i_stride[0], planes.plane[1], planes.i_stride[1], planes.plane[2],
-                               planes.i_stride[2]);
+    gfConvertBgraToI420WithHelper(mvConversionWorkers, bgra, width * 4, width, height, planes.plane[0],
+                                  planes.i_stride[0], planes.plane[1], planes.i_stride[1], planes.plane[2],
+                                  planes.i_stride[2]);
+}
+
+bool H264VideoEncoder::mfOpenFor(int width, int height)
+{
+    if (width != mvParam.i_width || height != mvParam.i_height)
+        Close();
+    if (!mvInitialized)
+        Init(width, height);
+    return mvInitialized;
 }
 
 bool H264VideoEncoder::EncodePicture(const uchar *bgra, int width, int height, int *frameType,
@@ -166,16 +172,36 @@ bool H264VideoEncoder::EncodePicture(const uchar *bgra, int width, int height, i
 {
     *coded = nullptr;
     *codedSize = 0;
-    if (width != mvParam.i_width || height != mvParam.i_height)
-        Close();
-    if (!mvInitialized) {
-        Init(width, height);
-        if (!mvInitialized)
-            return false;
-    }
-    if (!bgra)
+    if (!mfOpenFor(width, height) || !bgra)
         return false;
     mfConvert(bgra, width, height);
+    return mfEncodeInput(frameType, coded, codedSize);
+}
+
+bool H264VideoEncoder::EncodeI420Picture(const uchar *y, int yStride, const uchar *u, int uStride,
+                                         const uchar *v, int vStride, int width, int height, int *frameType,
+                                         const uchar **coded, int *codedSize)
+{
+    *coded = nullptr;
+    *codedSize = 0;
+    if (!mfOpenFor(width, height) || !y || !u || !v)
+        return false;
+    // x264 copies the input picture before it returns, so its planes may lie anywhere for the call.
+    x264_image_t &planes = mvPictureIn.img;
+    const x264_image_t own = planes;
+    planes.plane[0] = const_cast<uchar *>(y);
+    planes.plane[1] = const_cast<uchar *>(u);
+    planes.plane[2] = const_cast<uchar *>(v);
+    planes.i_stride[0] = yStride;
+    planes.i_stride[1] = uStride;
+    planes.i_stride[2] = vStride;
+    const bool encoded = mfEncodeInput(frameType, coded, codedSize);
+    planes = own;
+    return encoded;
+}
+
+bool H264VideoEncoder::mfEncodeInput(int *frameType, const uchar **coded, int *codedSize)
+{
     mvPictureIn.i_type = X264_TYPE_AUTO;
     if (mvForceIntraFrames && mvForcedIntraCount < 5) {
         mvPictureIn.i_type = X264_TYPE_I;

@@ -35,12 +35,21 @@ public:
     // *coded stays valid until the next call. *codedSize is 0 when nothing was coded.
     bool EncodePicture(const uchar *bgra, int width, int height, int *frameType, const uchar **coded,
                        int *codedSize);
+    // EncodePicture for a picture already converted as EncodePicture converts (BandedConversion.h):
+    // the luma plane and the two quarter-size chroma planes, each at its stride.
+    bool EncodeI420Picture(const uchar *y, int yStride, const uchar *u, int uStride, const uchar *v,
+                           int vStride, int width, int height, int *frameType, const uchar **coded,
+                           int *codedSize);
 
     bool IsInitialized() const { return mvInitialized; }
     unsigned GetBitrate() const { return mvBitrate; }
 
 private:
+    // Opens the encoder for the size (again after a size change); false when it cannot.
+    bool mfOpenFor(int width, int height);
     void mfConvert(const uchar *bgra, int width, int height);
+    // Codes mvPictureIn as it stands.
+    bool mfEncodeInput(int *frameType, const uchar **coded, int *codedSize);
     bool mfEncodeWithStatistics(const uchar **coded, int *codedSize);
     void mfAccountStatistics(int codedSize);
     void mfResetStatistics();

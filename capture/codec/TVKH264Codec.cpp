@@ -85,7 +85,7 @@ bool TVKH264Codec::mfEnsureRoom(size_t bytes)
     return true;
 }
 
-bool TVKH264Codec::mfEncode(TVKScreenGrabberImage *image, int width, int height)
+bool TVKH264Codec::mfEncode(TVKScreenGrabberImage *image, int width, int height, const uchar *i420)
 {
     if (!image || !image->mpGetBuffer() || image->mpGetBytesPerPixel() != 4 || width <= 0 || height <= 0 ||
         image->mpGetBytesPerLine() != width * 4 || image->mpGetHeight() < height) {
@@ -97,8 +97,15 @@ bool TVKH264Codec::mfEncode(TVKScreenGrabberImage *image, int width, int height)
     const uchar *coded = nullptr;
     int codedSize = 0;
     int frameType = 0;
-    if (!mvEncoder->EncodePicture(image->mpGetBuffer(), width, height, &frameType, &coded, &codedSize))
+    if (i420) {
+        const size_t luma = size_t(width) * size_t(height);
+        if (!mvEncoder->EncodeI420Picture(i420, width, i420 + luma, width / 2, i420 + luma + luma / 4,
+                                          width / 2, width, height, &frameType, &coded, &codedSize))
+            return false;
+    } else if (!mvEncoder->EncodePicture(image->mpGetBuffer(), width, height, &frameType, &coded,
+                                         &codedSize)) {
         return false;
+    }
     if (codedSize > 0 && !mfEnsureRoom(size_t(codedSize)))
         return false;
     if (codedSize > 0)
@@ -107,7 +114,7 @@ bool TVKH264Codec::mfEncode(TVKScreenGrabberImage *image, int width, int height)
     return true;
 }
 
-void TVKH264Codec::mpEncodeImage(TVKScreenGrabberImage *image, int width, int height)
+void TVKH264Codec::mpEncodeImage(TVKScreenGrabberImage *image, int width, int height, const uchar *i420)
 {
     mvCodedSize = 0;
     if (!mvOutput) {
@@ -117,7 +124,7 @@ void TVKH264Codec::mpEncodeImage(TVKScreenGrabberImage *image, int width, int he
     if (mvEncoder && mvFrameBuffer) {
         mfApplyRequests(width, height);
         mpSetSize(width, height);
-        if (!mfEncode(image, width, height))
+        if (!mfEncode(image, width, height, i420))
             mvCodedSize = 0;
     } else {
         mpSetSize(width, height);

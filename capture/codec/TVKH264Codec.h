@@ -19,7 +19,9 @@ public:
 
     // Codes the image's pixels (a 4-byte format, width * height of them, rows without gaps) as
     // one frame into the output. A picture that cannot be coded gives a frame with payload length 0.
-    void mpEncodeImage(TVKScreenGrabberImage *image, int width, int height);
+    // i420, when given, is the image already converted as the encoder converts (the luma plane, then
+    // the two quarter-size chroma planes, rows without gaps); the encoder then takes it instead.
+    void mpEncodeImage(TVKScreenGrabberImage *image, int width, int height, const uchar *i420 = nullptr);
 
     void mpSetOutput(QByteArray *output) override;
     QByteArray *mpGetOutput() override { return mvOutput; }
@@ -29,7 +31,7 @@ public:
 
 private:
     void mfApplyRequests(int width, int height);
-    bool mfEncode(TVKScreenGrabberImage *image, int width, int height);
+    bool mfEncode(TVKScreenGrabberImage *image, int width, int height, const uchar *i420);
     bool mfEnsureRoom(size_t bytes);
 
     std::unique_ptr<H264VideoEncoder> mvEncoder;

@@ -155,6 +155,55 @@ private slots:
         sink->detach();
     }
 
+    // A picture converted ahead on the handing thread codes to the same bytes as one the encoder
+    // converts itself; a conversion made for another frame, or already used, is not taken.
+    void h264TakesThePictureConvertedAheadOnlyForItsFrame_data()
+    {
+        QTest::addColumn<bool>("otherFrame");
+        QTest::addColumn<bool>("usedBefore");
+        QTest::newRow("its frame") << false << false;
+        QTest::newRow("made for another frame") << true << false;
+        QTest::newRow("already used") << false << true;
+    }
+
+    void h264TakesThePictureConvertedAheadOnlyForItsFrame()
+    {
+        QFETCH(bool, otherFrame);
+        QFETCH(bool, usedBefore);
+        // Large enough for the conversion in bands with a helper thread.
+        constexpr int kWidth = 640;
+        constexpr int kHeight = 480;
+        TVKH264Codec aheadCodec, ownCodec;
+        TVKH264EncodingElement ahead, own;
+        ahead.mpSetCodec(&aheadCodec);
+        own.mpSetCodec(&ownCodec);
+        HeldItem aheadItem(kWidth, kHeight);
+        HeldItem ownItem(kWidth, kHeight);
+        auto encodeBoth = [&](int frame, quint32 seed, bool prepare) {
+            for (const HeldItem *item : {&aheadItem, &ownItem}) {
+                auto *pixels = reinterpret_cast<quint32 *>((*item)->mpGetCurrentImage()->mpGetBuffer());
+                for (int i = 0; i < kWidth * kHeight; ++i)
+                    pixels[i] = ((quint32(i) + seed * 7919u) * 2654435761u) >> 8;
+                (*item)->mvFrameNumber = frame;
+            }
+            if (prepare)
+                ahead.mpPrepareAhead(aheadItem.get());
+            ahead.mpPushData(aheadItem.get());
+            own.mpPushData(ownItem.get());
+            QVERIFY(!aheadItem->mvPayload.isEmpty());
+            QCOMPARE(aheadItem->mvPayload, ownItem->mvPayload);
+        };
+        encodeBoth(1, 11, true);
+        if (otherFrame) {
+            ahead.mpPrepareAhead(aheadItem.get()); // for frame 1; the item then carries frame 2
+            encodeBoth(2, 22, false);
+        } else if (usedBefore) {
+            encodeBoth(1, 33, false); // same frame number, new pixels: the first conversion is spent
+        } else {
+            encodeBoth(2, 44, true);
+        }
+    }
+
     void frameRateIsMeasuredOverAtLeastASecond()
     {
         ManualClock clock;

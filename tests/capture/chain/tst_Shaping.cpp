@@ -216,6 +216,10 @@ private slots:
         QTRY_COMPARE(next.count(), 2);
         QVERIFY(next.threads().value(0) == &element);
         QCOMPARE(next.owners().value(0), QStringLiteral("test,TVKThreadChangeElement_1,RecordingElement"));
+        // The next stage's advance work ran on the pushing thread, before the item was queued.
+        const QString here =
+            QStringLiteral("test@") + QString::number(quintptr(QThread::currentThread()), 16);
+        QCOMPARE(next.prepared(), QStringList({here, here}));
         QTRY_COMPARE(second->mpGetLockOwners(), QStringList{QStringLiteral("test")});
 
         // Waiting for an item, the thread ends at once.

@@ -38,11 +38,24 @@ public:
         ++mvCount;
     }
 
+    void mpPrepareAhead(TVKScreenGrabberDataBase *item) override
+    {
+        TVKVisibleMutexLocker locker(&mvMutex);
+        mvPrepared.append(item->mpGetLockOwners().join(QLatin1Char(',')) + QLatin1Char('@') +
+                          QString::number(quintptr(QThread::currentThread()), 16));
+    }
+
     int count() const { return mvCount; }
     QStringList owners()
     {
         TVKVisibleMutexLocker locker(&mvMutex);
         return unshared(mvOwners);
+    }
+    // Who held each item handed to mpPrepareAhead, and on which thread: "owners@thread".
+    QStringList prepared()
+    {
+        TVKVisibleMutexLocker locker(&mvMutex);
+        return unshared(mvPrepared);
     }
     QList<QThread *> threads()
     {
@@ -54,6 +67,7 @@ private:
     QMutex mvMutex;
     QList<TVKScreenGrabberDataBase *> mvItems;
     QStringList mvOwners;
+    QStringList mvPrepared;
     QList<QThread *> mvThreads;
     std::atomic<int> mvCount{0};
 };
