@@ -75,11 +75,12 @@ inline ChainRun runChain(float rate, pid_t xServer, int width, int height, int s
     waitForEvents(seconds * 1000);
     const int frames = bench.delivered - before;
     const double wall = elapsed.elapsed() / 1000.0;
-    const double used = selfCpuSeconds() - cpu + processCpuSeconds(xServer) - serverCpu;
+    const double serverUsed = processCpuSeconds(xServer) - serverCpu;
+    const double used = selfCpuSeconds() - cpu + serverUsed;
     ChainRun result;
     result.fps = frames / wall;
     result.cpuPerFrame = frames ? used / frames : 0;
-    result.serverCpuPerFrame = frames ? (processCpuSeconds(xServer) - serverCpu) / frames : 0;
+    result.serverCpuPerFrame = frames ? serverUsed / frames : 0;
     result.meanFrameBytes = frames ? double(bench.bytes - bytesBefore) / frames : 0;
     result.latencies = bench.latencies;
     thread.mpStop();
