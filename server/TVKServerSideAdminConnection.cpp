@@ -1,6 +1,7 @@
 #include "TVKServerSideAdminConnection.h"
 
 #include "ICLoggerModel.h"
+#include "PeerText.h"
 #include "TVKAdminProtocol.h"
 #include "TVKClientConnection.h"
 #include "TVKConnection.h"
@@ -214,7 +215,7 @@ void TVKServerSideAdminConnection::mfAuthenticate(const TVKAdminMessage &message
     gfLog(gLogDebug,
           QStringLiteral("Admin connection received 'authenticate' message from client (%1) that uses "
                          "version %2.")
-              .arg(sessionID, version));
+              .arg(sessionID, gfPeerTextForLog(version)));
 
     bool decrypted = true;
     bool passed = mvSession->mpIsOpenedByServer();

@@ -1,6 +1,7 @@
 #include "ClassicProtocol.h"
 
 #include "ClassicCoreMessages.h"
+#include "PeerText.h"
 #include "ProtocolFactory.h"
 #include "ScreenGrabber.h"
 #include "TVKAbstractConnection.h"
@@ -348,14 +349,15 @@ void ClassicProtocol::mfSendMessage(const QString &aMessage)
 {
     if (!mvMessageStream)
         return;
-    mpLog(cDebug, QStringLiteral("Sending message to base unit:\n%1"), aMessage);
+    // Replies carry a copy of the Base Unit's command, so what is sent is logged as peer text too.
+    mpLog(cDebug, QStringLiteral("Sending message to base unit:\n%1"), gfPeerTextForLog(aMessage));
     if (mvCoreConnectionReady)
         mvMessageStream->mpSendMessage(aMessage);
     else
         mpLog(cError,
               QStringLiteral("Following message is not sent to base unit because connection is not yet fully "
                              "established: <<%1>>."),
-              aMessage);
+              gfPeerTextForLog(aMessage));
 }
 
 void ClassicProtocol::mfSendStatus()
@@ -378,7 +380,7 @@ void ClassicProtocol::mpOnMessageReceived(QString aMessage)
     if (!aMessage.contains(QLatin1String("Alive")))
         mpLog(cDebug,
               QStringLiteral("[ClassicProtocol::mpOnMessageReceived] Message received from base unit:\n%1."),
-              aMessage);
+              gfPeerTextForLog(aMessage));
     const ClassicCoreMessage message = gfParseCoreMessage(aMessage);
     switch (message.mvKind) {
     case ClassicCoreMessage::SetPrefix:
@@ -482,7 +484,7 @@ void ClassicProtocol::mfUpdateVersion(QString &aStored, const QString &aReceived
         return;
     aStored = aReceived;
     emit(this->*aSignal)(aStored);
-    mpLog(cDebug, aLogFormat, aStored);
+    mpLog(cDebug, aLogFormat, gfPeerTextForLog(aStored));
 }
 
 void ClassicProtocol::mfHandleAddToDisplayResult(const ClassicCoreMessage &aResult)
@@ -511,7 +513,8 @@ void ClassicProtocol::mpOnNumberOfConnectionsChanged(int aNumberOfConnections)
 void ClassicProtocol::mpOnRemoteSessionIDChanged()
 {
     mpCloseAudioConnection();
-    mpLog(cDebug, QStringLiteral("Remote session ID has changed to <<%1>>."), mfGetFirstRemoteSessionID());
+    mpLog(cDebug, QStringLiteral("Remote session ID has changed to <<%1>>."),
+          gfPeerTextForLog(mfGetFirstRemoteSessionID()));
     emit sgUpdateState();
 }
 

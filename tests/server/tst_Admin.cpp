@@ -137,6 +137,34 @@ private slots:
         QVERIFY(!fixture.session()->mpRequestsAudio());
     }
 
+    // Entities would expand to megabytes: the message is dropped unparsed and the next one answered.
+    void documentTypesAreRefusedAndTheSessionGoesOn()
+    {
+        ServerFixture fixture;
+        QVERIFY(fixture.start());
+        const QString hostile =
+            QStringLiteral("<!DOCTYPE Kavro [<!ENTITY e \"%1\">]><Kavro><Action command='exchangePublicKeys' "
+                           "publicKey='%2'/></Kavro>")
+                .arg(QString(4000, QLatin1Char('x')), QStringLiteral("&e;").repeated(1000));
+        fixture.send(hostile);
+        fixture.send(QStringLiteral("<Kavro><Action command='exchangePublicKeys' publicKey='%1'/></Kavro>")
+                         .arg(fixture.mvBaseUnitPublicKey));
+        QTRY_VERIFY(!replyTo(fixture.adminMessages(), QStringLiteral("exchangePublicKeys")).isEmpty());
+        int answers = 0;
+        for (const QString &message : fixture.adminMessages()) {
+            QString command;
+            resultOf(message, &command);
+            answers += command == QLatin1String("exchangePublicKeys");
+        }
+        QCOMPARE(answers, 1);
+        QVERIFY(replyTo(fixture.adminMessages(), QStringLiteral("exchangePublicKeys"))
+                    .contains(fixture.mvBaseUnitPublicKey.left(40)));
+        QVERIFY(
+            fixture.mvLog->contains(QStringLiteral("Refused a message of %1 characters from the base unit's "
+                                                   "admin connection")
+                                        .arg(hostile.size())));
+    }
+
     void inputAndDataRequestsWaitForAuthentication()
     {
         ServerFixture fixture;

@@ -28,6 +28,7 @@ bool isClientStatus(const QString &text)
 {
     return resultOf(text).hasAttribute(QStringLiteral("serialNumber"));
 }
+
 // A network connection whose connected notification is held back until the Base Unit's first bytes
 // have arrived: the driver learns that the link is up only when the Base Unit has already spoken.
 class LateConnection : public TVKAbstractConnection
@@ -224,7 +225,9 @@ private slots:
               "<Kavro/>", "<Kavro><Notify><Action command='getStatus'/></Notify></Kavro>",
               "<Kavro><Notify><Result executed='false'/></Notify></Kavro>",
               "<Kavro><Notify><Action command='unknown'/><Result status='x'/></Notify></Kavro>",
-              "<Kavro><Notify><Action command='getProjectorStatus'/><Result/></Notify></Kavro>"})
+              "<Kavro><Notify><Action command='getProjectorStatus'/><Result/></Notify></Kavro>",
+              "<!DOCTYPE Kavro [<!ENTITY s 'hostile'>]>"
+              "<Kavro><Notify><Action command='getProjectorStatus'/><Result status='&s;'/></Notify></Kavro>"})
             rig.emulator->sendCoreMessage(QLatin1String(text));
         rig.emulator->sendProjectorStatus(QString());
         rig.emulator->sendProjectorStatus(QStringLiteral("on"));
@@ -233,6 +236,27 @@ private slots:
         QCOMPARE(rig.take(), QStringList{"projector(on)"});
         QCOMPARE(rig.emulator->coreMessages().size(), before + 1);
         QVERIFY(rig.driver->mpIsConnected());
+    }
+
+    void peerTextIsLoggedEscapedAndCut()
+    {
+        ClassicRig rig(ClassicBaseUnitEmulator::CoreManual);
+        rig.driver->mpConnect();
+        QTRY_COMPARE(rig.emulator->coreMessages().size(), 2);
+        const QString text =
+            QStringLiteral("<Kavro/>\r\n2026-01-01 [error] forged") + QString(3000, QLatin1Char('y'));
+        rig.emulator->sendCoreMessage(text);
+        const QString head =
+            QStringLiteral("[ClassicProtocol::mpOnMessageReceived] Message received from base unit:");
+        QTRY_VERIFY(mvLog->contains(head));
+        for (const QString &line : mvLog->messages()) {
+            if (!line.startsWith(head))
+                continue;
+            QVERIFY(line.contains(QLatin1String("<Kavro/>\\r\\n2026-01-01 [error] forged")));
+            QVERIFY(line.endsWith(QStringLiteral("(cut, %1 characters in all).").arg(text.size())));
+            QCOMPARE(line.count(QLatin1Char('\n')), 1); // the line's own break
+            QVERIFY(!line.contains(QLatin1Char('\r')));
+        }
     }
 
     void userNameWithMarkupCharacters()
