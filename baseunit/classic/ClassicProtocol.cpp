@@ -31,6 +31,9 @@ constexpr int cAliveCheckIntervalMs = 1000;
 constexpr unsigned int cMaximumSilenceMs = 8000;
 constexpr unsigned int cMaximumAttempts = 6;
 constexpr float cIdleFrameRate = 1.0f;
+// Every descriptor of the sharing server's connections starts with the prefix and must fit one
+// message of the stream (65,535 bytes) together with the Base Unit's session ID.
+constexpr int cMaximumPrefixBytes = 4096;
 
 QString trueOrFalse(bool value)
 {
@@ -406,6 +409,15 @@ void ClassicProtocol::mpOnMessageReceived(QString aMessage)
 
 void ClassicProtocol::mfSetPrefix(const QString &aPrefix, const QString &aReceivedMessage)
 {
+    const int bytes = aPrefix.toUtf8().size();
+    if (bytes > cMaximumPrefixBytes) {
+        mpLogList(cWarning,
+                  QStringLiteral("Refused the connection prefix of %1 bytes from the base unit: at most %2 "
+                                 "bytes fit the connections' descriptors."),
+                  {bytes, cMaximumPrefixBytes});
+        mfSendExecutedReply(aReceivedMessage, false);
+        return;
+    }
     mvConnectionPrefix = aPrefix;
     if (mvPrefixedClient)
         mvPrefixedClient->mpSetPrefix(aPrefix);

@@ -238,6 +238,30 @@ private slots:
         QVERIFY(rig.driver->mpIsConnected());
     }
 
+    // A prefix that would make every descriptor too long to send is refused; a later one is taken.
+    void anOversizePrefixIsRefused()
+    {
+        ClassicRig rig(ClassicBaseUnitEmulator::CoreManual);
+        rig.driver->mpConnect();
+        QTRY_COMPARE(rig.emulator->coreMessages().size(), 2);
+        rig.take();
+        const QString longPrefix(5000, QLatin1Char('p'));
+        rig.emulator->sendCoreMessage(
+            QStringLiteral("<Kavro><Action command='setPrefix' prefix='%1'/></Kavro>").arg(longPrefix));
+        QTRY_COMPARE(rig.emulator->coreMessages().size(), 3);
+        QCOMPARE(resultOf(rig.emulator->coreMessages().last()).attribute(QStringLiteral("executed")),
+                 QStringLiteral("false"));
+        QVERIFY(mvLog->contains(QStringLiteral("Refused the connection prefix of 5000 bytes")));
+
+        rig.emulator->sendCoreMessage(
+            QStringLiteral("<Kavro><Action command='setPrefix' prefix='%1'/></Kavro>")
+                .arg(QString(65000, QLatin1Char('q'))));
+        rig.emulator->sendSetPrefix();
+        QTRY_VERIFY(rig.emulator->prefixReplyChecked());
+        QCOMPARE(rig.take(), (QStringList{"connectionID(P)", "updateState"}));
+        QVERIFY(mvLog->contains(QStringLiteral("Refused the connection prefix of 65000 bytes")));
+    }
+
     void peerTextIsLoggedEscapedAndCut()
     {
         ClassicRig rig(ClassicBaseUnitEmulator::CoreManual);
