@@ -1,6 +1,7 @@
 // The client's entry point: prepares the process, reads the command line, sets up logging, makes sure
 // it is the only instance, deploys the shipped libraries, runs the controller's event loop and shuts
-// down in order. Exit codes: 0 normal end (also a second instance), 1 deployment failed, 2 usage error.
+// down in order. Exit codes: 0 normal end (also a second instance), 1 no display or deployment failed,
+// 2 usage error.
 
 #include "BaseUnitConnection.h"
 #include "CipherLibrary.h"
@@ -128,8 +129,9 @@ int mfRun(QApplication &application, CommandLineOptions options, TVKLoggerManage
     }
 
     if (gfEnvironmentNumber("LUMICASTERHYBRID") > 0) {
-        gfLog(gLogDebug, QStringLiteral("The LUMICASTERHYBRID environment variable exists and is bigger than 0. "
-                                        "Therefore, hybrid connection mode is enabled."));
+        gfLog(gLogDebug,
+              QStringLiteral("The LUMICASTERHYBRID environment variable exists and is bigger than 0. "
+                             "Therefore, hybrid connection mode is enabled."));
         options.hybridConnectionMode = true;
     }
     const bool hookInjection = gfEnvironmentNumber("LUMICASTER_DISABLEDLLINJECTION") <= 0;
@@ -147,9 +149,9 @@ int mfRun(QApplication &application, CommandLineOptions options, TVKLoggerManage
     }
     gfLog(gLogDebug, QStringLiteral("Dlls copied to temp folder successfully."));
 
-    auto core = std::make_unique<ClientCore>(options.autoShow, options.usbAudioEnabled, options.noVersionCheck,
-                                             &loggerManager, channel, options.batteryStatistics,
-                                             options.batteryThreshold);
+    auto core = std::make_unique<ClientCore>(options.autoShow, options.usbAudioEnabled,
+                                             options.noVersionCheck, &loggerManager, channel,
+                                             options.batteryStatistics, options.batteryThreshold);
     mfShowLoggingMessage(*core, loggerManager);
     mfConfigureController(*core, options);
     std::unique_ptr<Tester> tester = mfStartTester(*core, options);
@@ -170,6 +172,15 @@ int mfRun(QApplication &application, CommandLineOptions options, TVKLoggerManage
 
 int main(int argc, char *argv[])
 {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const QString displayProblem = gfDisplayProblem(arguments);
+    if (!displayProblem.isEmpty()) {
+        std::fprintf(stderr, "%s\n", displayProblem.toLocal8Bit().constData());
+        return gExitNoDisplay;
+    }
+
     // Before anything captures: the display and composition settings the capture engine may change.
     GrabixSystemSettings::mpBackup();
     OpenSSLScope openSSL;

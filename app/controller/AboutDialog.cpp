@@ -233,14 +233,19 @@ void AboutDialog::mpOnUpdateVersionTable()
     QTableWidgetItem *corner = mvVersionTable->item(2, 1);
     corner->setBackground(QColor(Qt::lightGray));
 
+    // The cell rectangle is in the viewport's coordinates: the table's frame lies around the headers
+    // and the viewport, on both sides, and the last grid line is the cell's last pixel.
     const QRect cornerRect = mvVersionTable->visualItemRect(corner);
-    const QSize size(mvVersionTable->verticalHeader()->width() + cornerRect.right(),
-                     mvVersionTable->horizontalHeader()->height() + cornerRect.bottom());
+    const int frame = mvVersionTable->frameWidth();
+    const QSize size(mvVersionTable->verticalHeader()->width() + cornerRect.right() + 1 + 2 * frame,
+                     mvVersionTable->horizontalHeader()->height() + cornerRect.bottom() + 1 + 2 * frame);
     mvVersionTable->resize(size);
 
-    QPixmap picture(size);
+    // From (1, 1) on, as the label's own frame stands in for the table's outer line there.
+    const QSize shown = size - QSize(1, 1);
+    QPixmap picture(shown);
     picture.fill(Qt::white);
-    mvVersionTable->render(&picture, QPoint(), QRegion(QRect(QPoint(1, 1), size)),
+    mvVersionTable->render(&picture, QPoint(), QRegion(QRect(QPoint(1, 1), shown)),
                            QWidget::DrawWindowBackground | QWidget::DrawChildren);
     mvTableLabel->setPixmap(picture);
 }

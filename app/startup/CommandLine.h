@@ -4,10 +4,12 @@
 #include <QStringList>
 
 // Exit codes of the program.
-enum ExitCode : int {
-    gExitNormal = 0,         // normal end, also a second instance
+enum ExitCode : int
+{
+    gExitNormal = 0,           // normal end, also a second instance
     gExitDeploymentFailed = 1, // the shipped libraries could not be loaded
-    gExitUsage = 2           // a switch without its value, or a value out of range
+    gExitNoDisplay = 1,        // the X11 platform has no display to open
+    gExitUsage = 2             // a switch without its value, or a value out of range
 };
 
 // The values the program's switches set; the defaults apply when a switch is absent.

@@ -15,8 +15,29 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <X11/Xlib.h>
+
 #include <climits>
 #include <cstdlib>
+
+namespace {
+
+// The platform Qt will load: the -platform argument, else QT_QPA_PLATFORM, else the X11 one unless
+// the session says it is a Wayland one. Options after ':' are left out.
+QString mfPlatformName(const QStringList &arguments)
+{
+    QString name;
+    for (int i = 1; i + 1 < arguments.size(); ++i)
+        if (arguments.at(i) == QLatin1String("-platform") || arguments.at(i) == QLatin1String("--platform"))
+            name = arguments.at(i + 1);
+    if (name.isEmpty())
+        name = QString::fromLocal8Bit(qgetenv("QT_QPA_PLATFORM"));
+    if (name.isEmpty())
+        name = qgetenv("XDG_SESSION_TYPE") == "wayland" ? QStringLiteral("wayland") : QStringLiteral("xcb");
+    return name.section(QLatin1Char(':'), 0, 0);
+}
+
+} // namespace
 
 void gfSetApplicationIdentity()
 {
@@ -24,6 +45,20 @@ void gfSetApplicationIdentity()
     QCoreApplication::setOrganizationDomain(QStringLiteral("lumicaster.example"));
     QCoreApplication::setApplicationName(QStringLiteral("Lumicaster Client"));
     QCoreApplication::setApplicationVersion(QStringLiteral("02.07"));
+}
+
+QString gfDisplayProblem(const QStringList &arguments)
+{
+    if (mfPlatformName(arguments) != QLatin1String("xcb"))
+        return {};
+    const QByteArray name = qgetenv("DISPLAY");
+    if (name.isEmpty())
+        return QStringLiteral("no X display: set DISPLAY");
+    Display *display = XOpenDisplay(name.constData());
+    if (!display)
+        return QStringLiteral("cannot open X display \"%1\"").arg(QString::fromLocal8Bit(name));
+    XCloseDisplay(display);
+    return {};
 }
 
 QString gfDefaultLogFilePath()

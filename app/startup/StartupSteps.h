@@ -8,7 +8,14 @@ class TVKLocalCommunication;
 class TVKLoggerManager;
 
 // The steps of the program's start-up that need neither the controller nor the connection, in the
-// order main runs them. All run on the GUI thread, after the application object exists.
+// order main runs them. All run on the GUI thread, after the application object exists, except
+// gfDisplayProblem.
+
+// Qt's X11 platform aborts the process when it has no display, with advice that does not fit. Run
+// before the application object exists: empty when the program can go on, otherwise the line to
+// print before ending. Only the X11 platform is checked (the default one, unless the session is a
+// Wayland one); a platform chosen by -platform or QT_QPA_PLATFORM is left to Qt.
+QString gfDisplayProblem(const QStringList &arguments);
 
 // Organisation, domain, application name and version; the log folder is derived from them.
 void gfSetApplicationIdentity();

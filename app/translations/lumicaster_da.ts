@@ -114,69 +114,69 @@
     </message>
     <message>
         <source>Shared Desktop</source>
-        <translation type="unfinished"></translation>
+        <translation type="vanished"></translation>
     </message>
     <message>
         <source>Primary</source>
-        <translation type="unfinished"></translation>
+        <translation type="vanished"></translation>
     </message>
     <message>
         <source>Extended</source>
-        <translation type="unfinished"></translation>
+        <translation type="vanished"></translation>
     </message>
 </context>
 <context>
     <name>AboutDialog</name>
     <message>
         <source>Version number</source>
-        <translation type="unfinished"></translation>
+        <translation>Versionsnummer</translation>
     </message>
     <message>
         <source>Up-to-date</source>
-        <translation type="unfinished"></translation>
+        <translation>Opdateret</translation>
     </message>
     <message>
         <source>Lumicaster Client</source>
-        <translation type="unfinished"></translation>
+        <translation>Lumicaster-klient</translation>
     </message>
     <message>
         <source>Lumicaster Button</source>
-        <translation type="unfinished"></translation>
+        <translation>Lumicaster Button</translation>
     </message>
     <message>
         <source>Lumicaster Base Unit</source>
-        <translation type="unfinished"></translation>
+        <translation>Lumicaster Base Unit</translation>
     </message>
     <message>
         <source>End User License Agreement</source>
-        <translation type="unfinished"></translation>
+        <translation>Slutbrugerlicensaftale</translation>
     </message>
     <message>
         <source>&lt;br&gt;Paired with %1</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;br&gt;Parret med %1</translation>
     </message>
     <message>
         <source>&lt;br&gt;Paired by %1</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;br&gt;Parret af %1</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>Luk</translation>
     </message>
 </context>
 <context>
     <name>BaseUnitConnection</name>
     <message>
         <source>The projector is warming up ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Projektoren varmer op ...</translation>
     </message>
     <message>
         <source>The projector is powering down ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Projektoren slukker ...</translation>
     </message>
     <message>
         <source>All Buttons are in use by another application.</source>
-        <translation type="unfinished"></translation>
+        <translation>Alle Buttons bruges af et andet program.</translation>
     </message>
 </context>
 <context>
@@ -184,17 +184,17 @@
     <message>
         <source>Display Composition is full. Click and hold the Lumicaster Button to show content fullscreen.</source>
         <comment>This message is shown when the user tries to add his desktop to the display, but the display is already full.</comment>
-        <translation type="unfinished"></translation>
+        <translation>Skærmopdelingen er fuld. Klik og hold Lumicaster Button nede for at vise indhold i fuld skærm.</translation>
     </message>
     <message>
         <source>Unable to share because update is in progress.</source>
         <comment>This message is shown when the user tries to add his desktop to the display, but the base unit is currently updating.</comment>
-        <translation type="unfinished"></translation>
+        <translation>Kan ikke dele, fordi en opdatering er i gang.</translation>
     </message>
     <message>
         <source>Unable to share.</source>
         <comment>This message is shown when the user tries to add his desktop to the display, but the base unit is not able to fullfill this request for some (unknown) reason.</comment>
-        <translation type="unfinished"></translation>
+        <translation>Kan ikke dele.</translation>
     </message>
 </context>
 <context>
@@ -202,33 +202,33 @@
     <message>
         <source>Display Composition is full.</source>
         <comment>This message is shown when the user tries to add his desktop to the display, but the display is already full.</comment>
-        <translation type="unfinished"></translation>
+        <translation>Skærmopdelingen er fuld.</translation>
     </message>
 </context>
 <context>
     <name>QObject</name>
     <message>
         <source>Could not load %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Kunne ikke indlæse %1.</translation>
     </message>
     <message>
         <source>Error</source>
-        <translation type="unfinished"></translation>
+        <translation>Fejl</translation>
     </message>
 </context>
 <context>
     <name>SharedDesktopDialog</name>
     <message>
         <source>In order to use the extended desktop functionality, you need to install the Lumicaster Extension Pack.&lt;br&gt;You can download the Extension Pack by clicking on the link below:</source>
-        <translation type="unfinished"></translation>
+        <translation>For at bruge funktionen udvidet skrivebord skal du installere Lumicaster Extension Pack.&lt;br&gt;Du kan downloade Extension Pack ved at klikke på linket nedenfor:</translation>
     </message>
     <message>
         <source>&lt;a href=&quot;https://www.lumicaster.example/extension-pack&quot;&gt;https://www.lumicaster.example/extension-pack&lt;/a&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;a href=&quot;https://www.lumicaster.example/extension-pack&quot;&gt;https://www.lumicaster.example/extension-pack&lt;/a&gt;</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>Luk</translation>
     </message>
 </context>
 <context>
@@ -236,28 +236,31 @@
     <message>
         <source>Error in waveInPrepareHeader: %1
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Fejl i waveInPrepareHeader: %1
+</translation>
     </message>
     <message>
         <source>Error in waveInAddBuffer: %1
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Fejl i waveInAddBuffer: %1
+</translation>
     </message>
     <message>
         <source>Error in waveInStart: %1
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Fejl i waveInStart: %1
+</translation>
     </message>
 </context>
 <context>
     <name>TVKUSBConnection</name>
     <message>
         <source>[TVKUSBConnection::mpConnect] Could not connect with dongle.</source>
-        <translation type="unfinished"></translation>
+        <translation>[TVKUSBConnection::mpConnect] Kunne ikke forbinde til Button.</translation>
     </message>
     <message>
         <source>Could not connect with dongle</source>
-        <translation type="unfinished"></translation>
+        <translation>Kunne ikke forbinde til Button</translation>
     </message>
 </context>
 <context>
@@ -265,33 +268,33 @@
     <message>
         <source>Display Composition is full. Click and hold the Lumicaster Button to show content fullscreen.</source>
         <comment>This message is shown when the user tries to add his desktop to the display, but the display is already full.</comment>
-        <translation type="unfinished"></translation>
+        <translation>Skærmopdelingen er fuld. Klik og hold Lumicaster Button nede for at vise indhold i fuld skærm.</translation>
     </message>
     <message>
         <source>Unable to share.</source>
         <comment>This message is shown when the user tries to add his desktop to the display, but the base unit is not able to fullfill this request for some (unknown) reason.</comment>
-        <translation type="unfinished"></translation>
+        <translation>Kan ikke dele.</translation>
     </message>
     <message>
         <source>Unable to share because update is in progress.</source>
         <comment>This message is shown when the user tries to add his desktop to the display, but the base unit is currently updating.</comment>
-        <translation type="unfinished"></translation>
+        <translation>Kan ikke dele, fordi en opdatering er i gang.</translation>
     </message>
     <message>
         <source>Unable to share because the base unit cannot detect any display.</source>
         <comment>This message is shown when the user tries to add his desktop to the display, but the base unit is not attached to a display.</comment>
-        <translation type="unfinished"></translation>
+        <translation>Kan ikke dele, fordi Base Unit ikke kan registrere nogen skærm.</translation>
     </message>
     <message>
         <source>A Button with model number %1 has been connected that does not support moderation. Please pair and connect a Button with model number %2 to share during a moderation session</source>
-        <translation type="unfinished"></translation>
+        <translation>Der er tilsluttet en Button med modelnummer %1, som ikke understøtter moderering. Par og tilslut en Button med modelnummer %2 for at dele under en modereret session</translation>
     </message>
 </context>
 <context>
     <name>message shown at application startup</name>
     <message>
         <source>Logging is enabled (level: %1). Log file is saved to %2.</source>
-        <translation type="unfinished"></translation>
+        <translation>Logning er aktiveret (niveau: %1). Logfilen gemmes i %2.</translation>
     </message>
 </context>
 </TS>

@@ -114,69 +114,69 @@
     </message>
     <message>
         <source>Shared Desktop</source>
-        <translation type="unfinished"></translation>
+        <translation type="vanished"></translation>
     </message>
     <message>
         <source>Primary</source>
-        <translation type="unfinished"></translation>
+        <translation type="vanished"></translation>
     </message>
     <message>
         <source>Extended</source>
-        <translation type="unfinished"></translation>
+        <translation type="vanished"></translation>
     </message>
 </context>
 <context>
     <name>AboutDialog</name>
     <message>
         <source>Version number</source>
-        <translation type="unfinished"></translation>
+        <translation>Versionsnummer</translation>
     </message>
     <message>
         <source>Up-to-date</source>
-        <translation type="unfinished"></translation>
+        <translation>Aktuell</translation>
     </message>
     <message>
         <source>Lumicaster Client</source>
-        <translation type="unfinished"></translation>
+        <translation>Lumicaster Client</translation>
     </message>
     <message>
         <source>Lumicaster Button</source>
-        <translation type="unfinished"></translation>
+        <translation>Lumicaster Button</translation>
     </message>
     <message>
         <source>Lumicaster Base Unit</source>
-        <translation type="unfinished"></translation>
+        <translation>Lumicaster Base Unit</translation>
     </message>
     <message>
         <source>End User License Agreement</source>
-        <translation type="unfinished"></translation>
+        <translation>Endbenutzer-Lizenzvertrag</translation>
     </message>
     <message>
         <source>&lt;br&gt;Paired with %1</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;br&gt;Gekoppelt mit %1</translation>
     </message>
     <message>
         <source>&lt;br&gt;Paired by %1</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;br&gt;Gekoppelt durch %1</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>Schließen</translation>
     </message>
 </context>
 <context>
     <name>BaseUnitConnection</name>
     <message>
         <source>The projector is warming up ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Projektor wärmt sich auf ...</translation>
     </message>
     <message>
         <source>The projector is powering down ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Projektor wird ausgeschaltet ...</translation>
     </message>
     <message>
         <source>All Buttons are in use by another application.</source>
-        <translation type="unfinished"></translation>
+        <translation>Alle Buttons werden von einer anderen Anwendung verwendet.</translation>
     </message>
 </context>
 <context>
@@ -184,17 +184,17 @@
     <message>
         <source>Display Composition is full. Click and hold the Lumicaster Button to show content fullscreen.</source>
         <comment>This message is shown when the user tries to add his desktop to the display, but the display is already full.</comment>
-        <translation type="unfinished"></translation>
+        <translation>Die Bildschirmaufteilung ist voll. Klicken und halten Sie den Lumicaster Button, um Inhalte im Vollbild zu zeigen.</translation>
     </message>
     <message>
         <source>Unable to share because update is in progress.</source>
         <comment>This message is shown when the user tries to add his desktop to the display, but the base unit is currently updating.</comment>
-        <translation type="unfinished"></translation>
+        <translation>Freigabe nicht möglich, da gerade ein Update läuft.</translation>
     </message>
     <message>
         <source>Unable to share.</source>
         <comment>This message is shown when the user tries to add his desktop to the display, but the base unit is not able to fullfill this request for some (unknown) reason.</comment>
-        <translation type="unfinished"></translation>
+        <translation>Freigabe nicht möglich.</translation>
     </message>
 </context>
 <context>
@@ -202,33 +202,33 @@
     <message>
         <source>Display Composition is full.</source>
         <comment>This message is shown when the user tries to add his desktop to the display, but the display is already full.</comment>
-        <translation type="unfinished"></translation>
+        <translation>Die Bildschirmaufteilung ist voll.</translation>
     </message>
 </context>
 <context>
     <name>QObject</name>
     <message>
         <source>Could not load %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 konnte nicht geladen werden.</translation>
     </message>
     <message>
         <source>Error</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehler</translation>
     </message>
 </context>
 <context>
     <name>SharedDesktopDialog</name>
     <message>
         <source>In order to use the extended desktop functionality, you need to install the Lumicaster Extension Pack.&lt;br&gt;You can download the Extension Pack by clicking on the link below:</source>
-        <translation type="unfinished"></translation>
+        <translation>Um die Funktion des erweiterten Desktops zu nutzen, müssen Sie das Lumicaster Extension Pack installieren.&lt;br&gt;Sie können das Extension Pack über den folgenden Link herunterladen:</translation>
     </message>
     <message>
         <source>&lt;a href=&quot;https://www.lumicaster.example/extension-pack&quot;&gt;https://www.lumicaster.example/extension-pack&lt;/a&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;a href=&quot;https://www.lumicaster.example/extension-pack&quot;&gt;https://www.lumicaster.example/extension-pack&lt;/a&gt;</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>Schließen</translation>
     </message>
 </context>
 <context>
@@ -236,28 +236,31 @@
     <message>
         <source>Error in waveInPrepareHeader: %1
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Fehler in waveInPrepareHeader: %1
+</translation>
     </message>
     <message>
         <source>Error in waveInAddBuffer: %1
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Fehler in waveInAddBuffer: %1
+</translation>
     </message>
     <message>
         <source>Error in waveInStart: %1
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Fehler in waveInStart: %1
+</translation>
     </message>
 </context>
 <context>
     <name>TVKUSBConnection</name>
     <message>
         <source>[TVKUSBConnection::mpConnect] Could not connect with dongle.</source>
-        <translation type="unfinished"></translation>
+        <translation>[TVKUSBConnection::mpConnect] Keine Verbindung zum Button möglich.</translation>
     </message>
     <message>
         <source>Could not connect with dongle</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine Verbindung zum Button möglich</translation>
     </message>
 </context>
 <context>
@@ -265,33 +268,33 @@
     <message>
         <source>Display Composition is full. Click and hold the Lumicaster Button to show content fullscreen.</source>
         <comment>This message is shown when the user tries to add his desktop to the display, but the display is already full.</comment>
-        <translation type="unfinished"></translation>
+        <translation>Die Bildschirmaufteilung ist voll. Klicken und halten Sie den Lumicaster Button, um Inhalte im Vollbild zu zeigen.</translation>
     </message>
     <message>
         <source>Unable to share.</source>
         <comment>This message is shown when the user tries to add his desktop to the display, but the base unit is not able to fullfill this request for some (unknown) reason.</comment>
-        <translation type="unfinished"></translation>
+        <translation>Freigabe nicht möglich.</translation>
     </message>
     <message>
         <source>Unable to share because update is in progress.</source>
         <comment>This message is shown when the user tries to add his desktop to the display, but the base unit is currently updating.</comment>
-        <translation type="unfinished"></translation>
+        <translation>Freigabe nicht möglich, da gerade ein Update läuft.</translation>
     </message>
     <message>
         <source>Unable to share because the base unit cannot detect any display.</source>
         <comment>This message is shown when the user tries to add his desktop to the display, but the base unit is not attached to a display.</comment>
-        <translation type="unfinished"></translation>
+        <translation>Freigabe nicht möglich, da die Base Unit kein Anzeigegerät erkennt.</translation>
     </message>
     <message>
         <source>A Button with model number %1 has been connected that does not support moderation. Please pair and connect a Button with model number %2 to share during a moderation session</source>
-        <translation type="unfinished"></translation>
+        <translation>Es wurde ein Button mit der Modellnummer %1 angeschlossen, der keine Moderation unterstützt. Bitte koppeln und verbinden Sie einen Button mit der Modellnummer %2, um in einer moderierten Sitzung freizugeben</translation>
     </message>
 </context>
 <context>
     <name>message shown at application startup</name>
     <message>
         <source>Logging is enabled (level: %1). Log file is saved to %2.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Protokollierung ist aktiviert (Stufe: %1). Die Protokolldatei wird unter %2 gespeichert.</translation>
     </message>
 </context>
 </TS>

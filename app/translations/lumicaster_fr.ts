@@ -114,69 +114,69 @@
     </message>
     <message>
         <source>Shared Desktop</source>
-        <translation type="unfinished"></translation>
+        <translation type="vanished"></translation>
     </message>
     <message>
         <source>Primary</source>
-        <translation type="unfinished"></translation>
+        <translation type="vanished"></translation>
     </message>
     <message>
         <source>Extended</source>
-        <translation type="unfinished"></translation>
+        <translation type="vanished"></translation>
     </message>
 </context>
 <context>
     <name>AboutDialog</name>
     <message>
         <source>Version number</source>
-        <translation type="unfinished"></translation>
+        <translation>Numéro de version</translation>
     </message>
     <message>
         <source>Up-to-date</source>
-        <translation type="unfinished"></translation>
+        <translation>À jour</translation>
     </message>
     <message>
         <source>Lumicaster Client</source>
-        <translation type="unfinished"></translation>
+        <translation>Client Lumicaster</translation>
     </message>
     <message>
         <source>Lumicaster Button</source>
-        <translation type="unfinished"></translation>
+        <translation>Lumicaster Button</translation>
     </message>
     <message>
         <source>Lumicaster Base Unit</source>
-        <translation type="unfinished"></translation>
+        <translation>Lumicaster Base Unit</translation>
     </message>
     <message>
         <source>End User License Agreement</source>
-        <translation type="unfinished"></translation>
+        <translation>Contrat de licence utilisateur final</translation>
     </message>
     <message>
         <source>&lt;br&gt;Paired with %1</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;br&gt;Appairé avec %1</translation>
     </message>
     <message>
         <source>&lt;br&gt;Paired by %1</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;br&gt;Appairé par %1</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>Fermer</translation>
     </message>
 </context>
 <context>
     <name>BaseUnitConnection</name>
     <message>
         <source>The projector is warming up ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Le projecteur est en train de chauffer ...</translation>
     </message>
     <message>
         <source>The projector is powering down ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Le projecteur est en cours d&apos;arrêt ...</translation>
     </message>
     <message>
         <source>All Buttons are in use by another application.</source>
-        <translation type="unfinished"></translation>
+        <translation>Tous les Buttons sont utilisés par une autre application.</translation>
     </message>
 </context>
 <context>
@@ -184,17 +184,17 @@
     <message>
         <source>Display Composition is full. Click and hold the Lumicaster Button to show content fullscreen.</source>
         <comment>This message is shown when the user tries to add his desktop to the display, but the display is already full.</comment>
-        <translation type="unfinished"></translation>
+        <translation>La composition de l&apos;écran est complète. Cliquez sur le Lumicaster Button et maintenez-le enfoncé pour afficher le contenu en plein écran.</translation>
     </message>
     <message>
         <source>Unable to share because update is in progress.</source>
         <comment>This message is shown when the user tries to add his desktop to the display, but the base unit is currently updating.</comment>
-        <translation type="unfinished"></translation>
+        <translation>Impossible de partager car une mise à jour est en cours.</translation>
     </message>
     <message>
         <source>Unable to share.</source>
         <comment>This message is shown when the user tries to add his desktop to the display, but the base unit is not able to fullfill this request for some (unknown) reason.</comment>
-        <translation type="unfinished"></translation>
+        <translation>Impossible de partager.</translation>
     </message>
 </context>
 <context>
@@ -202,33 +202,33 @@
     <message>
         <source>Display Composition is full.</source>
         <comment>This message is shown when the user tries to add his desktop to the display, but the display is already full.</comment>
-        <translation type="unfinished"></translation>
+        <translation>La composition de l&apos;écran est complète.</translation>
     </message>
 </context>
 <context>
     <name>QObject</name>
     <message>
         <source>Could not load %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Impossible de charger %1.</translation>
     </message>
     <message>
         <source>Error</source>
-        <translation type="unfinished"></translation>
+        <translation>Erreur</translation>
     </message>
 </context>
 <context>
     <name>SharedDesktopDialog</name>
     <message>
         <source>In order to use the extended desktop functionality, you need to install the Lumicaster Extension Pack.&lt;br&gt;You can download the Extension Pack by clicking on the link below:</source>
-        <translation type="unfinished"></translation>
+        <translation>Pour utiliser la fonction de bureau étendu, vous devez installer le Lumicaster Extension Pack.&lt;br&gt;Vous pouvez télécharger l&apos;Extension Pack en cliquant sur le lien ci-dessous :</translation>
     </message>
     <message>
         <source>&lt;a href=&quot;https://www.lumicaster.example/extension-pack&quot;&gt;https://www.lumicaster.example/extension-pack&lt;/a&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;a href=&quot;https://www.lumicaster.example/extension-pack&quot;&gt;https://www.lumicaster.example/extension-pack&lt;/a&gt;</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>Fermer</translation>
     </message>
 </context>
 <context>
@@ -236,28 +236,31 @@
     <message>
         <source>Error in waveInPrepareHeader: %1
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Erreur dans waveInPrepareHeader : %1
+</translation>
     </message>
     <message>
         <source>Error in waveInAddBuffer: %1
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Erreur dans waveInAddBuffer : %1
+</translation>
     </message>
     <message>
         <source>Error in waveInStart: %1
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Erreur dans waveInStart : %1
+</translation>
     </message>
 </context>
 <context>
     <name>TVKUSBConnection</name>
     <message>
         <source>[TVKUSBConnection::mpConnect] Could not connect with dongle.</source>
-        <translation type="unfinished"></translation>
+        <translation>[TVKUSBConnection::mpConnect] Impossible de se connecter au Button.</translation>
     </message>
     <message>
         <source>Could not connect with dongle</source>
-        <translation type="unfinished"></translation>
+        <translation>Impossible de se connecter au Button</translation>
     </message>
 </context>
 <context>
@@ -265,33 +268,33 @@
     <message>
         <source>Display Composition is full. Click and hold the Lumicaster Button to show content fullscreen.</source>
         <comment>This message is shown when the user tries to add his desktop to the display, but the display is already full.</comment>
-        <translation type="unfinished"></translation>
+        <translation>La composition de l&apos;écran est complète. Cliquez sur le Lumicaster Button et maintenez-le enfoncé pour afficher le contenu en plein écran.</translation>
     </message>
     <message>
         <source>Unable to share.</source>
         <comment>This message is shown when the user tries to add his desktop to the display, but the base unit is not able to fullfill this request for some (unknown) reason.</comment>
-        <translation type="unfinished"></translation>
+        <translation>Impossible de partager.</translation>
     </message>
     <message>
         <source>Unable to share because update is in progress.</source>
         <comment>This message is shown when the user tries to add his desktop to the display, but the base unit is currently updating.</comment>
-        <translation type="unfinished"></translation>
+        <translation>Impossible de partager car une mise à jour est en cours.</translation>
     </message>
     <message>
         <source>Unable to share because the base unit cannot detect any display.</source>
         <comment>This message is shown when the user tries to add his desktop to the display, but the base unit is not attached to a display.</comment>
-        <translation type="unfinished"></translation>
+        <translation>Impossible de partager car la Base Unit ne détecte aucun écran.</translation>
     </message>
     <message>
         <source>A Button with model number %1 has been connected that does not support moderation. Please pair and connect a Button with model number %2 to share during a moderation session</source>
-        <translation type="unfinished"></translation>
+        <translation>Un Button de numéro de modèle %1 a été connecté, mais il ne prend pas en charge la modération. Veuillez appairer et connecter un Button de numéro de modèle %2 pour partager pendant une session modérée</translation>
     </message>
 </context>
 <context>
     <name>message shown at application startup</name>
     <message>
         <source>Logging is enabled (level: %1). Log file is saved to %2.</source>
-        <translation type="unfinished"></translation>
+        <translation>La journalisation est activée (niveau : %1). Le fichier journal est enregistré dans %2.</translation>
     </message>
 </context>
 </TS>

@@ -114,69 +114,69 @@
     </message>
     <message>
         <source>Shared Desktop</source>
-        <translation type="unfinished"></translation>
+        <translation type="vanished"></translation>
     </message>
     <message>
         <source>Primary</source>
-        <translation type="unfinished"></translation>
+        <translation type="vanished"></translation>
     </message>
     <message>
         <source>Extended</source>
-        <translation type="unfinished"></translation>
+        <translation type="vanished"></translation>
     </message>
 </context>
 <context>
     <name>AboutDialog</name>
     <message>
         <source>Version number</source>
-        <translation type="unfinished"></translation>
+        <translation>Número da versão</translation>
     </message>
     <message>
         <source>Up-to-date</source>
-        <translation type="unfinished"></translation>
+        <translation>Atualizado</translation>
     </message>
     <message>
         <source>Lumicaster Client</source>
-        <translation type="unfinished"></translation>
+        <translation>Cliente Lumicaster</translation>
     </message>
     <message>
         <source>Lumicaster Button</source>
-        <translation type="unfinished"></translation>
+        <translation>Lumicaster Button</translation>
     </message>
     <message>
         <source>Lumicaster Base Unit</source>
-        <translation type="unfinished"></translation>
+        <translation>Lumicaster Base Unit</translation>
     </message>
     <message>
         <source>End User License Agreement</source>
-        <translation type="unfinished"></translation>
+        <translation>Contrato de licença do usuário final</translation>
     </message>
     <message>
         <source>&lt;br&gt;Paired with %1</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;br&gt;Emparelhado com %1</translation>
     </message>
     <message>
         <source>&lt;br&gt;Paired by %1</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;br&gt;Emparelhado por %1</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>Fechar</translation>
     </message>
 </context>
 <context>
     <name>BaseUnitConnection</name>
     <message>
         <source>The projector is warming up ...</source>
-        <translation type="unfinished"></translation>
+        <translation>O projetor está aquecendo ...</translation>
     </message>
     <message>
         <source>The projector is powering down ...</source>
-        <translation type="unfinished"></translation>
+        <translation>O projetor está desligando ...</translation>
     </message>
     <message>
         <source>All Buttons are in use by another application.</source>
-        <translation type="unfinished"></translation>
+        <translation>Todos os Buttons estão em uso por outro aplicativo.</translation>
     </message>
 </context>
 <context>
@@ -184,17 +184,17 @@
     <message>
         <source>Display Composition is full. Click and hold the Lumicaster Button to show content fullscreen.</source>
         <comment>This message is shown when the user tries to add his desktop to the display, but the display is already full.</comment>
-        <translation type="unfinished"></translation>
+        <translation>A composição da tela está cheia. Clique e mantenha pressionado o Lumicaster Button para mostrar o conteúdo em tela cheia.</translation>
     </message>
     <message>
         <source>Unable to share because update is in progress.</source>
         <comment>This message is shown when the user tries to add his desktop to the display, but the base unit is currently updating.</comment>
-        <translation type="unfinished"></translation>
+        <translation>Não é possível compartilhar porque há uma atualização em andamento.</translation>
     </message>
     <message>
         <source>Unable to share.</source>
         <comment>This message is shown when the user tries to add his desktop to the display, but the base unit is not able to fullfill this request for some (unknown) reason.</comment>
-        <translation type="unfinished"></translation>
+        <translation>Não é possível compartilhar.</translation>
     </message>
 </context>
 <context>
@@ -202,33 +202,33 @@
     <message>
         <source>Display Composition is full.</source>
         <comment>This message is shown when the user tries to add his desktop to the display, but the display is already full.</comment>
-        <translation type="unfinished"></translation>
+        <translation>A composição da tela está cheia.</translation>
     </message>
 </context>
 <context>
     <name>QObject</name>
     <message>
         <source>Could not load %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Não foi possível carregar %1.</translation>
     </message>
     <message>
         <source>Error</source>
-        <translation type="unfinished"></translation>
+        <translation>Erro</translation>
     </message>
 </context>
 <context>
     <name>SharedDesktopDialog</name>
     <message>
         <source>In order to use the extended desktop functionality, you need to install the Lumicaster Extension Pack.&lt;br&gt;You can download the Extension Pack by clicking on the link below:</source>
-        <translation type="unfinished"></translation>
+        <translation>Para usar a função de área de trabalho estendida, você precisa instalar o Lumicaster Extension Pack.&lt;br&gt;Você pode baixar o Extension Pack clicando no link abaixo:</translation>
     </message>
     <message>
         <source>&lt;a href=&quot;https://www.lumicaster.example/extension-pack&quot;&gt;https://www.lumicaster.example/extension-pack&lt;/a&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;a href=&quot;https://www.lumicaster.example/extension-pack&quot;&gt;https://www.lumicaster.example/extension-pack&lt;/a&gt;</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>Fechar</translation>
     </message>
 </context>
 <context>
@@ -236,28 +236,31 @@
     <message>
         <source>Error in waveInPrepareHeader: %1
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Erro em waveInPrepareHeader: %1
+</translation>
     </message>
     <message>
         <source>Error in waveInAddBuffer: %1
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Erro em waveInAddBuffer: %1
+</translation>
     </message>
     <message>
         <source>Error in waveInStart: %1
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Erro em waveInStart: %1
+</translation>
     </message>
 </context>
 <context>
     <name>TVKUSBConnection</name>
     <message>
         <source>[TVKUSBConnection::mpConnect] Could not connect with dongle.</source>
-        <translation type="unfinished"></translation>
+        <translation>[TVKUSBConnection::mpConnect] Não foi possível conectar ao Button.</translation>
     </message>
     <message>
         <source>Could not connect with dongle</source>
-        <translation type="unfinished"></translation>
+        <translation>Não foi possível conectar ao Button</translation>
     </message>
 </context>
 <context>
@@ -265,33 +268,33 @@
     <message>
         <source>Display Composition is full. Click and hold the Lumicaster Button to show content fullscreen.</source>
         <comment>This message is shown when the user tries to add his desktop to the display, but the display is already full.</comment>
-        <translation type="unfinished"></translation>
+        <translation>A composição da tela está cheia. Clique e mantenha pressionado o Lumicaster Button para mostrar o conteúdo em tela cheia.</translation>
     </message>
     <message>
         <source>Unable to share.</source>
         <comment>This message is shown when the user tries to add his desktop to the display, but the base unit is not able to fullfill this request for some (unknown) reason.</comment>
-        <translation type="unfinished"></translation>
+        <translation>Não é possível compartilhar.</translation>
     </message>
     <message>
         <source>Unable to share because update is in progress.</source>
         <comment>This message is shown when the user tries to add his desktop to the display, but the base unit is currently updating.</comment>
-        <translation type="unfinished"></translation>
+        <translation>Não é possível compartilhar porque há uma atualização em andamento.</translation>
     </message>
     <message>
         <source>Unable to share because the base unit cannot detect any display.</source>
         <comment>This message is shown when the user tries to add his desktop to the display, but the base unit is not attached to a display.</comment>
-        <translation type="unfinished"></translation>
+        <translation>Não é possível compartilhar porque a Base Unit não detecta nenhuma tela.</translation>
     </message>
     <message>
         <source>A Button with model number %1 has been connected that does not support moderation. Please pair and connect a Button with model number %2 to share during a moderation session</source>
-        <translation type="unfinished"></translation>
+        <translation>Foi conectado um Button com o número de modelo %1 que não oferece suporte à moderação. Emparelhe e conecte um Button com o número de modelo %2 para compartilhar durante uma sessão moderada</translation>
     </message>
 </context>
 <context>
     <name>message shown at application startup</name>
     <message>
         <source>Logging is enabled (level: %1). Log file is saved to %2.</source>
-        <translation type="unfinished"></translation>
+        <translation>O registro está ativado (nível: %1). O arquivo de log é salvo em %2.</translation>
     </message>
 </context>
 </TS>

@@ -114,69 +114,69 @@
     </message>
     <message>
         <source>Shared Desktop</source>
-        <translation type="unfinished"></translation>
+        <translation type="vanished"></translation>
     </message>
     <message>
         <source>Primary</source>
-        <translation type="unfinished"></translation>
+        <translation type="vanished"></translation>
     </message>
     <message>
         <source>Extended</source>
-        <translation type="unfinished"></translation>
+        <translation type="vanished"></translation>
     </message>
 </context>
 <context>
     <name>AboutDialog</name>
     <message>
         <source>Version number</source>
-        <translation type="unfinished"></translation>
+        <translation>版本号</translation>
     </message>
     <message>
         <source>Up-to-date</source>
-        <translation type="unfinished"></translation>
+        <translation>最新</translation>
     </message>
     <message>
         <source>Lumicaster Client</source>
-        <translation type="unfinished"></translation>
+        <translation>Lumicaster 客户端</translation>
     </message>
     <message>
         <source>Lumicaster Button</source>
-        <translation type="unfinished"></translation>
+        <translation>Lumicaster Button</translation>
     </message>
     <message>
         <source>Lumicaster Base Unit</source>
-        <translation type="unfinished"></translation>
+        <translation>Lumicaster Base Unit</translation>
     </message>
     <message>
         <source>End User License Agreement</source>
-        <translation type="unfinished"></translation>
+        <translation>最终用户许可协议</translation>
     </message>
     <message>
         <source>&lt;br&gt;Paired with %1</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;br&gt;已与 %1 配对</translation>
     </message>
     <message>
         <source>&lt;br&gt;Paired by %1</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;br&gt;配对设备：%1</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>关闭</translation>
     </message>
 </context>
 <context>
     <name>BaseUnitConnection</name>
     <message>
         <source>The projector is warming up ...</source>
-        <translation type="unfinished"></translation>
+        <translation>投影仪正在预热...</translation>
     </message>
     <message>
         <source>The projector is powering down ...</source>
-        <translation type="unfinished"></translation>
+        <translation>投影仪正在关闭...</translation>
     </message>
     <message>
         <source>All Buttons are in use by another application.</source>
-        <translation type="unfinished"></translation>
+        <translation>所有 Button 都正被其他应用程序使用。</translation>
     </message>
 </context>
 <context>
@@ -184,17 +184,17 @@
     <message>
         <source>Display Composition is full. Click and hold the Lumicaster Button to show content fullscreen.</source>
         <comment>This message is shown when the user tries to add his desktop to the display, but the display is already full.</comment>
-        <translation type="unfinished"></translation>
+        <translation>显示布局已满。按住 Lumicaster Button 可全屏显示内容。</translation>
     </message>
     <message>
         <source>Unable to share because update is in progress.</source>
         <comment>This message is shown when the user tries to add his desktop to the display, but the base unit is currently updating.</comment>
-        <translation type="unfinished"></translation>
+        <translation>正在更新，无法共享。</translation>
     </message>
     <message>
         <source>Unable to share.</source>
         <comment>This message is shown when the user tries to add his desktop to the display, but the base unit is not able to fullfill this request for some (unknown) reason.</comment>
-        <translation type="unfinished"></translation>
+        <translation>无法共享。</translation>
     </message>
 </context>
 <context>
@@ -202,33 +202,33 @@
     <message>
         <source>Display Composition is full.</source>
         <comment>This message is shown when the user tries to add his desktop to the display, but the display is already full.</comment>
-        <translation type="unfinished"></translation>
+        <translation>显示布局已满。</translation>
     </message>
 </context>
 <context>
     <name>QObject</name>
     <message>
         <source>Could not load %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>无法加载 %1。</translation>
     </message>
     <message>
         <source>Error</source>
-        <translation type="unfinished"></translation>
+        <translation>错误</translation>
     </message>
 </context>
 <context>
     <name>SharedDesktopDialog</name>
     <message>
         <source>In order to use the extended desktop functionality, you need to install the Lumicaster Extension Pack.&lt;br&gt;You can download the Extension Pack by clicking on the link below:</source>
-        <translation type="unfinished"></translation>
+        <translation>要使用扩展桌面功能，需要安装 Lumicaster Extension Pack。&lt;br&gt;单击下面的链接即可下载 Extension Pack：</translation>
     </message>
     <message>
         <source>&lt;a href=&quot;https://www.lumicaster.example/extension-pack&quot;&gt;https://www.lumicaster.example/extension-pack&lt;/a&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;a href=&quot;https://www.lumicaster.example/extension-pack&quot;&gt;https://www.lumicaster.example/extension-pack&lt;/a&gt;</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>关闭</translation>
     </message>
 </context>
 <context>
@@ -236,28 +236,31 @@
     <message>
         <source>Error in waveInPrepareHeader: %1
 </source>
-        <translation type="unfinished"></translation>
+        <translation>waveInPrepareHeader 出错：%1
+</translation>
     </message>
     <message>
         <source>Error in waveInAddBuffer: %1
 </source>
-        <translation type="unfinished"></translation>
+        <translation>waveInAddBuffer 出错：%1
+</translation>
     </message>
     <message>
         <source>Error in waveInStart: %1
 </source>
-        <translation type="unfinished"></translation>
+        <translation>waveInStart 出错：%1
+</translation>
     </message>
 </context>
 <context>
     <name>TVKUSBConnection</name>
     <message>
         <source>[TVKUSBConnection::mpConnect] Could not connect with dongle.</source>
-        <translation type="unfinished"></translation>
+        <translation>[TVKUSBConnection::mpConnect] 无法连接到 Button。</translation>
     </message>
     <message>
         <source>Could not connect with dongle</source>
-        <translation type="unfinished"></translation>
+        <translation>无法连接到 Button</translation>
     </message>
 </context>
 <context>
@@ -265,33 +268,33 @@
     <message>
         <source>Display Composition is full. Click and hold the Lumicaster Button to show content fullscreen.</source>
         <comment>This message is shown when the user tries to add his desktop to the display, but the display is already full.</comment>
-        <translation type="unfinished"></translation>
+        <translation>显示布局已满。按住 Lumicaster Button 可全屏显示内容。</translation>
     </message>
     <message>
         <source>Unable to share.</source>
         <comment>This message is shown when the user tries to add his desktop to the display, but the base unit is not able to fullfill this request for some (unknown) reason.</comment>
-        <translation type="unfinished"></translation>
+        <translation>无法共享。</translation>
     </message>
     <message>
         <source>Unable to share because update is in progress.</source>
         <comment>This message is shown when the user tries to add his desktop to the display, but the base unit is currently updating.</comment>
-        <translation type="unfinished"></translation>
+        <translation>正在更新，无法共享。</translation>
     </message>
     <message>
         <source>Unable to share because the base unit cannot detect any display.</source>
         <comment>This message is shown when the user tries to add his desktop to the display, but the base unit is not attached to a display.</comment>
-        <translation type="unfinished"></translation>
+        <translation>Base Unit 检测不到任何显示器，无法共享。</translation>
     </message>
     <message>
         <source>A Button with model number %1 has been connected that does not support moderation. Please pair and connect a Button with model number %2 to share during a moderation session</source>
-        <translation type="unfinished"></translation>
+        <translation>已连接型号为 %1 的 Button，它不支持主持功能。要在主持会话期间共享，请配对并连接型号为 %2 的 Button</translation>
     </message>
 </context>
 <context>
     <name>message shown at application startup</name>
     <message>
         <source>Logging is enabled (level: %1). Log file is saved to %2.</source>
-        <translation type="unfinished"></translation>
+        <translation>日志记录已启用（级别：%1）。日志文件保存在 %2。</translation>
     </message>
 </context>
 </TS>

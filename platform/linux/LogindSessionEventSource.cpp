@@ -23,10 +23,15 @@ bool LogindSessionEventSource::start()
 {
     if (mvWatchDisplay && !mvDisplay) {
         mvDisplay = new X11DisplayChangeWatcher(this);
-        if (mvDisplay->start())
-            connect(mvDisplay, &X11DisplayChangeWatcher::changed, this, &SessionEventSource::displayChanged);
-        else
+        connect(mvDisplay, &X11DisplayChangeWatcher::changed, this, &SessionEventSource::displayChanged);
+        connect(mvDisplay, &X11DisplayChangeWatcher::compositionChanged, this,
+                &SessionEventSource::compositionChanged);
+        const bool started = mvDisplay->start();
+        if (!started || !mvDisplay->watchesLayout())
             qWarning("[LogindSessionEventSource] No X display with RandR: display changes are not reported.");
+        if (!started || !mvDisplay->watchesComposition())
+            qWarning(
+                "[LogindSessionEventSource] No X display with XFixes: composition changes are not reported.");
     }
     return mfSubscribe();
 }

@@ -14,8 +14,8 @@ class X11DisplayChangeWatcher;
 // LockedHint property give lock and unlock (each state once), the Active property console connect
 // and disconnect, the manager's SessionNew/SessionRemoved of this session log-on and log-off.
 // Signals are taken only from the manager's owner on the bus, never from another sender. Display
-// changes come from the X display's RandR notifications when watchDisplay is set. Desktop
-// composition has no notification here. Lives in the GUI thread.
+// changes come from the X display's RandR notifications when watchDisplay is set, composition changes
+// from the owner of the compositing manager's selection on that display. Lives in the GUI thread.
 class LogindSessionEventSource : public SessionEventSource
 {
     Q_OBJECT

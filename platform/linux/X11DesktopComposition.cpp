@@ -3,13 +3,11 @@
 
 #include <X11/Xlib.h>
 
-#include <string>
-
 namespace platform {
 
 namespace {
 
-// A compositing manager owns the selection _NET_WM_CM_S<screen> while it runs.
+// A compositing manager owns its selection while it runs.
 class X11DesktopComposition : public DesktopComposition
 {
 public:
@@ -18,10 +16,7 @@ public:
         DisplayPtr connection = openDisplay();
         if (!connection)
             return 9;
-        Display *d = connection.get();
-        const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(d));
-        const Atom selection = XInternAtom(d, name.c_str(), False);
-        return XGetSelectionOwner(d, selection) != None ? 1 : 0;
+        return XGetSelectionOwner(connection.get(), compositionSelection(connection.get())) != None ? 1 : 0;
     }
     bool setEnabled(bool enabled) override { return state() == (enabled ? 1 : 0); }
 };

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <string>
 
 namespace platform {
 namespace {
@@ -52,6 +53,12 @@ void settle(Display *display)
 }
 
 } // namespace
+
+Atom compositionSelection(Display *display)
+{
+    const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display));
+    return XInternAtom(display, name.c_str(), False);
+}
 
 void DisplayCloser::operator()(Display *display) const
 {

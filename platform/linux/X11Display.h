@@ -16,6 +16,10 @@ using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
 // makes Xlib thread-safe and installs the process-wide error handler that X11ErrorTrap relies on.
 DisplayPtr openDisplay();
 
+// The selection a compositing manager owns while it draws the given connection's default screen
+// (_NET_WM_CM_S<screen>).
+Atom compositionSelection(Display *display);
+
 // The calling thread's own connection, opened on first use and closed when the thread ends;
 // null when there is no display.
 Display *threadDisplay();

@@ -4,7 +4,9 @@
 # the emulator recorded: the icon turns from gray to white when ready to share; a press turns it red
 # and H.264 frames arrive; a second instance leaves after about a second and the first shows its
 # status; unplugging the Button and removing its volume end the program with 0 about 23 s later.
-# Screenshots (icon-*.png, menu.png, status.png), the log and the recordings stay in the working folder.
+# Screenshots (icon-*.png, ready.png, menu.png, status.png, and tray-menu.png joining the status popup
+# and the menu for the README: docs/tray-menu.png is a copy), the log and the recordings stay in the
+# working folder.
 #
 # Usage: e2e_classic.sh PROGRAM EMULATOR_RUNNER VOLUME_TOOL EMULATED_HID_DIR ICON_COLOUR_PY
 set -euo pipefail
@@ -35,12 +37,18 @@ wait_for 90 logged READYTOSHARE || fail "never ready to share"
 wait_for 20 icon_is white || fail "the icon did not turn white when ready to share"
 echo "ready to share after $((SECONDS - started)) s; icon gray, then white"
 
+# Another start makes the first show its status: "Ready to share", for the README's picture.
+"$program" -enablelogging >ready.out 2>ready.err || fail "the second instance ended with $?"
+sleep 1
+shot ready.png
 read -r x y w h <<<"$(geometry)"
 xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 3
 sleep 1
 shot menu.png
 xdotool key Escape
 sleep 0.5
+/usr/bin/python3 "$(dirname "$icon_colour")/tray_shot.py" ready.png menu.png tray-menu.png ||
+    fail "the README's picture"
 
 echo press >&4
 sleep 0.1

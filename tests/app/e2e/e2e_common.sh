@@ -1,7 +1,8 @@
 # Shared set-up of the end-to-end scripts, sourced with the working folder as current folder: an X
 # display with trayer as the tray host, the classic Base Unit emulator's runner on 127.0.0.1, the
 # Button's volume below system/, the emulated HID library with its configuration, port map and control
-# FIFO (file descriptor 4), and helpers to wait, take shots and read the program's log.
+# FIFO (file descriptor 4), and helpers to wait, take shots, read the program's log, find its windows
+# and use its tray menu.
 #
 # Callers set: program runner volume_tool hid_dir (and icon_colour for icon()).
 
@@ -103,3 +104,27 @@ icon() {
 }
 icon_is() { [ "$(icon)" = "$1" ]; }
 logged() { [ -f "$log" ] && grep -q -- "$1" "$log"; }
+
+visible_windows() { xdotool search --onlyvisible --name '^Lumicaster$' 2>/dev/null || true; }
+# The visible program window that is not in $1 (a list of window ids), in $new_window.
+new_window_besides() {
+    new_window=$(visible_windows | grep -vxF -f <(printf '%s\n' $1 0) | head -n1)
+    [ -n "$new_window" ]
+}
+# Chooses the tray menu's entry $1 places above its end (1: Exit, 2: About).
+menu_from_end() {
+    local x y w h
+    read -r x y w h <<<"$(geometry)"
+    xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 3
+    sleep 1
+    for _ in $(seq "$1"); do xdotool key Up; done
+    xdotool key Return
+}
+# Ends the program through the tray menu's Exit.
+exit_program() {
+    menu_from_end 1
+    wait_for 60 sh -c '! kill -0 "$0" 2>/dev/null' "$client" || fail "the program did not end after Exit"
+    local status=0
+    wait "$client" || status=$?
+    [ "$status" -eq 0 ] || fail "the program ended with $status"
+}

@@ -37,30 +37,6 @@ emulated_environment
 # The Button's firmware is older than the one the emulated Base Unit offers (1.4.0): a "No" mark.
 export LUMI_EMULATED_BUTTON_INFO="serial=E2E-0001;mac=02:00:00:00:00:01;version=1.3.0"
 
-visible_windows() { xdotool search --onlyvisible --name '^Lumicaster$' 2>/dev/null || true; }
-# The visible program window that is not in $1 (a list of window ids), in $new_window.
-new_window_besides() {
-    new_window=$(visible_windows | grep -vxF -f <(printf '%s\n' $1 0) | head -n1)
-    [ -n "$new_window" ]
-}
-# Chooses the tray menu's entry $1 places above its end (1: Exit, 2: About).
-menu_from_end() {
-    local x y w h
-    read -r x y w h <<<"$(geometry)"
-    xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 3
-    sleep 1
-    for _ in $(seq "$1"); do xdotool key Up; done
-    xdotool key Return
-}
-# Ends the program through the tray menu's Exit.
-exit_program() {
-    menu_from_end 1
-    wait_for 60 sh -c '! kill -0 "$0" 2>/dev/null' "$client" || fail "the program did not end after Exit"
-    local status=0
-    wait "$client" || status=$?
-    [ "$status" -eq 0 ] || fail "the program ended with $status"
-}
-
 "$program" -enablelogging -batterymonitor >client.out 2>client.err &
 client=$!
 pids+=($client)

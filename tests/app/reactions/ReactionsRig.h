@@ -18,9 +18,11 @@
 #include "platform/fake/FakeSessionEventSource.h"
 #include "platform/fake/FakeSessionProbe.h"
 #include "platform/fake/FakeVirtualDisplayDriver.h"
+#include "platform/linux/LogindSessionEventSource.h"
 #include "platform/linux/SysfsPowerStatus.h"
 #include "platform/linux/SysfsVolumeLookup.h"
 
+#include <QDBusConnection>
 #include <QPointer>
 #include <QStringList>
 
@@ -39,6 +41,9 @@ public:
         bool batteryStatistics = false;
         int batteryThreshold = 10;
         int composition = 0;
+        // The running system's session source on the test's X display, with no system bus, instead
+        // of one raised by hand (session() is then unusable).
+        bool displaySessionSource = false;
         // Passed to the controller as its single-instance channel (owned by it from then on).
         TVKLocalCommunication *channel = nullptr;
         TVKLoggerManager *loggerManager = nullptr;
@@ -79,7 +84,11 @@ public:
             mvThreads.append(thread);
             return thread;
         };
-        environment.makeSessionWatcher = [this] {
+        environment.makeSessionWatcher = [this, aOptions]() -> WindowsSessionInfo * {
+            if (aOptions.displaySessionSource)
+                return mvSessionWatcher = new WindowsSessionInfo(
+                           std::make_unique<platform::LogindSessionEventSource>(QDBusConnection::connectToBus(
+                               QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("nobus"))));
             auto source = std::make_unique<platform::FakeSessionEventSource>();
             mvSession = source.get();
             return new WindowsSessionInfo(std::move(source));
@@ -113,6 +122,8 @@ public:
     FakeConnectionThread *thread() const { return mvThreads.isEmpty() ? nullptr : mvThreads.last().data(); }
     int threadCount() const { return mvThreads.size(); }
     platform::FakeSessionEventSource &session() { return *mvSession; }
+    // With displaySessionSource only.
+    WindowsSessionInfo &sessionWatcher() { return *mvSessionWatcher; }
     platform::FakeCompositionState &composition() { return *mvComposition; }
     platform::FakeRegistryStore &registry() { return *mvRegistry; }
     platform::FakeDisplayConfiguration &display() { return *mvDisplay; }
@@ -124,6 +135,7 @@ private:
     std::shared_ptr<QStringList> mvCalls = std::make_shared<QStringList>();
     QList<QPointer<FakeConnectionThread>> mvThreads;
     platform::FakeSessionEventSource *mvSession = nullptr;
+    WindowsSessionInfo *mvSessionWatcher = nullptr;
     std::shared_ptr<platform::FakeCompositionState> mvComposition =
         std::make_shared<platform::FakeCompositionState>();
     std::shared_ptr<platform::FakeRegistryStore> mvRegistry = std::make_shared<platform::FakeRegistryStore>();

@@ -1,4 +1,5 @@
 #include "CapturingLogSink.h"
+#include "CompositorStandIn.h"
 #include "GrabixSettings.h"
 #include "ReactionsRig.h"
 #include "ReactionsTestHelpers.h"
@@ -9,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -48,6 +50,7 @@ private slots:
     void consoleDisconnectionHoldsTheConnectionBack();
     void displayChangeRereadsTheLayout();
     void captureModeFollowsOutsideCompositionChanges();
+    void captureModeFollowsTheCompositingManager();
     void sameEngineTypeTwiceDoesNothing();
     void captureMoreByDefault();
     void singleInstanceChannelOnlyOnTheOriginalDesktop();
@@ -146,6 +149,46 @@ void SessionTest::captureModeFollowsOutsideCompositionChanges()
                                        QStringLiteral("mpSetCapturingEngineType(2)")}));
     QVERIFY(!captureMoreEntry(rig.core())->isChecked());
     QCOMPARE(popupText(rig.core(), QStringLiteral("capturemode")), kDefault);
+}
+
+// A compositing manager starting and stopping on the X display moves the engine type and the menu
+// entry along, after backing the composition up on the connection. The first change after a switch
+// of the engine counts as the switch's own and is let pass.
+void SessionTest::captureModeFollowsTheCompositingManager()
+{
+    ReactionsRig::Options options;
+    options.displaySessionSource = true;
+    ReactionsRig rig(options);
+    rig.core().mpConnectWithBaseUnit();
+    emit rig.thread()->sgConnected();
+    QVERIFY(captureMoreEntry(rig.core()));
+    QVERIFY(!captureMoreEntry(rig.core())->isChecked());
+    rig.calls().clear();
+    const QRegularExpression captureCalls(QStringLiteral("^(mpBackupComposition|mpSetCapturingEngineType)"));
+    const QString backup = QStringLiteral("mpBackupComposition");
+
+    QSignalSpy changes(&rig.sessionWatcher(), &WindowsSessionInfo::sgCompositionChanged);
+    CompositorStandIn compositor;
+    QVERIFY(compositor.take());
+    QTRY_COMPARE(rig.core().mpGetCapturingEngineType(), TVKCapturingEngineTypeEngineAdvanced);
+    QVERIFY(captureMoreEntry(rig.core())->isChecked());
+    QCOMPARE(rig.calls().filter(captureCalls),
+             (QStringList{backup, QStringLiteral("mpSetCapturingEngineType(3)")}));
+
+    // Let go and taken again: the engine stays, the second change is backed up.
+    compositor.release();
+    QTRY_COMPARE(changes.count(), 2);
+    QVERIFY(compositor.take());
+    QTRY_COMPARE(changes.count(), 3);
+    QCOMPARE(rig.calls().filter(captureCalls).size(), 3);
+    QCOMPARE(rig.calls().filter(captureCalls).last(), backup);
+    QCOMPARE(rig.core().mpGetCapturingEngineType(), TVKCapturingEngineTypeEngineAdvanced);
+
+    compositor.leave();
+    QTRY_COMPARE(rig.core().mpGetCapturingEngineType(), TVKCapturingEngineTypeEngineBasic);
+    QVERIFY(!captureMoreEntry(rig.core())->isChecked());
+    QCOMPARE(rig.calls().filter(captureCalls).mid(3),
+             (QStringList{backup, QStringLiteral("mpSetCapturingEngineType(2)")}));
 }
 
 void SessionTest::sameEngineTypeTwiceDoesNothing()

@@ -3,8 +3,8 @@
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -23,7 +23,10 @@ class TestStartup : public QObject
         QProcess process;
 
         QString path(const QString &name) const { return root.filePath(name); }
-        QString logFile() const { return path(QStringLiteral("data/Kavro/Lumicaster Client/lumicaster.log")); }
+        QString logFile() const
+        {
+            return path(QStringLiteral("data/Kavro/Lumicaster Client/lumicaster.log"));
+        }
         QString log() const
         {
             QFile file(logFile());
@@ -81,7 +84,10 @@ class TestStartup : public QObject
             return written;
         }
 
-        bool finished(int timeoutMs) { return process.state() == QProcess::NotRunning || process.waitForFinished(timeoutMs); }
+        bool finished(int timeoutMs)
+        {
+            return process.state() == QProcess::NotRunning || process.waitForFinished(timeoutMs);
+        }
     };
 
     static QByteArray runTool(const QString &tool, const QStringList &arguments)
@@ -97,8 +103,8 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("printed");
-        QTest::newRow("missing value") << QStringList{"-loglevel"}
-                                       << "ERROR: Too few arguments while defining log level.\n";
+        QTest::newRow("missing value")
+            << QStringList{"-loglevel"} << "ERROR: Too few arguments while defining log level.\n";
         QTest::newRow("bad port") << QStringList{"-baseunitport", "x"}
                                   << "ERROR: Invalid value \"x\" for -baseunitport.\n";
         QTest::newRow("engine") << QStringList{"-capturingenginetype", "VANTU_BASIC"}
@@ -119,6 +125,47 @@ private slots:
         QCOMPARE(run.output(), printed);
         // Nothing was logged: the logging manager did not exist yet.
         QVERIFY(!QFile::exists(run.logFile()));
+    }
+
+    // Without a display the X11 platform would abort the process: the program says so in one line and
+    // ends before it logs or deploys anything. A platform chosen explicitly is Qt's to handle.
+    void withoutDisplayEndsAtOnce_data()
+    {
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("unset") << QString() << QString() << 1 << "no X display: set DISPLAY\n";
+        QTest::newRow("unset, xcb") << QString() << "xcb" << 1 << "no X display: set DISPLAY\n";
+        QTest::newRow("unreachable") << ":4321" << QString() << 1 << "cannot open X display \":4321\"\n";
+        // Past the check: the command line's usage error ends it.
+        QTest::newRow("minimal") << QString() << "minimal" << 2 << QString();
+    }
+    void withoutDisplayEndsAtOnce()
+    {
+        QFETCH(QString, display);
+        QFETCH(QString, platform);
+        QFETCH(int, exitCode);
+        QFETCH(QString, printed);
+        Run run;
+        QProcessEnvironment environment = run.environment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("XDG_SESSION_TYPE"));
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        if (!display.isEmpty())
+            environment.insert(QStringLiteral("DISPLAY"), display);
+        if (!platform.isEmpty())
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        run.start({"-enablelogging", "-loglevel"}, environment);
+        QVERIFY(run.finished(60000));
+        const QString error = QString::fromLocal8Bit(run.process.readAllStandardError());
+        QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(run.process.exitCode() == exitCode, qPrintable(error));
+        if (!printed.isEmpty())
+            QCOMPARE(error, printed);
+        QVERIFY(!QFile::exists(run.logFile()));
+        QCOMPARE(QDir(run.path(QStringLiteral("tmp"))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList());
     }
 
     // One instance runs with logging; a second one tells it to show its status and leaves after about
@@ -151,11 +198,12 @@ private slots:
 
         const QString log = first.log();
         // The switch lines are written once the log file exists.
-        for (const QString &line : {QStringLiteral("The 'autoshow' command line parameter was passed."),
-                                    QStringLiteral("OSText hello was passed."),
-                                    QStringLiteral("QT VERSION: %1").arg(QLatin1String(qVersion())),
-                                    QStringLiteral("Lumicaster Client started."),
-                                    QStringLiteral("Event loop ended."), QStringLiteral("Exiting application.")})
+        for (const QString &line :
+             {QStringLiteral("The 'autoshow' command line parameter was passed."),
+              QStringLiteral("OSText hello was passed."),
+              QStringLiteral("QT VERSION: %1").arg(QLatin1String(qVersion())),
+              QStringLiteral("Lumicaster Client started."), QStringLiteral("Event loop ended."),
+              QStringLiteral("Exiting application.")})
             QVERIFY2(log.contains(line), qPrintable(line));
     }
 
@@ -170,16 +218,16 @@ private slots:
         run.start({"-enablelogging"}, environment);
         // The box, titled "Error", waits for its OK.
         const QString pid = QString::number(run.process.processId());
-        QTRY_VERIFY_WITH_TIMEOUT(!runTool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", pid,
-                                                                       "--name", "^Error$"})
-                                      .isEmpty() ||
+        QTRY_VERIFY_WITH_TIMEOUT(!runTool(QStringLiteral("xdotool"),
+                                          {"search", "--onlyvisible", "--pid", pid, "--name", "^Error$"})
+                                         .isEmpty() ||
                                      run.process.state() == QProcess::NotRunning,
                                  60000);
         QVERIFY2(run.process.state() == QProcess::Running, qPrintable(run.ending()));
         QVERIFY(run.log().contains(QLatin1String("Could not load Dlls from temp folder.")));
         QTRY_VERIFY_WITH_TIMEOUT(
             (runTool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", pid, "--name", "^Error$",
-                                                  "windowfocus", "--sync", "key", "Return"}),
+                                                 "windowfocus", "--sync", "key", "Return"}),
              run.finished(2000)),
             30000);
         QVERIFY2(run.process.exitCode() == 1, qPrintable(run.ending()));
@@ -205,7 +253,8 @@ private slots:
         QVERIFY(run.log().contains(QLatin1String("Dlls copied to temp folder successfully.")));
         const QString pid = QString::number(run.process.processId());
         QTRY_VERIFY_WITH_TIMEOUT(
-            !runTool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", pid, "--name", "."}).isEmpty(),
+            !runTool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", pid, "--name", "."})
+                 .isEmpty(),
             30000);
         QVERIFY(run.send("exit"));
         QVERIFY(run.finished(60000));

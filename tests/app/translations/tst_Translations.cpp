@@ -4,9 +4,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QSet>
+#include <QTest>
 #include <QTranslator>
 #include <QXmlStreamReader>
-#include <QTest>
 
 namespace {
 
@@ -84,8 +84,8 @@ class TestTranslations : public QObject
 private slots:
     void systemLocaleLoadsItsCatalogue();
     void localeWithoutCatalogueLoadsNone();
-    void menuAndStatusTextsTranslatedEverywhere_data();
-    void menuAndStatusTextsTranslatedEverywhere();
+    void everyTextTranslatedEverywhere_data();
+    void everyTextTranslatedEverywhere();
     void sharedDesktopNeedsItsComment();
     void codeTextsAreInEveryCatalogue();
 };
@@ -106,49 +106,41 @@ void TestTranslations::localeWithoutCatalogueLoadsNone()
     QVERIFY(translator.isEmpty());
 }
 
-void TestTranslations::menuAndStatusTextsTranslatedEverywhere_data()
+void TestTranslations::everyTextTranslatedEverywhere_data()
 {
     QTest::addColumn<QString>("language");
     for (const QString &language : gLanguages)
         QTest::newRow(qPrintable(language)) << language;
 }
 
-// Every text of the tray menu and the status lines is translated in every catalogue, and the
-// compiled catalogue answers it; the menu's desktop entries answer only under their comments.
-void TestTranslations::menuAndStatusTextsTranslatedEverywhere()
+// Every text of every catalogue is finished, and the compiled catalogue answers it under its comment,
+// with the same placeholders and line breaks: an unfinished entry would show the user English.
+void TestTranslations::everyTextTranslatedEverywhere()
 {
     QFETCH(QString, language);
     QTranslator translator;
     QVERIFY(translator.load(QStringLiteral(":/translations/lumicaster_%1.qm").arg(language)));
     const QList<Message> messages = readCatalogue(sourceCatalogue(language));
-    QSet<QString> commented;
-    for (const Message &message : messages)
-        if (!message.comment.isEmpty())
-            commented << message.context + QChar(0) + message.source;
-    int checked = 0;
+    QVERIFY(messages.size() >= 50);
     for (const Message &message : messages) {
-        if (message.context != QLatin1String("TrayIcon") && message.context != QLatin1String("ClientCore"))
-            continue;
+        const QString what = message.context + QStringLiteral(": ") + message.source;
+        QVERIFY2(!message.unfinished, qPrintable(QStringLiteral("unfinished: ") + what));
         const QString translated =
             translator.translate(message.context.toUtf8().constData(), message.source.toUtf8().constData(),
                                  message.comment.isEmpty() ? nullptr : message.comment.toUtf8().constData());
-        const QString what = message.context + QStringLiteral(": ") + message.source;
-        if (message.unfinished) {
-            QVERIFY2(message.comment.isEmpty() &&
-                         commented.contains(message.context + QChar(0) + message.source),
-                     qPrintable(what));
-            QVERIFY2(translated.isEmpty(), qPrintable(what));
-            continue;
-        }
         QVERIFY2(!translated.isEmpty(), qPrintable(what));
-        QCOMPARE(translated.contains(QLatin1String("%1")), message.source.contains(QLatin1String("%1")));
-        ++checked;
+        for (const QString &placeholder : {QStringLiteral("%1"), QStringLiteral("%2")})
+            QVERIFY2(translated.contains(placeholder) == message.source.contains(placeholder),
+                     qPrintable(what));
+        QVERIFY2(translated.count(QLatin1Char('\n')) == message.source.count(QLatin1Char('\n')),
+                 qPrintable(what));
     }
-    QVERIFY(checked >= 20);
     if (language != QLatin1String("en"))
         QVERIFY(translator.translate("TrayIcon", "Start sharing") != QLatin1String("Start sharing"));
 }
 
+// The catalogues keep the menu entries' texts without comment as vanished entries: without them
+// lrelease would file the translations under no comment as well.
 void TestTranslations::sharedDesktopNeedsItsComment()
 {
     QTranslator translator;

@@ -1,4 +1,5 @@
 #include "CapturingLogSink.h"
+#include "CompositorStandIn.h"
 #include "DummyXorg.h"
 #include "ICLoggerModel.h"
 #include "WindowsSessionInfo.h"
@@ -87,6 +88,34 @@ private slots:
         QCOMPARE(composition.first().first().toBool(), false);
         QTRY_VERIFY(
             mvSink->contains(QStringLiteral("The desktop configuration has changed - sending signal")));
+    }
+
+    // A compositing manager coming and going on the X display, seen through its selection's owner:
+    // on when it takes the selection, off when it lets go and when its client leaves without doing so.
+    void realCompositionChanges()
+    {
+        const QDBusConnection noBus = QDBusConnection::connectToBus(
+            QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("nobus"));
+        WindowsSessionInfo watcher(std::make_unique<platform::LogindSessionEventSource>(noBus));
+        QTRY_VERIFY(
+            mvSink->contains(QStringLiteral("The application will not be able to catch session change "
+                                            "notifications.")));
+        QSignalSpy changed(&watcher, &WindowsSessionInfo::sgCompositionChanged);
+
+        CompositorStandIn compositor;
+        QVERIFY(compositor.take());
+        QTRY_COMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).toBool(), true);
+        compositor.release();
+        QTRY_COMPARE(changed.count(), 2);
+        QCOMPARE(changed.at(1).at(0).toBool(), false);
+
+        QVERIFY(compositor.take());
+        QTRY_COMPARE(changed.count(), 3);
+        QCOMPARE(changed.at(2).at(0).toBool(), true);
+        compositor.leave();
+        QTRY_COMPARE(changed.count(), 4);
+        QCOMPARE(changed.at(3).at(0).toBool(), false);
     }
 
     // On a real X server with several outputs and no system bus: the bus is missed with a warning,
