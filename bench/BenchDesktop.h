@@ -424,24 +424,32 @@ public:
 
     // Ends the mover and the X server and leaves without exit handlers: threads' display
     // connections would be closed on a server that is gone, which Xlib treats as fatal.
-    [[noreturn]] void finish()
+    // Stops the display and the mover and ends the process with the status: Qt's objects are left as
+    // they are.
+    [[noreturn]] void finish(int status = 0)
     {
         mvMover.kill();
         mvMover.waitForFinished(5000);
         mvXvfb.terminate();
         mvXvfb.waitForFinished(5000);
         std::fflush(stdout);
-        _exit(0);
+        _exit(status);
     }
 
     const QString &display() const { return mvDisplay; }
     pid_t serverPid() const { return pid_t(mvXvfb.processId()); }
     double serverCpuSeconds() const { return processCpuSeconds(serverPid()); }
 
+    // The pictures the mover shows in turn, one every period.
+    static constexpr int kContentFrames = 8;
+    static QImage contentFrame(int width, int height, int index)
+    {
+        return gfDesktopFrame(width, height, index * 7).convertToFormat(QImage::Format_RGB32);
+    }
+
 private:
     static int runMover(const char *display, int width, int height, int periodMs, bool stamp)
     {
-        constexpr int kContentFrames = 8;
         Display *x = XOpenDisplay(display);
         if (!x)
             return 1;
@@ -449,7 +457,7 @@ private:
         const Window root = DefaultRootWindow(x);
         QList<Pixmap> pixmaps;
         for (int i = 0; i < kContentFrames; ++i) {
-            QImage picture = gfDesktopFrame(width, height, i * 7).convertToFormat(QImage::Format_RGB32);
+            QImage picture = contentFrame(width, height, i);
             const Pixmap pixmap = XCreatePixmap(x, root, unsigned(width), unsigned(height), 24);
             XImage *image = XCreateImage(x, DefaultVisual(x, screen), 24, ZPixmap, 0,
                                          reinterpret_cast<char *>(picture.bits()), unsigned(width),

@@ -2,6 +2,7 @@
 // buffers, 1920x1080 to 1280x720 in 32-bit pixels.
 #include "Statistics.h"
 #include "TVKRescaler.h"
+#include "Targets.h"
 
 extern "C" {
 #include <libswscale/swscale.h>
@@ -105,7 +106,7 @@ int main()
         std::printf("%s: gfRescale %.2f ms/frame, libswscale %.2f ms/frame, ratio %.2f, set-ups %llu\n",
                     filter.name, median(ours), median(direct), ratio, setups);
     }
-    std::printf("%s: ratio at most 1.10 and one set-up for every interpolation\n",
-                met ? "target met" : "target missed");
-    return 0;
+    bench::Targets targets;
+    targets.check(met, "ratio at most 1.10 and one set-up for every interpolation");
+    return targets.finish();
 }

@@ -5,6 +5,7 @@
 #include "EmulatedButtonDevice.h"
 #include "TVKAbstractConnection.h"
 #include "TVKUSBConnectionClient.h"
+#include "Targets.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -269,11 +270,6 @@ std::vector<double> measureEcho(TVKAbstractConnection &connection)
     return samples;
 }
 
-const char *verdict(bool met)
-{
-    return met ? "met" : "NOT met";
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -335,13 +331,15 @@ int main(int argc, char **argv)
     printf("one-way %.0f B/s = %.1f %% of link\n", rate, share);
     printf("link: %.1f reports/s measured x %.0f B = %.0f B/s (paced at %u reports/s each way)\n",
            reportsPerSecond, kPayloadPerReport, link, kReportsPerSecond);
-    printf("target echo rtt p50 <= %.0f ms: %s (%d samples of %d B, p50 %.1f ms, p99 %.1f ms)\n",
-           kRttTargetMs, verdict(p50 <= kRttTargetMs), kEchoSamples, kEchoBytes, p50, p99);
-    printf("target one-way >= %.0f %% of link: %s (%.1f %%, %d MiB)\n", kShareTarget,
-           verdict(share >= kShareTarget), share, kBulkBytes >> 20);
+    bench::Targets targets;
+    targets.check(p50 <= kRttTargetMs,
+                  "target echo rtt p50 <= %.0f ms (%d samples of %d B, p50 %.1f ms, p99 %.1f ms)",
+                  kRttTargetMs, kEchoSamples, kEchoBytes, p50, p99);
+    targets.check(share >= kShareTarget, "target one-way >= %.0f %% of link (%.1f %%, %d MiB)", kShareTarget,
+                  share, kBulkBytes >> 20);
 
     sinkTunnel.reset();
     echoTunnel.reset();
     client.reset();
-    return 0;
+    return targets.finish();
 }

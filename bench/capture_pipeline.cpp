@@ -2,17 +2,24 @@
 // libx264 on one 1920x1080 Xvfb showing moving content. Both capturers are pinned to cores 0 and 1;
 // the X server's CPU time counts on each side. Prints max fps (rate 0 against -framerate 1000),
 // CPU seconds per delivered frame at 30 fps, our capture-to-server latency and the ratios, as medians of
-// rounds in which the four runs take turns.
-// Targets: max fps >= 2x ffmpeg's, CPU per frame <= 0.6x ffmpeg's, latency p95 <= 50 ms.
+// rounds in which the runs take turns. The encoder's own limit is the anchor of the max fps: x264 alone,
+// through the chain's codec with its settings on the same two cores, coding the pictures the display
+// shows, converted to I420 beforehand, in the same turns as the display shows them.
+// Targets: max fps >= 2x ffmpeg's and >= 0.9x x264 alone, CPU per frame <= 0.6x ffmpeg's, latency
+// p95 <= 50 ms.
 #include "BenchDesktop.h"
 #include "ChainRun.h"
 #include "Statistics.h"
+#include "TVKScreenGrabberImage.h"
+#include "Targets.h"
+#include "platform/PixelConversion.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 using namespace bench;
@@ -22,6 +29,8 @@ namespace {
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int kSeconds = 10;
+constexpr int kMoverPeriodMs = 100;
+constexpr int kEncoderSeconds = 5;
 
 // ffmpeg's runs fill only fps and CPU per frame.
 using Result = ChainRun;
@@ -52,6 +61,51 @@ Result runFfmpeg(const QString &display, int frameRate, pid_t server)
     return result;
 }
 
+// The display's pictures (BenchDesktop's mover) in I420: the luma plane, then the two chroma planes.
+std::vector<std::vector<uchar>> displayedPictures()
+{
+    std::vector<std::vector<uchar>> pictures;
+    const size_t luma = size_t(kWidth) * kHeight;
+    for (int i = 0; i < BenchDesktop::kContentFrames; ++i) {
+        const QImage picture = BenchDesktop::contentFrame(kWidth, kHeight, i);
+        std::vector<uchar> planes(luma + luma / 2);
+        platform::convertBgraToI420(picture.constBits(), picture.bytesPerLine(), kWidth, kHeight,
+                                    planes.data(), kWidth, planes.data() + luma, kWidth / 2,
+                                    planes.data() + luma + luma / 4, kWidth / 2);
+        pictures.push_back(std::move(planes));
+    }
+    return pictures;
+}
+
+// x264 alone through the chain's codec, as fast as it codes: the picture of each frame is the one the
+// display shows at that moment. Frames per second.
+double runEncoderAlone(const std::vector<std::vector<uchar>> &pictures)
+{
+    TVKH264Codec codec;
+    QByteArray payload;
+    codec.mpSetOutput(&payload);
+    // The codec checks the picture's geometry; its pixels are not read when the planes are given.
+    TVKScreenGrabberImage image(1);
+    image.mpSetProperties(kWidth, kHeight, QImage::Format_RGB32);
+    QElapsedTimer elapsed;
+    auto codeOne = [&] {
+        const size_t shown = size_t(elapsed.elapsed() / kMoverPeriodMs) % pictures.size();
+        codec.mpEncodeImage(&image, kWidth, kHeight, pictures[shown].data());
+        codec.mpEndFrame();
+    };
+    elapsed.start();
+    // Warm up: the encoder opens on the first frame.
+    for (int i = 0; i < 3; ++i)
+        codeOne();
+    elapsed.restart();
+    int frames = 0;
+    while (elapsed.elapsed() < kEncoderSeconds * 1000) {
+        codeOne();
+        ++frames;
+    }
+    return frames / (elapsed.elapsed() / 1000.0);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -61,10 +115,11 @@ int main(int argc, char **argv)
         return mover;
 
     BenchDesktop desktop;
-    if (!desktop.start(argv[0], kWidth, kHeight, 100, false))
+    if (!desktop.start(argv[0], kWidth, kHeight, kMoverPeriodMs, false))
         return 1;
     const QString display = desktop.display();
-    QCoreApplication app(argc, argv);
+    // A GUI application: the display's pictures are drawn with fonts for the encoder-alone run.
+    QGuiApplication app(argc, argv);
     pinToFirstTwoCores();
     const pid_t server = desktop.serverPid();
 
@@ -84,7 +139,9 @@ int main(int argc, char **argv)
     // The runs take turns over a few rounds and the medians are compared: one run's figure moves with
     // whatever else the machine does at that moment, for either side.
     constexpr int kRounds = 5;
+    const std::vector<std::vector<uchar>> pictures = displayedPictures();
     std::vector<double> oursMaxFps, ffmpegMaxFps, ours30Cpu, ffmpeg30Cpu, fpsRatios, cpuRatios;
+    std::vector<double> encoderFps, encoderRatios;
     QList<int> latencies;
     double ours30Fps = 0, ffmpeg30Fps = 0;
     for (int round = 0; round < kRounds; ++round) {
@@ -92,6 +149,8 @@ int main(int argc, char **argv)
         const Result oursMax = runOurs(0.0f, server);
         const Result ffmpeg30 = runFfmpeg(display, 30, server);
         const Result ffmpegMax = runFfmpeg(display, 0, server);
+        encoderFps.push_back(runEncoderAlone(pictures));
+        encoderRatios.push_back(ratio(oursMax.fps, encoderFps.back()));
         oursMaxFps.push_back(oursMax.fps);
         ffmpegMaxFps.push_back(ffmpegMax.fps);
         ours30Cpu.push_back(ours30.cpuPerFrame);
@@ -102,24 +161,33 @@ int main(int argc, char **argv)
         ours30Fps += ours30.fps / kRounds;
         ffmpeg30Fps += ffmpeg30.fps / kRounds;
         std::printf("  round %d: max fps ours %.1f ffmpeg %.1f (%.2fx), CPU s per frame at 30 fps ours %.4f "
-                    "(X server %.4f) ffmpeg %.4f (X server %.4f) (%.2fx)\n",
+                    "(X server %.4f) ffmpeg %.4f (X server %.4f) (%.2fx), x264 alone %.1f fps (%.2fx)\n",
                     round + 1, oursMax.fps, ffmpegMax.fps, fpsRatios.back(), ours30.cpuPerFrame,
                     ours30.serverCpuPerFrame, ffmpeg30.cpuPerFrame, ffmpeg30.serverCpuPerFrame,
-                    cpuRatios.back());
+                    cpuRatios.back(), encoderFps.back(), encoderRatios.back());
         std::fflush(stdout);
     }
 
     std::printf("capture pipeline, 1920x1080 H.264, %d s per run, X server CPU counted on both sides, "
                 "medians of %d rounds\n",
                 kSeconds, kRounds);
-    std::printf(
-        "  max fps:            ours %.1f   ffmpeg %.1f   ratio %.2fx (target >= 2x; rounds %.2f-%.2fx)\n",
+    Targets targets;
+    targets.check(
+        median(fpsRatios) >= 2.0,
+        "  max fps:            ours %.1f   ffmpeg %.1f   ratio %.2fx (target >= 2x; rounds %.2f-%.2fx)",
         median(oursMaxFps), median(ffmpegMaxFps), median(fpsRatios), smallest(fpsRatios), largest(fpsRatios));
+    targets.check(median(encoderRatios) >= 0.9,
+                  "  max fps:            ours %.1f   x264 alone on I420 %.1f   fraction %.2f (target >= 0.9; "
+                  "rounds %.2f-%.2f)",
+                  median(oursMaxFps), median(encoderFps), median(encoderRatios), smallest(encoderRatios),
+                  largest(encoderRatios));
     std::printf("  at 30 fps:          ours %.1f fps  ffmpeg %.1f fps\n", ours30Fps, ffmpeg30Fps);
-    std::printf(
-        "  CPU s per frame:    ours %.4f   ffmpeg %.4f   ratio %.2fx (target <= 0.6x; rounds %.2f-%.2fx)\n",
+    targets.check(
+        median(cpuRatios) > 0 && median(cpuRatios) <= 0.6,
+        "  CPU s per frame:    ours %.4f   ffmpeg %.4f   ratio %.2fx (target <= 0.6x; rounds %.2f-%.2fx)",
         median(ours30Cpu), median(ffmpeg30Cpu), median(cpuRatios), smallest(cpuRatios), largest(cpuRatios));
-    std::printf("  latency at 30 fps:  p50 %d ms   p95 %d ms (target p95 <= 50 ms)\n",
-                percentile(latencies, 0.5), percentile(latencies, 0.95));
-    desktop.finish();
+    const int p95 = percentile(latencies, 0.95);
+    targets.check(p95 >= 0 && p95 <= 50, "  latency at 30 fps:  p50 %d ms   p95 %d ms (target p95 <= 50 ms)",
+                  percentile(latencies, 0.5), p95);
+    desktop.finish(targets.finish());
 }

@@ -34,6 +34,7 @@
 // Last: it brings in Xlib, whose macros clash with Qt headers included after it.
 #include "BenchDesktop.h"
 #include "ChainRun.h"
+#include "Targets.h"
 
 using namespace bench;
 
@@ -323,18 +324,25 @@ int main(int argc, char **argv)
     const double buttonCeiling =
         button.meanFrameBytes > 0 ? qMin(button.allowed(), button.linkBytesPerSecond / button.meanFrameBytes)
                                   : 0;
-    std::printf("  hybrid frames/s / allowed:              %.2fx (target >= 0.9x)\n",
-                ratio(hybrid.fps, hybrid.allowed()));
-    std::printf("  hybrid CPU per frame / ffmpeg's:        %.2fx (target <= 1.0x)\n",
-                ratio(hybrid.cpuPerFrame, ffmpeg.cpuPerFrame));
-    std::printf("  hybrid p50 / chain-alone p50:           %.2fx (target <= 1.25x)\n",
-                ratio(hybrid.p50(), chain.p50()));
-    std::printf("  Button frames/s / min(allowed, link/mean): %.2fx (target >= 0.9x; ceiling %.1f fps)\n",
-                ratio(button.fps, buttonCeiling), buttonCeiling);
+    Targets targets;
+    const double hybridRate = ratio(hybrid.fps, hybrid.allowed());
+    targets.check(hybridRate >= 0.9, "  hybrid frames/s / allowed:              %.2fx (target >= 0.9x)",
+                  hybridRate);
+    const double hybridCpu = ratio(hybrid.cpuPerFrame, ffmpeg.cpuPerFrame);
+    targets.check(hybridCpu > 0 && hybridCpu <= 1.0,
+                  "  hybrid CPU per frame / ffmpeg's:        %.2fx (target <= 1.0x)", hybridCpu);
+    const double hybridLatency = ratio(hybrid.p50(), chain.p50());
+    targets.check(hybridLatency > 0 && hybridLatency <= 1.25,
+                  "  hybrid p50 / chain-alone p50:           %.2fx (target <= 1.25x)", hybridLatency);
+    const double buttonRate = ratio(button.fps, buttonCeiling);
+    targets.check(buttonRate >= 0.9,
+                  "  Button frames/s / min(allowed, link/mean): %.2fx (target >= 0.9x; ceiling %.1f fps)",
+                  buttonRate, buttonCeiling);
     const double buttonLatencyLimit =
         hybrid.p50() +
         (button.linkBytesPerSecond > 0 ? 1500.0 * button.meanFrameBytes / button.linkBytesPerSecond : 0.0);
-    std::printf("  Button p50 %d ms against hybrid p50 + 1.5 x mean/link = %.0f ms (target: at most)\n",
-                button.p50(), buttonLatencyLimit);
-    desktop.finish();
+    targets.check(button.p50() >= 0 && button.p50() <= buttonLatencyLimit,
+                  "  Button p50 %d ms against hybrid p50 + 1.5 x mean/link = %.0f ms (target: at most)",
+                  button.p50(), buttonLatencyLimit);
+    desktop.finish(targets.finish());
 }

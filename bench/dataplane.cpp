@@ -3,6 +3,7 @@
 // framing costs the difference: "ratio R" = stream rate / combined raw rate, where the combined
 // rate is that of running both primitives one after the other.
 #include "DataPacketStreamClientSide.h"
+#include "Targets.h"
 
 #include <cryptopp/aes.h>
 #include <cryptopp/salsa.h>
@@ -148,10 +149,11 @@ int main()
     std::printf("stream %.1f MB/s\n", streamMBs);
     std::printf("salsa20 %.1f MB/s\n", salsaRate * mb);
     std::printf("vmac %.1f MB/s\n", vmacRate * mb);
-    std::printf("ratio R %.3f (target >= 0.8)\n", streamMBs / combined);
+    bench::Targets targets;
+    targets.check(streamMBs / combined >= 0.8, "ratio R %.3f (target >= 0.8)", streamMBs / combined);
 
     const VideoAckMessage ack;
     const double ackRate = bestRate(200000, [&] { stream.sendVideoAck(ack); });
     std::printf("acknowledgements %.0f messages/s\n", ackRate);
-    return 0;
+    return targets.finish();
 }

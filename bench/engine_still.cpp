@@ -3,6 +3,7 @@
 // Usage: bench_engine_still [seconds]   (default 60; starts its own Xvfb)
 #include "CGrabix.h"
 #include "GrabixPlatform.h"
+#include "Targets.h"
 
 #include "platform/fake/FakeRegistryStore.h"
 
@@ -124,9 +125,12 @@ int main(int argc, char **argv)
             const double own = (ownSeconds() - ownStart) / wall * 100;
             const double server = (processSeconds(xvfb) - serverStart) / wall * 100;
             engine.Close();
-            std::printf("engine_still %dx%d, %d s: engine CPU %.2f%% of one core, X server %.2f%%, "
-                        "%.1f blocks/s (target < 2%%)\n",
-                        width, height, seconds, own, server, double(sgBlocks.load() - blocksStart) / wall);
+            bench::Targets targets;
+            targets.check(own < 2.0,
+                          "engine_still %dx%d, %d s: engine CPU %.2f%% of one core, X server %.2f%%, "
+                          "%.1f blocks/s (target < 2%%)",
+                          width, height, seconds, own, server, double(sgBlocks.load() - blocksStart) / wall);
+            result = targets.finish();
         }
     }
     kill(xvfb, SIGTERM);

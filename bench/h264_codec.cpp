@@ -4,6 +4,7 @@
 #include "FrameGenerator.h"
 #include "TVKH264Codec.h"
 #include "TVKScreenGrabberImage.h"
+#include "Targets.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -125,6 +126,8 @@ int main(int argc, char **argv)
     std::printf("TVKH264Codec: %.2f ms/frame, %.0f bytes/frame\n", double(ours) / kFrames,
                 double(bytes) / kFrames);
     std::printf("ffmpeg libx264: %.2f ms/frame\n", double(theirs) / kFrames);
-    std::printf("ratio ours/ffmpeg: %.2fx (target <= 1.00x)\n", double(ours) / double(theirs));
-    return 0;
+    bench::Targets targets;
+    targets.check(ours <= theirs, "ratio ours/ffmpeg: %.2fx (target <= 1.00x)",
+                  double(ours) / double(theirs));
+    return targets.finish();
 }

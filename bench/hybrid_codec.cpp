@@ -3,11 +3,13 @@
 // ms/frame and bytes/frame, best of several rounds. The reference is a plain JPEG of the whole photo
 // frame at the codec's quality, through the same JPEG writer on one thread. Targets: time never
 // grows with more cores; hybrid photo <= 1.3x the plain JPEG on 1 core and <= 1.3x the JPEG mode
-// on each core count; 2 cores >= 1.6x and 8 cores >= 3x faster than 1 (text and photo). cjpeg at
-// quality 50 on the photo frame is printed alongside.
+// on each core count; 2 cores >= 1.6x and 8 cores >= 3x faster than 1 (text and photo); the same
+// coded bytes on every core count of the multi-threaded codec. cjpeg at quality 50 on the photo frame is
+// printed alongside.
 #include "FrameGenerator.h"
 #include "TVKHybridCodec.h"
 #include "TVKScreenGrabberImage.h"
+#include "Targets.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -48,6 +50,7 @@ struct Case
     TVKHybridCodec mvCodec;
     double mvBest = 1e9;
     double mvBytes = 0;
+    QByteArray mvFirstFrame; // of the fresh codec, which no clock has adapted yet
 
     Case(const char *content, const QImage &picture, int mode, int cores) : mvContent(content), mvMode(mode)
     {
@@ -56,6 +59,11 @@ struct Case
         mvCodec.mpSetModeAndTileSize(mode, 128);
         mvCodec.mpSetMultiThreaded(cores > 1);
         mvCodec.mpSetThreadCount(cores);
+        mvCodec.mpBeginFrame(kWidth, kHeight);
+        mvCodec.mpEncode(0, &mvImage, QRect(0, 0, kWidth, kHeight));
+        mvCodec.mpEndFrame();
+        mvFirstFrame = *mvCodec.mpGetOutput();
+        mvCodec.mpSetModeAndTileSize(mode, 128);
     }
     void mpRound()
     {
@@ -116,6 +124,8 @@ int main(int argc, char **argv)
     const int available = QThread::idealThreadCount();
     std::map<std::pair<int, int>, double> hybrid; // (content, cores)
     std::map<int, double> jpegMode;               // photo, by cores
+    QByteArray twoCoreFrames[4];                  // the first frame of each case on two cores
+    bool sameBytes = true;
     double plain = 1e9;
     for (int cores : {1, 2, 8}) {
         if (cores > available)
@@ -138,25 +148,39 @@ int main(int argc, char **argv)
         for (const Case &c : cases)
             std::printf("%-8s %-7s %2d cores: %8.2f ms/frame %10.0f bytes/frame\n", c.mvContent,
                         c.mvMode ? "JPEG" : "hybrid", cores, c.mvBest, c.mvBytes);
+        for (int i = 0; i < 4; ++i) {
+            // One core codes single-threaded, which cuts no rectangle into pieces.
+            if (cores == 2)
+                twoCoreFrames[i] = cases[i].mvFirstFrame;
+            else if (cores > 2)
+                sameBytes = sameBytes && cases[i].mvFirstFrame == twoCoreFrames[i];
+        }
         hybrid[{0, cores}] = cases[0].mvBest;
         hybrid[{1, cores}] = cases[2].mvBest;
         jpegMode[cores] = cases[3].mvBest;
     }
     pinToCores(available);
+    bench::Targets targets;
     for (int content : {0, 1}) {
         const char *name = content ? "photo" : "text";
         const double one = hybrid[{content, 1}];
-        if (hybrid.count({content, 2}))
-            std::printf("%s hybrid speed-up 1 -> 2 cores: %.2fx (target >= 1.6x)\n", name,
-                        one / hybrid[{content, 2}]);
-        if (hybrid.count({content, 8}))
-            std::printf("%s hybrid speed-up 1 -> 8 cores: %.2fx (target >= 3x)\n", name,
-                        one / hybrid[{content, 8}]);
+        for (const auto &[cores, least] : {std::pair<int, double>{2, 1.6}, {8, 3.0}}) {
+            if (hybrid.count({content, cores})) {
+                const double speedUp = one / hybrid[{content, cores}];
+                targets.check(speedUp >= least, "%s hybrid speed-up 1 -> %d cores: %.2fx (target >= %.1fx)",
+                              name, cores, speedUp, least);
+            }
+        }
     }
-    std::printf("photo hybrid / plain JPEG, 1 core: %.2fx (target <= 1.3x)\n", hybrid[{1, 1}] / plain);
-    for (const auto &entry : jpegMode)
-        std::printf("photo hybrid / JPEG mode, %d cores: %.2fx (target <= 1.3x)\n", entry.first,
-                    hybrid[{1, entry.first}] / entry.second);
+    const double overPlain = hybrid[{1, 1}] / plain;
+    targets.check(overPlain <= 1.3, "photo hybrid / plain JPEG, 1 core: %.2fx (target <= 1.3x)", overPlain);
+    for (const auto &entry : jpegMode) {
+        const double overJpegMode = hybrid[{1, entry.first}] / entry.second;
+        targets.check(overJpegMode <= 1.3, "photo hybrid / JPEG mode, %d cores: %.2fx (target <= 1.3x)",
+                      entry.first, overJpegMode);
+    }
+    targets.check(sameBytes, "coded bytes on more cores: %s (target: the same as on two)",
+                  sameBytes ? "the same" : "DIFFERENT");
     cjpegReference(photo);
-    return 0;
+    return targets.finish();
 }

@@ -3,6 +3,7 @@
 // a sink that is deliberately slow, to show the caller never waits for the sink.
 #include "ICLoggerFile.h"
 #include "ICLoggerModel.h"
+#include "Targets.h"
 
 #include <QCoreApplication>
 #include <QMutex>
@@ -120,8 +121,9 @@ int main(int argc, char **argv)
                 gRounds);
     std::printf("  debug call below the minimum level        %8.1f ns\n", filteredNs);
     std::printf("  uncontended QMutex lock + unlock          %8.1f ns\n", mutexNs);
-    std::printf("  ratio filtered call / mutex pair          %8.2f   (target <= 2: %s)\n", filteredRatio,
-                filteredRatio <= 2.0 ? "met" : "MISSED");
+    bench::Targets targets;
+    targets.check(filteredRatio <= 2.0, "  ratio filtered call / mutex pair          %8.2f   (target <= 2)",
+                  filteredRatio);
     std::printf(
         "  accepted call, file sink in its thread    %8.1f ns at the caller; %d lines written in %.1f ms\n",
         file.callerNs, gAcceptedCalls, file.drainedMs);
@@ -131,5 +133,5 @@ int main(int argc, char **argv)
     std::printf("  ratio slow-sink call / file-sink call     %8.2f   (the caller does not wait for the sink: "
                 "about 1)\n",
                 slowRatio);
-    return 0;
+    return targets.finish();
 }

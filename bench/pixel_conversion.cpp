@@ -2,6 +2,7 @@
 // encoder against a direct libyuv ARGBToI420 call, interleaved in the same run so both see the same
 // load. Prints ms/frame for each and their ratio (target: ours <= 1.05x libyuv).
 #include "FrameGenerator.h"
+#include "Targets.h"
 #include "platform/PixelConversion.h"
 
 #include <libyuv/convert.h>
@@ -77,7 +78,8 @@ int main(int argc, char **argv)
     const bool same = ours.y == theirs.y && ours.u == theirs.u && ours.v == theirs.v;
     std::printf("1080p BGRA to I420 on core 0, best of %d rounds of %d frames\n", kRounds, kFramesPerRound);
     std::printf("ours: %.3f ms/frame\nlibyuv ARGBToI420: %.3f ms/frame\n", best[0], best[1]);
-    std::printf("ratio ours/libyuv: %.2fx (target <= 1.05x), planes %s\n", best[0] / best[1],
-                same ? "equal" : "DIFFER");
-    return same ? 0 : 1;
+    bench::Targets targets;
+    targets.check(best[0] / best[1] <= 1.05, "ratio ours/libyuv: %.2fx (target <= 1.05x)", best[0] / best[1]);
+    targets.check(same, "planes %s (target: equal)", same ? "equal" : "DIFFER");
+    return targets.finish();
 }

@@ -9,12 +9,13 @@
 // Prints fps, latency p50/p95 and CPU per frame for engine type 1 (unlimited and at 30 fps), type 2
 // and ffmpeg (unlimited and at 30 fps), and the ratios. Ours runs at 30 fps through the pipeline's own
 // flow control: the media end acknowledges 30 frames a second, and a frame is grabbed again only once
-// acknowledged. Targets: type 1 max fps >= 1.3x ffmpeg's, CPU per frame <= 0.8x ffmpeg's
-// at 30 fps, type 2 >= 0.95x its 25 fps cap, latency p95 <= 1.0x ffmpeg's.
+// acknowledged. Targets: type 1 max fps >= 2x ffmpeg's, CPU per frame <= 0.6x ffmpeg's at 30 fps and
+// latency p95 at 30 fps <= 0.8x ffmpeg's; type 2 >= 0.95x its 25 fps cap, latency p95 <= 1.0x ffmpeg's.
 #include "MediaEnd.h"
 #include "TVKDesktop.h"
 #include "TVKNetworkConnectionClient.h"
 #include "TVKTimestampProvider.h"
+#include "Targets.h"
 #include "UPScreenGrabberThread.h"
 
 #include <QCoreApplication>
@@ -286,15 +287,21 @@ int main(int argc, char **argv)
     printRow("ours, type 2", type2);
     printRow("ffmpeg, unlimited", ffmpegMax);
     printRow("ffmpeg, at 30 fps", ffmpeg30);
-    std::printf("  type 1 max fps / ffmpeg's:        %.2fx (target >= 1.3x)\n",
-                ratio(type1.fps, ffmpegMax.fps));
-    std::printf("  type 1 CPU per frame / ffmpeg's at 30: %.2fx (target <= 0.8x)\n",
-                ratio(type1At30.cpuPerFrame, ffmpeg30.cpuPerFrame));
-    std::printf("  type 2 fps / its %d fps cap:      %.2fx (target >= 0.95x)\n", kEngineCap,
-                type2.fps / kEngineCap);
-    std::printf("  type 1 latency p95 at 30 / ffmpeg's at 30: %.2fx (target <= 1.0x)\n",
-                ratio(percentile(type1At30.latencies, 0.95), percentile(ffmpeg30.latencies, 0.95)));
-    std::printf("  type 2 latency p95 / ffmpeg's at 30: %.2fx (target <= 1.0x)\n",
-                ratio(percentile(type2.latencies, 0.95), percentile(ffmpeg30.latencies, 0.95)));
-    desktop.finish();
+    Targets targets;
+    const double maxFps = ratio(type1.fps, ffmpegMax.fps);
+    targets.check(maxFps >= 2.0, "  type 1 max fps / ffmpeg's:        %.2fx (target >= 2x)", maxFps);
+    const double cpu = ratio(type1At30.cpuPerFrame, ffmpeg30.cpuPerFrame);
+    targets.check(cpu > 0 && cpu <= 0.6, "  type 1 CPU per frame / ffmpeg's at 30: %.2fx (target <= 0.6x)",
+                  cpu);
+    const double type2Rate = type2.fps / kEngineCap;
+    targets.check(type2Rate >= 0.95, "  type 2 fps / its %d fps cap:      %.2fx (target >= 0.95x)",
+                  kEngineCap, type2Rate);
+    const int ffmpegP95 = percentile(ffmpeg30.latencies, 0.95);
+    const double type1Latency = ratio(percentile(type1At30.latencies, 0.95), ffmpegP95);
+    targets.check(type1Latency > 0 && type1Latency <= 0.8,
+                  "  type 1 latency p95 at 30 / ffmpeg's at 30: %.2fx (target <= 0.8x)", type1Latency);
+    const double type2Latency = ratio(percentile(type2.latencies, 0.95), ffmpegP95);
+    targets.check(type2Latency > 0 && type2Latency <= 1.0,
+                  "  type 2 latency p95 / ffmpeg's at 30: %.2fx (target <= 1.0x)", type2Latency);
+    desktop.finish(targets.finish());
 }

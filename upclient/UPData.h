@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AheadPicture.h"
 #include "TVKScreenGrabberDataBase.h"
 
 #include <QElapsedTimer>
@@ -66,6 +67,11 @@ public:
     bool mvAvSyncTestEnabled = false;
     int mvTargetBitrate = 6000;
     quint8 mvKeyFrame = 0;
+    // What the thread that handed the frame over did ahead (UPElement::mpPrepareAhead): scaled, padded,
+    // and the picture converted for the encoder. Each is spent by its element's turn on the frame.
+    bool mvScaledAhead = false;
+    bool mvPaddedAhead = false;
+    AheadPicture mvAheadPicture;
 
 private:
     TVKScreenGrabberImage *mvImage = nullptr;

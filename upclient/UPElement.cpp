@@ -50,6 +50,10 @@ void UPElement::mpProcessData(TVKScreenGrabberDataBase *)
 {
 }
 
+void UPElement::mpPrepareAhead(TVKScreenGrabberDataBase *)
+{
+}
+
 bool UPElement::mpProcessMessage(const UPMessage &)
 {
     gfLog(gLogDebug, QStringLiteral("[UPElement::mpProcessMessage] element: %1").arg(mvName));

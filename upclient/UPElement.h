@@ -42,6 +42,11 @@ public:
     // what it does not consume.
     virtual void mpPushMessage(const UPMessage &message);
     virtual void mpProcessData(TVKScreenGrabberDataBase *data);
+    // Work on the frame that need not wait for this element's thread: a hand-over calls it for the
+    // element behind it on the handing thread, before it queues the frame, so it overlaps the work on
+    // earlier frames. An element that can do its part there does it and offers the frame to the one
+    // behind it; by default nothing is done ahead, here or behind. The frame is held by the caller.
+    virtual void mpPrepareAhead(TVKScreenGrabberDataBase *data);
     // True when the message was consumed.
     virtual bool mpProcessMessage(const UPMessage &message);
     // Hands the message to the neighbour in its direction (only while enabled).

@@ -4,6 +4,7 @@
 #include "H264VideoEncoder.h"
 #include "ICLoggerModel.h"
 #include "TVKScreenGrabberImage.h"
+#include "TVKTileWorkers.h"
 #include "UPData.h"
 
 #include <algorithm>
@@ -34,10 +35,20 @@ bool UPH264EncodingElement::mpProcessMessage(const UPMessage &message)
     return false;
 }
 
+void UPH264EncodingElement::mpPrepareAhead(TVKScreenGrabberDataBase *data)
+{
+    auto *frame = static_cast<UPScreenGrabberData *>(data);
+    frame->mvAheadPicture.mpConvert(mpIsEnabled() ? frame->mpGetImage() : nullptr, frame->mvFrameNumber,
+                                    mvAheadWorkers);
+}
+
 void UPH264EncodingElement::mpProcessData(TVKScreenGrabberDataBase *data)
 {
     auto *frame = static_cast<UPScreenGrabberData *>(data);
     TVKScreenGrabberImage *image = frame->mpGetImage();
+    // Spent whatever becomes of this frame.
+    const uchar *ahead = frame->mvAheadPicture.mpTake(frame->mvFrameNumber, image ? image->mpGetWidth() : 0,
+                                                      image ? image->mpGetHeight() : 0);
     if (!image)
         return;
     if (frame->mvTargetBitrate != mvBitrate) {
@@ -67,9 +78,11 @@ void UPH264EncodingElement::mpProcessData(TVKScreenGrabberDataBase *data)
     int size = 0;
     int frameType = 0;
     const int room = std::min({frame->mvCapacity, UPData::kCapacity, kMaxPayload});
-    if (!mvEncoder->Encode(image->mpGetBuffer(), frame->mpGetBuffer(), room, &size, width, height,
-                           &frameType) ||
-        size <= 0 || size > room) {
+    const bool encoded = ahead ? mvEncoder->EncodeConverted(ahead, frame->mpGetBuffer(), room, &size, width,
+                                                            height, &frameType)
+                               : mvEncoder->Encode(image->mpGetBuffer(), frame->mpGetBuffer(), room, &size,
+                                                   width, height, &frameType);
+    if (!encoded || size <= 0 || size > room) {
         gfLog(gLogWarn,
               QStringLiteral("[UPH264EncodingElement::mpProcessData] Frame %1 could not be encoded; the "
                              "encoder restarts.")

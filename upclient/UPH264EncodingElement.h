@@ -6,11 +6,13 @@
 #include <memory>
 
 class H264VideoEncoder;
+class TVKTileWorkers;
 
 // Codes the padded picture as one H.264 access unit into the frame's buffer and fills the frame's
 // video message header. A frame that cannot be coded (size not codable, encoder failure, no room)
 // leaves with size 0, and the encoder restarts so the next coded frame is a key frame. Frames run
-// on the hand-over thread; restart requests come from any thread.
+// on the hand-over thread; the colour conversion in front of the encoder runs ahead on the capture
+// thread when the hand-over asks. Restart requests come from any thread.
 class UPH264EncodingElement : public UPElement
 {
 public:
@@ -23,12 +25,15 @@ public:
     void mpSetEnabled(bool enabled) override;
     bool mpProcessMessage(const UPMessage &message) override;
     void mpProcessData(TVKScreenGrabberDataBase *data) override;
+    void mpPrepareAhead(TVKScreenGrabberDataBase *data) override;
 
     void mpRequestRestart() { mvRestartRequested.store(1); }
     int mpGetBitrate() const { return mvBitrate; }
 
 private:
     std::unique_ptr<H264VideoEncoder> mvEncoder;
+    // Helps the handing thread convert large pictures; used on that thread only.
+    std::unique_ptr<TVKTileWorkers> mvAheadWorkers;
     std::atomic<int> mvRestartRequested{0};
     int mvBitrate = 6000;
 };

@@ -6,9 +6,42 @@
 
 #include <cstring>
 
+namespace {
+
+// A shaping step done ahead on the handing thread is done for the frame: its turn on the element's
+// own thread leaves the picture alone. A disabled element does nothing to the frame either way.
+void prepareAhead(UPElement *element, bool UPScreenGrabberData::*doneAhead, TVKScreenGrabberDataBase *data)
+{
+    auto *frame = static_cast<UPScreenGrabberData *>(data);
+    frame->*doneAhead = false;
+    if (element->mpIsEnabled()) {
+        element->mpProcessData(data);
+        frame->*doneAhead = true;
+    }
+    if (UPElement *next = element->mpGetNext())
+        next->mpPrepareAhead(data);
+}
+
+// True (and spent) when the step was done ahead for this frame.
+bool takeDoneAhead(bool UPScreenGrabberData::*doneAhead, UPScreenGrabberData *frame)
+{
+    const bool done = frame->*doneAhead;
+    frame->*doneAhead = false;
+    return done;
+}
+
+} // namespace
+
+void UPScalingElement::mpPrepareAhead(TVKScreenGrabberDataBase *data)
+{
+    prepareAhead(this, &UPScreenGrabberData::mvScaledAhead, data);
+}
+
 void UPScalingElement::mpProcessData(TVKScreenGrabberDataBase *data)
 {
     auto *frame = static_cast<UPScreenGrabberData *>(data);
+    if (takeDoneAhead(&UPScreenGrabberData::mvScaledAhead, frame))
+        return;
     TVKScreenGrabberImage *image = frame->mpGetImage();
     if (!image || !frame->mpGetTempImage() || frame->mvTargetWidth < 0 || frame->mvTargetHeight < 0)
         return;
@@ -24,9 +57,16 @@ void UPScalingElement::mpProcessData(TVKScreenGrabberDataBase *data)
     frame->mpSwapImages();
 }
 
+void UPPaddingElement::mpPrepareAhead(TVKScreenGrabberDataBase *data)
+{
+    prepareAhead(this, &UPScreenGrabberData::mvPaddedAhead, data);
+}
+
 void UPPaddingElement::mpProcessData(TVKScreenGrabberDataBase *data)
 {
     auto *frame = static_cast<UPScreenGrabberData *>(data);
+    if (takeDoneAhead(&UPScreenGrabberData::mvPaddedAhead, frame))
+        return;
     TVKScreenGrabberImage *image = frame->mpGetImage();
     if ((frame->mvHorPadding == 0 && frame->mvVerPadding == 0) || !image || !frame->mpGetTempImage())
         return;

@@ -213,6 +213,8 @@ void UPScreenGrabber::onTickTimeout()
         frame->mvCaptureTimer.restart();
         frame->mvLastUsedTimer.restart();
         frame->mvKeyFrame = 0;
+        frame->mvScaledAhead = false;
+        frame->mvPaddedAhead = false;
         // Room for the padded picture from the first grab on: padding then works where the picture
         // lies, and the capture's memory for this image is made once.
         frame->mpGetImage()->mpReserve(stream.width, stream.height, QImage::Format_RGB32);

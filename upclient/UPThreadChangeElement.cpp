@@ -34,6 +34,8 @@ void UPThreadChangeElement::mpPushData(TVKScreenGrabberDataBase *data)
         UPElement::mpPushData(data);
         return;
     }
+    if (mvNext)
+        mvNext->mpPrepareAhead(data);
     {
         TVKMutexLocker locker(&mvQueueMutex);
         mvQueue.append(TVKScreenGrabberDataWrapper(name(), data));

@@ -13,6 +13,7 @@
 
 // Moves each frame from the capture thread to a thread of its own, on which the rest of the chain
 // runs, and rests after each frame so that the downstream work takes no more than its CPU share.
+// Before it queues a frame, the elements behind it do ahead what they can on the capture thread.
 // Disabling stops the thread and lets go of the queued frames; enabling starts a new one.
 class UPThreadChangeElement : public UPElement, public QThread
 {

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "AheadPicture.h"
 #include "TVKScreenGrabberDataBase.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QRegion>
-
-#include <vector>
 
 class TVKScreenGrabberImage;
 class TVKTimestampProvider;
@@ -46,17 +45,7 @@ public:
     int mvCodecType = 0;
     QElapsedTimer mvLastUseTimer;
 
-    // The current image converted for the H.264 encoder ahead of its turn (I420: the luma plane, then
-    // the two quarter-size chroma planes, rows without gaps), good for one use by the frame and size it
-    // names. The buffer stays with the item for its next frames.
-    struct AheadPicture
-    {
-        std::vector<uchar> planes;
-        int frameNumber = 0;
-        int width = 0;
-        int height = 0;
-        bool valid = false;
-    };
+    // The current image converted for the H.264 encoder ahead of its turn.
     AheadPicture mvAheadPicture;
 
 private:

@@ -233,8 +233,34 @@ bool H264VideoEncoder::Encode(const uchar *bgra, uchar *out, int outRoom, int *o
     *outSize = 0;
     const uchar *coded = nullptr;
     int codedSize = 0;
-    if (!EncodePicture(bgra, width, height, frameType, &coded, &codedSize))
+    return EncodePicture(bgra, width, height, frameType, &coded, &codedSize) &&
+           mfCopyOut(coded, codedSize, out, outRoom, outSize);
+}
+
+bool H264VideoEncoder::EncodeConvertedPicture(const uchar *i420, int width, int height, int *frameType,
+                                              const uchar **coded, int *codedSize)
+{
+    *coded = nullptr;
+    *codedSize = 0;
+    if (!i420 || width <= 0 || height <= 0)
         return false;
+    const size_t luma = size_t(width) * size_t(height);
+    return EncodeI420Picture(i420, width, i420 + luma, width / 2, i420 + luma + luma / 4, width / 2, width,
+                             height, frameType, coded, codedSize);
+}
+
+bool H264VideoEncoder::EncodeConverted(const uchar *i420, uchar *out, int outRoom, int *outSize, int width,
+                                       int height, int *frameType)
+{
+    *outSize = 0;
+    const uchar *coded = nullptr;
+    int codedSize = 0;
+    return EncodeConvertedPicture(i420, width, height, frameType, &coded, &codedSize) &&
+           mfCopyOut(coded, codedSize, out, outRoom, outSize);
+}
+
+bool H264VideoEncoder::mfCopyOut(const uchar *coded, int codedSize, uchar *out, int outRoom, int *outSize)
+{
     if (codedSize > outRoom || (codedSize > 0 && !out)) {
         gfLog(gLogWarn,
               QStringLiteral("H264: The coded picture of %1 bytes does not fit into %2 bytes; it is dropped.")

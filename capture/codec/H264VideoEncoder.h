@@ -40,6 +40,12 @@ public:
     bool EncodeI420Picture(const uchar *y, int yStride, const uchar *u, int uStride, const uchar *v,
                            int vStride, int width, int height, int *frameType, const uchar **coded,
                            int *codedSize);
+    // EncodeI420Picture and Encode for a picture converted ahead (AheadPicture: the three planes back
+    // to back, rows without gaps).
+    bool EncodeConvertedPicture(const uchar *i420, int width, int height, int *frameType, const uchar **coded,
+                                int *codedSize);
+    bool EncodeConverted(const uchar *i420, uchar *out, int outRoom, int *outSize, int width, int height,
+                         int *frameType);
 
     bool IsInitialized() const { return mvInitialized; }
     unsigned GetBitrate() const { return mvBitrate; }
@@ -50,6 +56,8 @@ private:
     void mfConvert(const uchar *bgra, int width, int height);
     // Codes mvPictureIn as it stands.
     bool mfEncodeInput(int *frameType, const uchar **coded, int *codedSize);
+    // Copies a coded picture into out as Encode does.
+    bool mfCopyOut(const uchar *coded, int codedSize, uchar *out, int outRoom, int *outSize);
     bool mfEncodeWithStatistics(const uchar **coded, int *codedSize);
     void mfAccountStatistics(int codedSize);
     void mfResetStatistics();

@@ -98,9 +98,7 @@ bool TVKH264Codec::mfEncode(TVKScreenGrabberImage *image, int width, int height,
     int codedSize = 0;
     int frameType = 0;
     if (i420) {
-        const size_t luma = size_t(width) * size_t(height);
-        if (!mvEncoder->EncodeI420Picture(i420, width, i420 + luma, width / 2, i420 + luma + luma / 4,
-                                          width / 2, width, height, &frameType, &coded, &codedSize))
+        if (!mvEncoder->EncodeConvertedPicture(i420, width, height, &frameType, &coded, &codedSize))
             return false;
     } else if (!mvEncoder->EncodePicture(image->mpGetBuffer(), width, height, &frameType, &coded,
                                          &codedSize)) {

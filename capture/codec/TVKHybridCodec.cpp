@@ -32,16 +32,22 @@ QImage pixelsOf(const TVKScreenGrabberImage *image, const QRect &rect)
     return QImage(first, rect.width(), rect.height(), image->mpGetBytesPerLine(), image->mpGetFormat());
 }
 
+// About how long the pieces of the first rectangle are across its longer side: eight pieces of a
+// 1920-pixel frame, each a whole number of 16-pixel JPEG blocks.
+constexpr int kPieceLength = 240;
+
 // The first rectangle cut across its longer side into pieces, which go after the others: it is
-// usually the largest, and pieces of it even out the parallel work.
-QList<QRect> spreadFirst(QList<QRect> rectangles, int threads)
+// usually the largest, and pieces of it even out the parallel work. There are at least two pieces,
+// and their number depends on the rectangle alone, so the frame's bytes do not depend on how many
+// threads code it.
+QList<QRect> spreadFirst(QList<QRect> rectangles)
 {
     if (rectangles.isEmpty())
         return rectangles;
     const QRect first = rectangles.takeFirst();
     const bool across = first.width() > first.height();
     const int length = across ? first.width() : first.height();
-    const int pieces = std::max(2, std::min(threads, length / 128));
+    const int pieces = std::max(2, (length + kPieceLength - 1) / kPieceLength);
     for (int i = 0; i < pieces; ++i) {
         const int from = int(qint64(length) * i / pieces);
         const int to = int(qint64(length) * (i + 1) / pieces);
@@ -56,18 +62,40 @@ bool encodeImageBlock(TVKScreenGrabberImage *image, const QRect &rect, quint8 ty
 {
     if (!rect.isValid() || !image || !image->mpGetBuffer())
         return true;
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
+    // The block's header goes first with the length left open; the image is saved right behind it, in
+    // the output itself, and the length is filled in once known (big-endian, as the stream writes it).
+    const int start = output->size();
+    {
+        QDataStream stream(output, QIODevice::WriteOnly | QIODevice::Append);
+        stream.setVersion(QDataStream::Qt_4_0);
+        stream << type << quint32(0) << quint16(rect.x()) << quint16(rect.y());
+    }
+    const int headerBytes = output->size() - start;
+    QBuffer buffer(output);
+    buffer.open(QIODevice::WriteOnly | QIODevice::Append);
     if (!pixelsOf(image, rect).save(&buffer, format, quality)) {
+        output->truncate(start);
         gfLog(gLogWarn, QStringLiteral("Could not convert image to %1").arg(QLatin1String(format)));
         return false;
     }
-    QDataStream stream(output, QIODevice::WriteOnly | QIODevice::Append);
-    stream.setVersion(QDataStream::Qt_4_0);
-    stream << type << quint32(bytes.size()) << quint16(rect.x()) << quint16(rect.y());
-    stream.writeRawData(bytes.constData(), bytes.size());
+    buffer.close();
+    const quint32 length = quint32(output->size() - start - headerBytes);
+    uchar *field = reinterpret_cast<uchar *>(output->data()) + start + 1;
+    for (int i = 0; i < 4; ++i)
+        field[i] = uchar(length >> (24 - 8 * i));
     return true;
+}
+
+// Empties the array but keeps its memory for the next frame's bytes; an array shared with another
+// holder lets go of the shared bytes instead of copying them.
+void emptyKeepingMemory(QByteArray &bytes)
+{
+    if (!bytes.isDetached()) {
+        bytes.clear();
+        return;
+    }
+    bytes.reserve(bytes.capacity());
+    bytes.resize(0);
 }
 
 quint32 area(const QRect &rect)
@@ -141,7 +169,7 @@ QList<QRegion> TVKHybridCodec::mpGetPendingQualityUpdates() const
 void TVKHybridCodec::mpBeginFrame(int width, int height)
 {
     mpSetSize(width, height);
-    mvOutput->clear();
+    emptyKeepingMemory(*mvOutput);
     gfWriteFrameHeader(mvOutput, mvFrameNumber, mvWidth, mvHeight);
     mvFramePixels = quint32(mvWidth) * quint32(mvHeight);
     mvRLEArea = mvJPEGArea = mvPNGArea = 0;
@@ -224,7 +252,7 @@ void TVKHybridCodec::mfEncodeTiles(TVKScreenGrabberImage *image, const QList<QPa
             take(gfEncodeRLETile(image, tile.first, mvOutput), tile.first, tile.second);
         return;
     }
-    std::vector<QByteArray> blocks(size_t(tiles.size()));
+    std::vector<QByteArray> &blocks = mfTaskBlocks(tiles.size());
     std::vector<char> coded(size_t(tiles.size()), 0);
     mfWorkers()->mpRun(tiles.size(), [&](int i) {
         coded[size_t(i)] = gfEncodeRLETile(image, tiles[i].first, &blocks[size_t(i)]);
@@ -234,6 +262,15 @@ void TVKHybridCodec::mfEncodeTiles(TVKScreenGrabberImage *image, const QList<QPa
             mvOutput->append(blocks[size_t(i)]);
         take(coded[size_t(i)], tiles[i].first, tiles[i].second);
     }
+}
+
+std::vector<QByteArray> &TVKHybridCodec::mfTaskBlocks(int count)
+{
+    if (mvTaskBlocks.size() < size_t(count))
+        mvTaskBlocks.resize(size_t(count));
+    for (int i = 0; i < count; ++i)
+        emptyKeepingMemory(mvTaskBlocks[size_t(i)]);
+    return mvTaskBlocks;
 }
 
 TVKTileWorkers *TVKHybridCodec::mfWorkers()
@@ -278,8 +315,8 @@ QRegion TVKHybridCodec::mfEncodeImageBlocks(TVKScreenGrabberImage *image, const 
         }
         return region;
     }
-    const QList<QRect> tasks = spreadFirst(rectangles, mvThreadCount);
-    std::vector<QByteArray> blocks(size_t(tasks.size()));
+    const QList<QRect> tasks = spreadFirst(rectangles);
+    std::vector<QByteArray> &blocks = mfTaskBlocks(tasks.size());
     std::vector<char> written(size_t(tasks.size()), 0);
     mfWorkers()->mpRun(tasks.size(), [&](int i) {
         QByteArray *block = &blocks[size_t(i)];

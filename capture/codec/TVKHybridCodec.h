@@ -6,6 +6,7 @@
 #include <QPair>
 
 #include <memory>
+#include <vector>
 
 class QImage;
 class TVKTimestampProvider;
@@ -78,6 +79,9 @@ private:
                        QVector<uchar> &mask, QRegion &rleRegion);
     QList<QRect> mfMergeMarkedTiles(QVector<uchar> &mask, int rows, int columns, const QRect &rect) const;
     TVKTileWorkers *mfWorkers();
+    // The first count arrays of the parallel tasks' blocks, empty; they keep their memory from frame to
+    // frame, so the tasks do not allocate and free it anew on every frame.
+    std::vector<QByteArray> &mfTaskBlocks(int count);
     QRegion mfEncodeImageBlocks(TVKScreenGrabberImage *image, const QList<QRect> &rectangles, bool jpeg);
     void mfDropQualityUpdates(const QRegion &region);
     void mfAddQualityUpdates(const QRegion &region);
@@ -108,6 +112,7 @@ private:
     TVKTimestampProvider *mvClock = nullptr;
     int mvThreadCount;
     std::unique_ptr<TVKTileWorkers> mvWorkers;
+    std::vector<QByteArray> mvTaskBlocks;
 };
 
 // Appends a JPEG (type 1) or PNG (type 2) block of the image's pixels inside rect. Answers false

@@ -331,6 +331,53 @@ private slots:
                            "1366, height: 768.")));
     }
 
+    // Behind the hand-over, scaling, padding and the conversion for the encoder run on the pushing
+    // thread before the frame is queued, each once; the encoder codes the picture converted then.
+    // The same picture pushed along a chain without hand-over codes to the same bytes.
+    void handOverShapesAndConvertsAhead()
+    {
+        struct Chain
+        {
+            UPScalingElement scaling;
+            UPPaddingElement padding;
+            UPH264EncodingElement encoder;
+            Recorder recorder;
+            Chain()
+            {
+                scaling.mpLinkTo(&padding);
+                padding.mpLinkTo(&encoder);
+                encoder.mpLinkTo(&recorder);
+                for (UPElement *element : std::initializer_list<UPElement *>{&scaling, &padding, &encoder})
+                    element->mpSetEnabled(true);
+            }
+        };
+        Chain ahead, direct;
+        UPThreadChangeElement handOver;
+        handOver.mpLinkTo(&ahead.scaling);
+        handOver.mpSetEnabled(true); // its thread starts below, once the frame waits in its queue
+        Frame queued(800, 600), plain(800, 600);
+        for (Frame *frame : {&queued, &plain}) {
+            frame->noise();
+            frame->target(656, 496, 16, 16);
+            frame->data->mvFrameNumber = 3;
+        }
+        direct.scaling.mpPushData(plain.data);
+        QVERIFY(plain.data->mvSize > 0);
+
+        handOver.mpPushData(queued.data);
+        QCOMPARE(handOver.mpGetQueueLength(), 1);
+        QCOMPARE(queued.data->mpGetImage()->mpGetSize(), QSize(656, 496));
+        // Pixels changed after the conversion ahead do not reach the encoder.
+        std::fill_n(reinterpret_cast<quint32 *>(queued.data->mpGetImage()->mpGetBuffer()), 656 * 100,
+                    0xffffffu);
+        handOver.start();
+        QTRY_COMPARE(ahead.recorder.received(), 1);
+        QCOMPARE(ahead.recorder.images.at(0).size(), QSize(656, 496));
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(queued.data->mpGetBuffer()), queued.data->mvSize),
+                 QByteArray(reinterpret_cast<const char *>(plain.data->mpGetBuffer()), plain.data->mvSize));
+        QTRY_VERIFY(!queued.data->mpIsInUse());
+    }
+
     // A restart asked for from another thread makes the next frame a key frame.
     void restartFromAnotherThreadGivesAKeyFrame()
     {

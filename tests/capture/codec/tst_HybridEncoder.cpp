@@ -64,6 +64,8 @@ private slots:
     void jpegAreasAreResentAfterHalfASecond();
     void firstMergedRectangleIsHalved_data();
     void firstMergedRectangleIsHalved();
+    void codedBytesDoNotDependOnTheThreadCount_data();
+    void codedBytesDoNotDependOnTheThreadCount();
     void adaptsToJpegAndProbesBack();
     void smallChangesDoNotSwitch();
     void failedSaveAppendsNothingAndStaysPending();
@@ -259,6 +261,46 @@ void TestHybridEncoder::firstMergedRectangleIsHalved()
     const HybridFrame frame = gfReadHybridFrame(codeFrame(codec, image, dirty));
     QVERIFY(frame.complete);
     QCOMPARE(rects(frame), blocks);
+}
+
+void TestHybridEncoder::codedBytesDoNotDependOnTheThreadCount_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("photo");
+    QTest::newRow("hybrid, photo") << int(TVKHybridCodec::ModeHybrid) << true;
+    QTest::newRow("hybrid, desktop") << int(TVKHybridCodec::ModeHybrid) << false;
+    QTest::newRow("JPEG, photo") << int(TVKHybridCodec::ModeJPEG) << true;
+    QTest::newRow("PNG, desktop") << int(TVKHybridCodec::ModePNG) << false;
+}
+
+// A multi-threaded codec writes the same frames on any number of threads: a whole frame, then a
+// region of two rectangles.
+void TestHybridEncoder::codedBytesDoNotDependOnTheThreadCount()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, photo);
+    const int width = 1280, height = 720;
+    TVKScreenGrabberImage image(1);
+    gfFillScreenGrabberImage(image,
+                             photo ? gfPhotoFrame(width, height, 3) : gfDesktopFrame(width, height, 3));
+    const QRegion region = QRegion(0, 0, width, height);
+    const QRegion twoRectangles = QRegion(40, 30, 900, 500) + QRegion(1000, 600, 200, 100);
+    QByteArray first[2];
+    for (int threads : {1, 2, 3, 8}) {
+        TVKHybridCodec codec;
+        codec.mpSetMultiThreaded(true);
+        codec.mpSetThreadCount(threads);
+        codec.mpSetModeAndTileSize(mode, 128);
+        const QByteArray frames[2] = {codeFrame(codec, image, region),
+                                      codeFrame(codec, image, twoRectangles)};
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(gfReadHybridFrame(frames[i]).complete);
+            if (threads == 1)
+                first[i] = frames[i];
+            else
+                QCOMPARE(frames[i], first[i]);
+        }
+    }
 }
 
 void TestHybridEncoder::adaptsToJpegAndProbesBack()
