@@ -59,6 +59,7 @@ PrismletProtocol::PrismletProtocol(TVKConnectionClient *connectionClient,
     if (colon >= 0 && !ok)
         mvCommandPort = cDefaultCommandPort;
     mvDesktopConfig = TVKDesktop::mpGetDesktopConfig();
+    TVKDesktop::mpLogDesktopConfig();
 
     mvReconnectTimer->setSingleShot(true);
     mvReconnectTimer->setInterval(cReconnectIntervalMs);
