@@ -12,6 +12,7 @@
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -437,10 +438,13 @@ void TestSession::videoDataHandedToTheSessionIsReleased()
     auto *frame = new UPScreenGrabberData(1, nullptr);
     auto *image = new TVKScreenGrabberImage(1);
     auto *temp = new TVKScreenGrabberImage(2);
-    for (TVKScreenGrabberDataBase *item :
-         {static_cast<TVKScreenGrabberDataBase *>(frame), static_cast<TVKScreenGrabberDataBase *>(image),
-          static_cast<TVKScreenGrabberDataBase *>(temp)})
+    const std::vector<TVKScreenGrabberDataBase *> items{frame, image, temp};
+    for (TVKScreenGrabberDataBase *item : items)
         item->mpLock(QStringLiteral("Test"));
+    const auto release = qScopeGuard([&] {
+        for (TVKScreenGrabberDataBase *item : items)
+            item->mpUnlock(QStringLiteral("Test"));
+    });
     frame->mpSetImage(image);
     frame->mpSetTempImage(temp);
     const QString castFailed =
@@ -457,10 +461,6 @@ void TestSession::videoDataHandedToTheSessionIsReleased()
 
     server->onVideoDataAvailable(TVKScreenGrabberDataWrapper(QStringLiteral("Test"), image));
     QVERIFY(mvSink->contains(castFailed));
-    for (TVKScreenGrabberDataBase *item :
-         {static_cast<TVKScreenGrabberDataBase *>(frame), static_cast<TVKScreenGrabberDataBase *>(image),
-          static_cast<TVKScreenGrabberDataBase *>(temp)})
-        item->mpUnlock(QStringLiteral("Test"));
 }
 
 QTEST_GUILESS_MAIN(TestSession)
