@@ -60,6 +60,7 @@ PrismletProtocol::PrismletProtocol(TVKConnectionClient *connectionClient,
         mvCommandPort = cDefaultCommandPort;
     mvDesktopConfig = TVKDesktop::mpGetDesktopConfig();
     TVKDesktop::mpLogDesktopConfig();
+    qRegisterMetaType<TVKExtendedDesktopMode>("TVKExtendedDesktopMode");
 
     mvReconnectTimer->setSingleShot(true);
     mvReconnectTimer->setInterval(cReconnectIntervalMs);
