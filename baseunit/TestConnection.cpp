@@ -86,8 +86,6 @@ void TestConnection::mpOnConnected()
             QStringLiteral("Not all bytes could be written to connection. Only %1 out of %2 bytes were sent.")
                 .arg(written)
                 .arg(bytes.size()));
-        emit sgDisconnected();
-        return;
     }
     emit sgConnected();
 }

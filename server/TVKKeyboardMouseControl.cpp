@@ -69,7 +69,7 @@ public:
         if (mvPressed)
             mfSend(cKeyUp);
         else if (mvReleased)
-            mfSend(0);
+            gfSendKeyDown(mvInjector, mvVirtualKey, mvExtended ? cExtendedKey : 0);
     }
     void mpPress()
     {
@@ -100,6 +100,8 @@ private:
     bool mvReleased = false;
 };
 
+} // namespace
+
 bool gfPressAndReleaseKey(platform::InputInjector *injector, int virtualKey)
 {
     const int scanCode = injector->scanCode(virtualKey);
@@ -108,7 +110,10 @@ bool gfPressAndReleaseKey(platform::InputInjector *injector, int virtualKey)
     return true;
 }
 
-} // namespace
+void gfSendKeyDown(platform::InputInjector *injector, int virtualKey, unsigned flags)
+{
+    injector->sendKey({virtualKey, injector->scanCode(virtualKey), flags});
+}
 
 TVKKeyboardMouseControl::TVKKeyboardMouseControl()
     : mvKeyTable(keyTable()), mvExtendedKeys{0x2E, 0x24, 0x25, 0x26, 0x27, 0x28, 0x21, 0x22,

@@ -19,6 +19,11 @@ namespace platform {
 class InputInjector;
 }
 
+// One key-down and one key-up of the key, with its scan code and no other flag. Always true.
+bool gfPressAndReleaseKey(platform::InputInjector *injector, int virtualKey);
+// One key-down of the key with its scan code and the given flags (platform::InputFlags).
+void gfSendKeyDown(platform::InputInjector *injector, int virtualKey, unsigned flags);
+
 // Injects the Base Unit's remote input on the local desktop and blocks the local keyboard and mouse
 // on request. Lives in the keyboard and mouse thread; one event at a time, so it needs no lock.
 class TVKKeyboardMouseControl : public QObject

@@ -48,18 +48,24 @@ void scaleCursor(TVKCursor *cursor, float scaleX, float scaleY)
 
 } // namespace
 
-TVKMouseGrabberWorker::TVKMouseGrabberWorker(TVKCursorSampling sampling) : mvSampling(std::move(sampling))
+TVKMouseGrabberWorker::TVKMouseGrabberWorker(TVKCursorSampling sampling)
+    : TVKMouseGrabberWorker(std::move(sampling), QStringLiteral("TVKMouseGrabberWorker"))
+{
+}
+
+TVKMouseGrabberWorker::TVKMouseGrabberWorker(TVKCursorSampling sampling, const QString &className)
+    : mvClassName(className), mvSampling(std::move(sampling))
 {
 }
 
 TVKMouseGrabberWorker::~TVKMouseGrabberWorker()
 {
     gfVisibleHandOverAcquire(this);
-    gfLog(gLogDebug, QStringLiteral("[TVKMouseGrabberWorker::~TVKMouseGrabberWorker] Begin"));
+    gfLog(gLogDebug, QStringLiteral("[%1::~%1] Begin").arg(mvClassName));
     mfEmitMouseChanged(0, 0, TVKCursor());
     delete mvDesktop;
     delete mvTimer;
-    gfLog(gLogDebug, QStringLiteral("[TVKMouseGrabberWorker::~TVKMouseGrabberWorker] End"));
+    gfLog(gLogDebug, QStringLiteral("[%1::~%1] End").arg(mvClassName));
 }
 
 void TVKMouseGrabberWorker::mpInit()
@@ -72,7 +78,12 @@ void TVKMouseGrabberWorker::mpInit()
         mvDesktop = new TVKDesktop(this);
     mvTimer = new QTimer();
     mvTimer->setInterval(cSampleIntervalMs);
-    connect(mvTimer, &QTimer::timeout, this, &TVKMouseGrabberWorker::mpOnTimeout);
+    mfConnectTimer(mvTimer);
+}
+
+void TVKMouseGrabberWorker::mfConnectTimer(QTimer *timer)
+{
+    connect(timer, &QTimer::timeout, this, &TVKMouseGrabberWorker::mpOnTimeout);
 }
 
 void TVKMouseGrabberWorker::mpStart()
@@ -124,6 +135,11 @@ void TVKMouseGrabberWorker::mfRemember(int x, int y, quint32 handle, bool visibl
 }
 
 void TVKMouseGrabberWorker::mpOnTimeout()
+{
+    mfSample();
+}
+
+void TVKMouseGrabberWorker::mfSample()
 {
     const bool onInputDesktop =
         mvSampling.onInputDesktop ? mvSampling.onInputDesktop() : TVKDesktop::mpIsThreadOnInputDesktop();

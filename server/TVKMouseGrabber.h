@@ -62,12 +62,22 @@ signals:
     void sgMouseChanged(int aPosX, int aPosY, TVKCursor acCursor);
     void sgResetMouseCursors();
 
+protected:
+    // For a worker of another client over the same sampling: className names it in the destructor's
+    // log lines.
+    TVKMouseGrabberWorker(TVKCursorSampling sampling, const QString &className);
+    // Connects the sampling timer made by mpInit to the slot that runs mfSample.
+    virtual void mfConnectTimer(QTimer *timer);
+    // One sample: reports the pointer when it changed or a report was asked for.
+    void mfSample();
+
 private slots:
     void mpOnTimeout();
 
 private:
     void mfRemember(int x, int y, quint32 handle, bool visible);
 
+    QString mvClassName;
     TVKCursorSampling mvSampling;
     TVKDesktop *mvDesktop = nullptr;
     bool mvForce = false;

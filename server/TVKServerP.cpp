@@ -649,6 +649,7 @@ void TVKServerP::mfRefreshGrabbers()
 
 void TVKServerP::mfRestartKeyboardMouseControlThread()
 {
+    gfLog(gLogDebug, QStringLiteral("Restarting keyboard mouse control thread for new input desktop."));
     mvControlThread->mpStop();
     if (mvKeyboardMouseControlAllowed)
         mvControlThread->mpStart();
@@ -885,9 +886,12 @@ bool TVKServerP::event(QEvent *event)
     switch (static_cast<int>(event->type())) {
     case TVKCommandEvent::cType: {
         const QString command = static_cast<TVKCommandEvent *>(event)->mpGetCommand();
-        if (command == QLatin1String("sendAudioHeaders"))
-            mfRefreshGrabbers();
-        else if (command == QLatin1String("restartKeyboardMouseControlThread"))
+        if (command == QLatin1String("sendAudioHeaders")) {
+            // Only the audio stream starts over for the new listener; a full frame and the pointer go
+            // to every client when one asks for video (mfRefreshGrabbers).
+            if (mvAudioGrabberThread)
+                mvAudioGrabberThread->mpRequestRefresh();
+        } else if (command == QLatin1String("restartKeyboardMouseControlThread"))
             mfRestartKeyboardMouseControlThread();
         break;
     }

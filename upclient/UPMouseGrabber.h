@@ -4,21 +4,23 @@
 #include "TVKMouseGrabber.h"
 
 #include <QObject>
+#include <QTimer>
 
 class TVKThread;
 class UPServer;
 
 // Samples the pointer every 30 ms and reports position and shape changes in the coordinates of the
-// sent picture: ((x - offset) * scale), truncated. It is the sharing server's cursor worker (its
-// read, cache and transformation: a change of either factor empties the cache and asks for the
-// shapes again) under the unified client's slot names. Every slot runs on the grabber's thread.
+// sent picture: ((x - offset) * scale), truncated. The sampling is the sharing server's cursor
+// worker's (its read, cache and transformation: a change of either factor empties the cache and asks
+// for the shapes again); the slots, the timer's slot and the log lines are the unified client's own.
+// Every slot runs on the grabber's thread.
 class UPMouseGrabberWorker : public TVKMouseGrabberWorker
 {
     Q_OBJECT
 public:
     // The sampling seams: where the pointer is read and whether the thread is on the input desktop.
     explicit UPMouseGrabberWorker(TVKCursorSampling sampling = TVKCursorSampling())
-        : TVKMouseGrabberWorker(std::move(sampling))
+        : TVKMouseGrabberWorker(std::move(sampling), QStringLiteral("UPMouseGrabberWorker"))
     {
     }
 
@@ -31,6 +33,15 @@ public slots:
         mpSetTransformation(aX, aY, aScaleFactorX, aScaleFactorY);
     }
     void sendMousePosition() { mpSendMousePosition(); }
+
+protected:
+    void mfConnectTimer(QTimer *timer) override
+    {
+        connect(timer, &QTimer::timeout, this, &UPMouseGrabberWorker::onTimeout);
+    }
+
+private slots:
+    void onTimeout() { mfSample(); }
 };
 
 // The session owner's handle on the pointer sampling: its worker runs in the thread

@@ -17,6 +17,7 @@
 #include "UPAuthenticationProtocolHandler.h"
 #include "UPBaseProtocolHandler.h"
 #include "UPCompositorProtocolHandler.h"
+#include "UPData.h"
 #include "UPLogging.h"
 #include "UPMouseGrabber.h"
 #include "UPPlatform.h"
@@ -546,6 +547,17 @@ void UPServer::onKeysReceived(QString encryptionKey, QString authenticationKey)
         mvScreenGrabberThread->start();
     }
     pushParameters();
+}
+
+void UPServer::onVideoDataAvailable(TVKScreenGrabberDataWrapper aData)
+{
+    auto *frame = dynamic_cast<UPScreenGrabberData *>(aData.mpGetData());
+    if (!frame) {
+        gfLog(gLogWarn, QStringLiteral("[UPServer::onVideoDataAvailable] UPScreenGrabberData cast failed"));
+        return;
+    }
+    frame->mpSetImage(nullptr);
+    frame->mpSetTempImage(nullptr);
 }
 
 void UPServer::onMouseChanged(int aPosX, int aPosY, TVKCursor acCursor)

@@ -4,6 +4,7 @@
 #include "ErrorCodes.h"
 #include "TVKCursor.h"
 #include "TVKDesktopConfig.h"
+#include "TVKScreenGrabberDataWrapper.h"
 #include "UPTypes.h"
 
 #include <QObject>
@@ -113,6 +114,9 @@ signals:
     void sgCapturedScreenLost(TVKExtendedDesktopMode mode);
 
 public slots:
+    // Lets go of both pictures of a frame; the pipeline sends its frames itself, so nothing in the
+    // program hands frames here.
+    void onVideoDataAvailable(TVKScreenGrabberDataWrapper aData);
     void onMouseChanged(int aPosX, int aPosY, TVKCursor acCursor);
     void onResetMouseCursors();
 

@@ -59,6 +59,8 @@ PrismletProtocol::PrismletProtocol(TVKConnectionClient *connectionClient,
     if (colon >= 0 && !ok)
         mvCommandPort = cDefaultCommandPort;
     mvDesktopConfig = TVKDesktop::mpGetDesktopConfig();
+    TVKDesktop::mpLogDesktopConfig();
+    qRegisterMetaType<TVKExtendedDesktopMode>("TVKExtendedDesktopMode");
 
     mvReconnectTimer->setSingleShot(true);
     mvReconnectTimer->setInterval(cReconnectIntervalMs);

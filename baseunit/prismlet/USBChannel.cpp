@@ -70,8 +70,9 @@ void USBSetupThread::run()
 void USBSetupThreadWorker::mpConnect()
 {
     logDebug(QStringLiteral("USBSetupThreadWorker: mpConnect [%1]").arg(mvChannel->mvName));
-    // No descriptor: over the network it would be written to the receiver ahead of the greeting,
-    // and through the Button the channel is named by its address.
+    // No descriptor: over the network (hybrid mode) it would be written to the receiver ahead of the
+    // greeting, which the receiver takes for a broken greeting; through the Button a descriptor that
+    // holds an address is not announced anyway. The connection is named by the address below.
     TVKAbstractConnection *connection =
         mvChannel->mvConnectionClient
             ? mvChannel->mvConnectionClient->mpAddConnection(QString(), mvChannel->mvName)

@@ -36,8 +36,9 @@ private slots:
                                  << "does not exist.";
         QTest::newRow("empty") << "empty" << QByteArray() << qint64(-1) << QByteArray() << false
                                << "is empty.";
+        // A short write is logged, and the test still waits for the Base Unit to end it.
         QTest::newRow("short write") << "five" << QByteArray("hello") << qint64(4)
-                                     << QByteArray::fromHex("0000000568656c6c") << false
+                                     << QByteArray::fromHex("0000000568656c6c") << true
                                      << "Only 4 out of 5 bytes were sent.";
     }
     void fileOnTheWire()

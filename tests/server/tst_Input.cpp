@@ -2,6 +2,7 @@
 #include "QuietWorkers.h"
 #include "ServerTestRegistry.h"
 #include "TVKKeyboardMouseControl.h"
+#include "platform/fake/FakeInputInjector.h"
 
 #include <QTest>
 
@@ -141,6 +142,16 @@ private slots:
         // Each release goes out whether or not the key is down; Meta sends nothing.
         const QStringList releases{scanned(0x10, up), scanned(0x12, up), scanned(0x11, extended | up)};
         QCOMPARE(sent(), releases + releases);
+    }
+
+    // What a modifier guard puts a released key back with: one key-down, the scan code looked up, the
+    // flags as given.
+    void sendKeyDown()
+    {
+        platform::FakeInputInjector injector(mvWorkers->mvInjected);
+        gfSendKeyDown(&injector, 0x11, extended);
+        gfSendKeyDown(&injector, 0x12, 0);
+        QCOMPARE(sent(), (QStringList{scanned(0x11, extended), scanned(0x12, 0)}));
     }
 
     void mouse()

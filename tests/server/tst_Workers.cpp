@@ -57,9 +57,13 @@ public:
                 },
                 [this](QObject *server) -> TVKMouseGrabber * {
                     auto cursor = mvCursor;
+                    auto samples = mvPointerSamples;
                     return new TVKMouseGrabber(
-                        server,
-                        {[cursor] { return std::make_unique<platform::FakeCursorSource>(cursor); }, {}});
+                        server, {[cursor] { return std::make_unique<platform::FakeCursorSource>(cursor); },
+                                 [samples] {
+                                     ++*samples;
+                                     return true;
+                                 }});
                 }});
         // Remote input goes to the control thread, as in the program.
         server()->mpSetInputSink(server()->mfGetKeyboardMouseControlThread());
@@ -83,6 +87,16 @@ public:
     bool blockWish() const { return server()->mfGetKeyboardMouseControlThread()->mpGetBlockingWish(); }
     bool blocked() const { return fixture->mvWorkers.mvBlocked; }
     int logCount(const QString &line) const { return fixture->mvLog->messages().filter(line).size(); }
+    QStringList mouseMessages() const { return fixture->adminMessages().filter(QStringLiteral("<Mouse")); }
+    // Moves the pointer and waits until the Base Unit has its new position, so every report sampled
+    // before has arrived too.
+    bool movePointerTo(int x, int y)
+    {
+        mvCursor->setPosition(x, y);
+        const QString xText = QStringLiteral(" x=\"%1\"").arg(x);
+        const QString yText = QStringLiteral(" y=\"%1\"").arg(y);
+        return QTest::qWaitFor([&] { return !mouseMessages().filter(xText).filter(yText).isEmpty(); }, 10000);
+    }
 
     // Applies a display change the way the one-second timer finds it.
     void changeDisplay(std::vector<platform::DisplayPathInfo> paths)
@@ -97,6 +111,8 @@ public:
     std::shared_ptr<platform::FakeCursorSource::State> mvCursor =
         std::make_shared<platform::FakeCursorSource::State>();
     platform::FakeDisplayConfiguration *mvDisplay = nullptr;
+    // Counts the pointer worker's samples (it asks for the input desktop on each one).
+    std::shared_ptr<std::atomic<int>> mvPointerSamples = std::make_shared<std::atomic<int>>(0);
     std::unique_ptr<ServerFixture> fixture;
 };
 
@@ -325,6 +341,28 @@ private slots:
                                     new TVKCommandEvent(QStringLiteral("restartKeyboardMouseControlThread")));
         QTRY_COMPARE(rig.fixture->mvWorkers.mvInjected->created(), injectors + 1);
         QVERIFY(rig.controlRunning());
+        QCOMPARE(
+            rig.logCount(QStringLiteral("Restarting keyboard mouse control thread for new input desktop.")),
+            1);
+    }
+
+    // A listener switching audio on gets the audio refreshed and nothing else: the pointer is not sent
+    // again. The command's name is compared with its case.
+    void audioHeadersRefreshOnlyTheAudio()
+    {
+        WorkerRig rig;
+        QVERIFY(rig.fixture->establish());
+        QVERIFY(rig.movePointerTo(7, 5));
+        const int reports = rig.mouseMessages().size();
+
+        for (const char *command : {"SendAudioHeaders", "sendAudioHeaders"})
+            QCoreApplication::postEvent(rig.server(), new TVKCommandEvent(QLatin1String(command)));
+        QCoreApplication::sendPostedEvents(rig.server(), TVKCommandEvent::cType);
+        // A resend asked for now would go out on one of the next samples.
+        const int samples = *rig.mvPointerSamples;
+        QTRY_VERIFY(*rig.mvPointerSamples >= samples + 3);
+        QVERIFY(rig.movePointerTo(9, 5));
+        QCOMPARE(rig.mouseMessages().size(), reports + 1);
     }
 };
 

@@ -55,7 +55,8 @@ struct Sampler
         resets = std::make_unique<QSignalSpy>(worker.get(), &TVKMouseGrabberWorker::sgResetMouseCursors);
         worker->init();
     }
-    void sample() { QMetaObject::invokeMethod(worker.get(), "mpOnTimeout", Qt::DirectConnection); }
+    // One tick of the worker's timer.
+    void sample() { QVERIFY(QMetaObject::invokeMethod(worker.get(), "onTimeout", Qt::DirectConnection)); }
     QPoint lastPosition() const
     {
         const QList<QVariant> &last = moves->last();
@@ -186,6 +187,24 @@ private slots:
         s.sample();
         QCOMPARE(s.moves->count(), 3);
         QCOMPARE(s.lastPosition(), QPoint(100, 75));
+    }
+
+    // Going, the worker reports the pointer hidden at the picture's origin, and says so under its own
+    // name.
+    void goodbyeAtTheOrigin()
+    {
+        CapturingLogSink *log = CapturingLogSink::attach(0);
+        Sampler s;
+        s.worker->setTransformation(100, 50, 0.5f, 0.5f);
+        s.sample();
+        s.worker.reset();
+        const QStringList lines = log->messages().filter(QStringLiteral("MouseGrabberWorker::~"));
+        log->detach();
+        QCOMPARE(lines, (QStringList{QStringLiteral("[UPMouseGrabberWorker::~UPMouseGrabberWorker] Begin"),
+                                     QStringLiteral("[UPMouseGrabberWorker::~UPMouseGrabberWorker] End")}));
+        QCOMPARE(s.moves->count(), 2);
+        QCOMPARE(s.lastPosition(), QPoint(-50, -25));
+        QVERIFY(!s.lastCursor().mvVisible);
     }
 
     // The shapes are cached scaled by both factors: either change empties the cache.

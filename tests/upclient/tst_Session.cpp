@@ -2,15 +2,19 @@
 #include "CapturingLogSink.h"
 #include "FakeDesktop.h"
 #include "TVKAbstractConnectionTLSChannel.h"
+#include "TVKScreenGrabberDataWrapper.h"
+#include "TVKScreenGrabberImage.h"
 #include "UPCompositorProtocolHandler.h"
+#include "UPData.h"
 #include "UPMouseGrabber.h"
 #include "UPScreenGrabberThread.h"
 #include "UPServer.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
-#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -61,6 +65,7 @@ private slots:
     void acceptedStreamIsChecked_data();
     void acceptedStreamIsChecked();
     void displayWatch();
+    void videoDataHandedToTheSessionIsReleased();
 
 private:
     std::unique_ptr<UPServer> makeServer(const QString &address = QStringLiteral("127.0.0.1:6542"));
@@ -423,6 +428,39 @@ void TestSession::displayWatch()
     QCOMPARE(lost.count(), 2);
     QCOMPARE(server->grabberParameters().captureRect, QRect(0, 0, 1920, 1080));
     QTRY_COMPARE(server->grabberParameters().preferredStream, (UPStreamDescription{1920, 1088, 0, 8}));
+}
+
+// A frame handed to the session object directly lets go of both its pictures; an item of another
+// kind is only logged.
+void TestSession::videoDataHandedToTheSessionIsReleased()
+{
+    auto server = makeServer();
+    auto *frame = new UPScreenGrabberData(1, nullptr);
+    auto *image = new TVKScreenGrabberImage(1);
+    auto *temp = new TVKScreenGrabberImage(2);
+    const std::vector<TVKScreenGrabberDataBase *> items{frame, image, temp};
+    for (TVKScreenGrabberDataBase *item : items)
+        item->mpLock(QStringLiteral("Test"));
+    const auto release = qScopeGuard([&] {
+        for (TVKScreenGrabberDataBase *item : items)
+            item->mpUnlock(QStringLiteral("Test"));
+    });
+    frame->mpSetImage(image);
+    frame->mpSetTempImage(temp);
+    const QString castFailed =
+        QStringLiteral("[UPServer::onVideoDataAvailable] UPScreenGrabberData cast failed");
+
+    QVERIFY(QMetaObject::invokeMethod(
+        server.get(), "onVideoDataAvailable", Qt::DirectConnection,
+        Q_ARG(TVKScreenGrabberDataWrapper, TVKScreenGrabberDataWrapper(QStringLiteral("Test"), frame))));
+    QVERIFY(!frame->mpGetImage());
+    QVERIFY(!frame->mpGetTempImage());
+    QCOMPARE(image->mpGetLockOwners(), QStringList{QStringLiteral("Test")});
+    QCOMPARE(temp->mpGetLockOwners(), QStringList{QStringLiteral("Test")});
+    QVERIFY(!mvSink->contains(castFailed));
+
+    server->onVideoDataAvailable(TVKScreenGrabberDataWrapper(QStringLiteral("Test"), image));
+    QVERIFY(mvSink->contains(castFailed));
 }
 
 QTEST_GUILESS_MAIN(TestSession)

@@ -120,7 +120,9 @@ private slots:
         QVERIFY(o.media.connections()[1].nonce != o.media.connections()[0].nonce);
     }
 
-    // The same keys again change nothing; other keys, or another descriptor, reconnect at once.
+    // The same keys again change nothing; other keys, or another descriptor, reconnect at once. The
+    // pipeline outlives a full reconnect of the session, which brings new media keys and a new session
+    // ID: kept to the first keys, the output would stream under keys the Base Unit no longer holds.
     void keysAndDescriptorDecideTheConnection()
     {
         Output o;

@@ -15,9 +15,9 @@
 
 #include <QPointer>
 #include <QSignalSpy>
-#include <QTimer>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <condition_variable>
@@ -427,17 +427,25 @@ private slots:
                                    "\"macaddress\" : \"00:11:22\", \"serialnumber\" : \"S1\" }"});
     }
 
+    // The layout the driver starts from is logged; a change of it is logged and restarts the share.
     void screenChangeReshares()
     {
+        const auto layoutsLogged = [this] {
+            return mvLog->messages().filter(QStringLiteral("Current Desktop Config:")).size();
+        };
         PrismletProtocol *driver = connectedDriver();
+        QCOMPARE(layoutsLogged(), 1);
+        QVERIFY(mvLog->contains(QStringLiteral("Mode: 800x600")));
         driver->mpAddToDisplay(true);
         mvSession->clear();
         driver->mpOnDesktopConfigChanged();
         QCOMPARE(mvSession->calls(), QStringList{});
+        QCOMPARE(layoutsLogged(), 1);
 
         useDesktop(QSize(1024, 768));
         driver->mpOnDesktopConfigChanged();
         QCOMPARE(mvSession->calls(), (QStringList{"stop", "prebuf 0", "start 0x88"}));
+        QCOMPARE(layoutsLogged(), 2);
         mvSession->clear();
         driver->mpOnDesktopConfigChanged();
         QCOMPARE(mvSession->calls(), QStringList{});

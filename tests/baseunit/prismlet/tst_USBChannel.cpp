@@ -149,7 +149,7 @@ private slots:
         QCOMPARE(rig.open(send.constData(), expect.constData(), answer), 0);
         QCOMPARE(rig.channel->IsConnected(), accepted);
         QCOMPARE(connected.count(), accepted ? 1 : 0);
-        // The client's side of the greeting, and nothing else.
+        // The client's side of the greeting, and nothing ahead of it: the receiver reads no descriptor.
         QCOMPARE(PythonPeer::data(rig.peer.command(QStringLiteral("drain 0.3"))), send);
     }
 
