@@ -163,9 +163,10 @@ def main():
     # The admin channel carries long messages as well (encrypted sendMessage texts).
     long_message = (b'<Kavro><Action command="sendMessage" message="' +
                     base64.b64encode(hashlib.sha256(b'long').digest() * 384) + b'"/></Kavro>')
-    # Four hundred references take a sixth of the fuzzer's time limit while the DTD is parsed: a few
-    # mutations that copy references among them make a finding.
-    write('classic_admin', [dtd_document(1), dtd_document(400), long_message])
+    # Twelve hundred references take more than half of the fuzzer's time limit while the DTD is parsed: one
+    # mutation that copies references among them makes a finding. Coverage cannot lead the fuzzer there,
+    # as Qt's XML reader is not instrumented.
+    write('classic_admin', [dtd_document(1), dtd_document(1200), long_message])
     write('classic_core', [dtd_document(10, 4000, 'setPrefix', 'prefix')])
 
 
