@@ -20,10 +20,10 @@ TVKMessageStream::~TVKMessageStream()
     mpStopListening();
 }
 
-void TVKMessageStream::mpSendMessage(const QString &text)
+bool TVKMessageStream::mpSendMessage(const QString &text)
 {
     if (!mvDevice)
-        return;
+        return false;
     const QByteArray bytes = text.toUtf8();
     if (bytes.size() > cMaxMessageBytes) {
         // The length field would wrap and the peer would read the rest as further messages.
@@ -32,12 +32,13 @@ void TVKMessageStream::mpSendMessage(const QString &text)
                              "bytes. Not sent.")
                   .arg(bytes.size())
                   .arg(cMaxMessageBytes));
-        return;
+        return false;
     }
     const char header[2] = {static_cast<char>((bytes.size() >> 8) & 0xff),
                             static_cast<char>(bytes.size() & 0xff)};
     mvDevice->mpWriteData(header, 2);
     mvDevice->mpWriteData(bytes.constData(), bytes.size());
+    return true;
 }
 
 void TVKMessageStream::mpStartListening(bool stopAfterOneMessage)

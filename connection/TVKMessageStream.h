@@ -22,8 +22,8 @@ public:
     ~TVKMessageStream() override;
 
     // Writes length and text with two writes, without flushing. A text longer than 65,535 UTF-8 bytes
-    // cannot be framed: it is logged and nothing is sent.
-    void mpSendMessage(const QString &text);
+    // cannot be framed: it is logged, nothing is sent and the answer is false.
+    bool mpSendMessage(const QString &text);
     // Reads what is already waiting at once. With stopAfterOneMessage the stream stops listening
     // after the next message, leaving anything behind it in the device.
     void mpStartListening(bool stopAfterOneMessage);

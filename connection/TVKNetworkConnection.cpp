@@ -122,9 +122,15 @@ void TVKNetworkConnection::mpOnSocketConnectionEstablished()
     mvConnected = true;
     mfDisableSendCoalescing();
     if (mvDescriptorStream) {
-        mvDescriptorStream->mpSendMessage(mvDescriptor);
+        const bool sent = mvDescriptorStream->mpSendMessage(mvDescriptor);
         delete mvDescriptorStream;
         mvDescriptorStream = nullptr;
+        if (!sent) {
+            // The peer would take the first data for the descriptor.
+            mvConnected = false;
+            emit sgError(QStringLiteral("The descriptor of the connection is too long to be sent."));
+            return;
+        }
     }
     emit sgConnected();
 }

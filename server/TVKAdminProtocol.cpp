@@ -1,5 +1,7 @@
 #include "TVKAdminProtocol.h"
 
+#include "PeerText.h"
+
 #include <QDomDocument>
 
 QString TVKAdminMessage::mpAttribute(const QString &name, const QString &fallback) const
@@ -30,7 +32,8 @@ TVKAdminMessage gfParseAdminMessage(const QString &text)
 {
     TVKAdminMessage message;
     QDomDocument document;
-    if (!document.setContent(text))
+    if (!gfAcceptPeerXml(text, QStringLiteral("the base unit's admin connection")) ||
+        !document.setContent(text))
         return message;
     message.mvWellFormed = true;
     const QDomNode root = document.firstChild();
@@ -55,7 +58,7 @@ TVKKeyDocument gfParseKeyDocument(const QString &text)
 {
     TVKKeyDocument key;
     QDomDocument document;
-    if (!document.setContent(text))
+    if (!gfAcceptPeerXml(text, QStringLiteral("the base unit's key event")) || !document.setContent(text))
         return key;
     const QDomElement root = document.documentElement();
     if (root.isNull())

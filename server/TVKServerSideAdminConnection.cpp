@@ -1,6 +1,7 @@
 #include "TVKServerSideAdminConnection.h"
 
 #include "ICLoggerModel.h"
+#include "PeerText.h"
 #include "TVKAdminProtocol.h"
 #include "TVKClientConnection.h"
 #include "TVKConnection.h"
@@ -214,7 +215,7 @@ void TVKServerSideAdminConnection::mfAuthenticate(const TVKAdminMessage &message
     gfLog(gLogDebug,
           QStringLiteral("Admin connection received 'authenticate' message from client (%1) that uses "
                          "version %2.")
-              .arg(sessionID, version));
+              .arg(sessionID, gfPeerTextForLog(version)));
 
     bool decrypted = true;
     bool passed = mvSession->mpIsOpenedByServer();
@@ -230,30 +231,44 @@ void TVKServerSideAdminConnection::mfAuthenticate(const TVKAdminMessage &message
     gfLog(gLogDebug,
           QStringLiteral("Version received from client (%1) is compatible with this server.").arg(sessionID));
 
-    if (!passed) {
-        const bool wrong = decrypted;
+    const auto refuse = [&](bool wrongPassword) {
         mpSendMessage(gfBuildAdminReply(
             message.mvElement, {{QStringLiteral("actionExecuted"), QStringLiteral("false")}},
-            wrong ? QStringLiteral("INCORRECT_PASSWORD_ERROR") : QStringLiteral("UNKNOWN_ERROR"),
-            wrong ? QStringLiteral("The password is not correct.")
-                  : QStringLiteral("An unknown error has occured.")));
+            wrongPassword ? QStringLiteral("INCORRECT_PASSWORD_ERROR") : QStringLiteral("UNKNOWN_ERROR"),
+            wrongPassword ? QStringLiteral("The password is not correct.")
+                          : QStringLiteral("An unknown error has occured.")));
+    };
+    if (!passed) {
+        refuse(decrypted);
+        return;
+    }
+    TVKServerP *server = mvSession->mpGetServerP();
+    const QString clientKey = mvSession->mpGetClientPublicKey();
+    QString encryptedSessionID;
+    bool keyUsable =
+        gfAsymmetricEncryption_EncryptMessageWithPublicKey(sessionID, clientKey, encryptedSessionID);
+    const bool encrypted = mvSession->mpIsDataConnectionEncrypted();
+    QString encryptedKey;
+    if (encrypted)
+        keyUsable = gfAsymmetricEncryption_EncryptMessageWithPublicKey(mvSession->mpGetSymmetricKey(),
+                                                                       clientKey, encryptedKey) &&
+                    keyUsable;
+    // Without any key exchanged the session ID goes out empty; a key that was sent but cannot be used
+    // ends the session: the Base Unit could read neither the session ID nor the data connection.
+    if (!keyUsable && !clientKey.isEmpty()) {
+        refuse(false);
+        gfLog(gLogWarn, QStringLiteral("The public key of client (%1) cannot be used. Closing the admin "
+                                       "connection.")
+                            .arg(sessionID));
+        gfPostVisibleEvent(this, new TVKServerSideAdminCloseConnectionEvent());
         return;
     }
     mvSession->mpSetAuthenticated();
-    TVKServerP *server = mvSession->mpGetServerP();
-    QString encryptedSessionID;
-    gfAsymmetricEncryption_EncryptMessageWithPublicKey(sessionID, mvSession->mpGetClientPublicKey(),
-                                                       encryptedSessionID);
-    const bool encrypted = mvSession->mpIsDataConnectionEncrypted();
     TVKAttributeList result{{QStringLiteral("actionExecuted"), QStringLiteral("true")},
                             {QStringLiteral("encryptedSessionID"), encryptedSessionID},
                             {QStringLiteral("dataConnectionEncrypted"), boolText(encrypted)}};
-    if (encrypted) {
-        QString encryptedKey;
-        gfAsymmetricEncryption_EncryptMessageWithPublicKey(mvSession->mpGetSymmetricKey(),
-                                                           mvSession->mpGetClientPublicKey(), encryptedKey);
+    if (encrypted)
         result.append({QStringLiteral("encryptedSymmetricKey"), encryptedKey});
-    }
     if (server) {
         int width = 0;
         int height = 0;

@@ -18,6 +18,9 @@
 
 namespace {
 constexpr int cKeyBytes = 16;
+// Longer moduli only cost time: encrypting under a key whose modulus and exponent run to tens of
+// thousands of bits takes the admin thread minutes.
+constexpr unsigned int cMaximumModulusBits = 8192;
 constexpr int cLineLength = 72;
 const char *const cDefaultIv = "5c7d0a2f68b4e1d9730f4c26a95e8b1d";
 const char *const cIvVariable = "LUMICASTER_CLASSIC_IV";
@@ -183,6 +186,10 @@ bool gfAsymmetricEncryption_EncryptMessageWithPublicKey(const QString &aMessage,
         CryptoPP::ByteQueue keyQueue = queueOf(unbase64(aPublicKey.toLatin1()));
         Encryptor encryptor;
         encryptor.AccessKey().Load(keyQueue);
+        if (encryptor.AccessKey().GetModulus().BitCount() > cMaximumModulusBits)
+            throw CipherFailure("the key's modulus is longer than 8192 bits");
+        if (!encryptor.AccessKey().Validate(pool, 0))
+            throw CipherFailure("the key is not a usable public key");
         QByteArray plain = aMessage.toUtf8();
         const int zero = plain.indexOf('\0');
         if (zero >= 0)

@@ -17,7 +17,8 @@
 
 bool gfCreateRandomKey(QString &aKey);
 bool gfAsymmetricEncryption_CreateKeyPair(QString &aPrivateKey, QString &aPublicKey);
-// Encrypts the UTF-8 bytes of the message up to its first zero byte (at most 86 bytes).
+// Encrypts the UTF-8 bytes of the message up to its first zero byte (at most 86 bytes). Fails for a
+// key that cannot be read, is no valid RSA public key, or has a modulus longer than 8192 bits.
 bool gfAsymmetricEncryption_EncryptMessageWithPublicKey(const QString &aMessage, const QString &aPublicKey,
                                                         QString &aCipherText);
 // The plain text ends at its first zero byte.

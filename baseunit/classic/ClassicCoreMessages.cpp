@@ -1,5 +1,7 @@
 #include "ClassicCoreMessages.h"
 
+#include "PeerText.h"
+
 #include <QDomDocument>
 
 namespace {
@@ -40,7 +42,8 @@ QString escapedAttribute(const QString &value)
 
 QDomElement firstChildOf(QDomDocument &document, const QString &text)
 {
-    if (!document.setContent(text))
+    if (!gfAcceptPeerXml(text, QStringLiteral("the base unit's core connection")) ||
+        !document.setContent(text))
         return QDomElement();
     return document.documentElement().firstChildElement();
 }

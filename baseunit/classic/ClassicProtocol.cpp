@@ -1,6 +1,7 @@
 #include "ClassicProtocol.h"
 
 #include "ClassicCoreMessages.h"
+#include "PeerText.h"
 #include "ProtocolFactory.h"
 #include "ScreenGrabber.h"
 #include "TVKAbstractConnection.h"
@@ -30,6 +31,9 @@ constexpr int cAliveCheckIntervalMs = 1000;
 constexpr unsigned int cMaximumSilenceMs = 8000;
 constexpr unsigned int cMaximumAttempts = 6;
 constexpr float cIdleFrameRate = 1.0f;
+// Every descriptor of the sharing server's connections starts with the prefix and must fit one
+// message of the stream (65,535 bytes) together with the Base Unit's session ID.
+constexpr int cMaximumPrefixBytes = 4096;
 
 QString trueOrFalse(bool value)
 {
@@ -199,7 +203,9 @@ void ClassicProtocol::mpCreateBaseUnitConnection()
     mvMessageStream = new TVKMessageStream(mvCoreConnection);
     connect(mvMessageStream, &TVKMessageStream::sgMessageReceived, this,
             &ClassicProtocol::mpOnMessageReceived);
-    mvMessageStream->mpStartListening(false);
+    // Not listening yet: the Base Unit may send setPrefix as soon as it has read the descriptor, before
+    // the connected notification reaches us. Such a message waits in the connection until the checker
+    // starts listening, after the handshake, when its reply can be sent.
 
     mpLog(cDebug,
           QStringLiteral("[ClassicProtocol::mpCreateBaseUnitConnection] Creating connection checker."),
@@ -226,13 +232,15 @@ void ClassicProtocol::mpOnBaseUnitConnected()
         return;
     }
     mpLog(cDebug, QStringLiteral("[ClassicProtocol::mpOnBaseUnitConnected]"), QVariant());
-    mvConnectionChecker->mpStart();
     mvCoreConnectionReady = true;
     mvNumberOfAttemptsToEstablishCoreConnection = 0;
     mpLog(cDebug, QStringLiteral("Sending handshake command to the base unit."), QVariant());
     mvMessageStream->mpSendMessage(gfBuildHandshake(mvUserName, QLatin1String(cClientVersion)));
     emit sgBaseUnitProductNameChanged(QLatin1String(cProductName));
     mfSendStatus();
+    // Last: starting the checker starts listening, which hands over at once what the Base Unit sent
+    // before we knew the connection was up; the replies to it go out after the handshake.
+    mvConnectionChecker->mpStart();
 }
 
 void ClassicProtocol::mpOnBaseUnitDisconnected()
@@ -344,14 +352,15 @@ void ClassicProtocol::mfSendMessage(const QString &aMessage)
 {
     if (!mvMessageStream)
         return;
-    mpLog(cDebug, QStringLiteral("Sending message to base unit:\n%1"), aMessage);
+    // Replies carry a copy of the Base Unit's command, so what is sent is logged as peer text too.
+    mpLog(cDebug, QStringLiteral("Sending message to base unit:\n%1"), gfPeerTextForLog(aMessage));
     if (mvCoreConnectionReady)
         mvMessageStream->mpSendMessage(aMessage);
     else
         mpLog(cError,
               QStringLiteral("Following message is not sent to base unit because connection is not yet fully "
                              "established: <<%1>>."),
-              aMessage);
+              gfPeerTextForLog(aMessage));
 }
 
 void ClassicProtocol::mfSendStatus()
@@ -374,7 +383,7 @@ void ClassicProtocol::mpOnMessageReceived(QString aMessage)
     if (!aMessage.contains(QLatin1String("Alive")))
         mpLog(cDebug,
               QStringLiteral("[ClassicProtocol::mpOnMessageReceived] Message received from base unit:\n%1."),
-              aMessage);
+              gfPeerTextForLog(aMessage));
     const ClassicCoreMessage message = gfParseCoreMessage(aMessage);
     switch (message.mvKind) {
     case ClassicCoreMessage::SetPrefix:
@@ -400,6 +409,15 @@ void ClassicProtocol::mpOnMessageReceived(QString aMessage)
 
 void ClassicProtocol::mfSetPrefix(const QString &aPrefix, const QString &aReceivedMessage)
 {
+    const int bytes = aPrefix.toUtf8().size();
+    if (bytes > cMaximumPrefixBytes) {
+        mpLogList(cWarning,
+                  QStringLiteral("Refused the connection prefix of %1 bytes from the base unit: at most %2 "
+                                 "bytes fit the connections' descriptors."),
+                  {bytes, cMaximumPrefixBytes});
+        mfSendExecutedReply(aReceivedMessage, false);
+        return;
+    }
     mvConnectionPrefix = aPrefix;
     if (mvPrefixedClient)
         mvPrefixedClient->mpSetPrefix(aPrefix);
@@ -478,7 +496,7 @@ void ClassicProtocol::mfUpdateVersion(QString &aStored, const QString &aReceived
         return;
     aStored = aReceived;
     emit(this->*aSignal)(aStored);
-    mpLog(cDebug, aLogFormat, aStored);
+    mpLog(cDebug, aLogFormat, gfPeerTextForLog(aStored));
 }
 
 void ClassicProtocol::mfHandleAddToDisplayResult(const ClassicCoreMessage &aResult)
@@ -507,7 +525,8 @@ void ClassicProtocol::mpOnNumberOfConnectionsChanged(int aNumberOfConnections)
 void ClassicProtocol::mpOnRemoteSessionIDChanged()
 {
     mpCloseAudioConnection();
-    mpLog(cDebug, QStringLiteral("Remote session ID has changed to <<%1>>."), mfGetFirstRemoteSessionID());
+    mpLog(cDebug, QStringLiteral("Remote session ID has changed to <<%1>>."),
+          gfPeerTextForLog(mfGetFirstRemoteSessionID()));
     emit sgUpdateState();
 }
 

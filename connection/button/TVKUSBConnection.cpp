@@ -1,6 +1,7 @@
 #include "TVKUSBConnection.h"
 
 #include "ICLoggerModel.h"
+#include "PeerText.h"
 #include "TVKMessageStream.h"
 #include "TVKUSBTunnelOwner.h"
 #include "TVKVisibleMutexLocker.h"
@@ -266,10 +267,19 @@ void TVKUSBConnection::mpHandleNetworkOn()
         mvState = Connected;
         if (!mvDescriptor.isEmpty() && !mvDescriptor.contains(QLatin1Char(':'))) {
             auto *stream = new TVKMessageStream(this);
-            stream->mpSendMessage(mvDescriptor);
-            gfLog(gLogDebug,
-                  QStringLiteral("Sending descriptor for USB connection: <<%1>>").arg(mvDescriptor));
+            const bool sent = stream->mpSendMessage(mvDescriptor);
             delete stream;
+            if (!sent) {
+                // The peer would take the first data for the descriptor.
+                mvState = NotConnected;
+                if (mpClient)
+                    mpClient->mpCloseConnection(this);
+                emit sgError(QCoreApplication::translate(
+                    "TVKUSBConnection", "The descriptor of the connection is too long to be sent."));
+                return;
+            }
+            gfLog(gLogDebug, QStringLiteral("Sending descriptor for USB connection: <<%1>>")
+                                 .arg(gfPeerTextForLog(mvDescriptor)));
         }
         emit sgConnected();
     }

@@ -210,6 +210,22 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(delegate.disconnected >= 1, 5000);
     }
 
+    // A descriptor the peer cannot be told must not leave it reading data as one.
+    void anOversizeDescriptorFailsTheConnection()
+    {
+        PythonPeer peer;
+        QVERIFY(peer.start({"tcp"}));
+        TVKNetworkConnection connection(QStringLiteral("127.0.0.1"), peer.port(),
+                                        QString(70000, QLatin1Char('d')));
+        QSignalSpy connected(&connection, &TVKAbstractConnection::sgConnected);
+        QSignalSpy errors(&connection, &TVKAbstractConnection::sgError);
+        connection.mpConnect();
+        QTRY_COMPARE(errors.size(), 1);
+        QVERIFY(connected.isEmpty());
+        QCOMPARE(connection.mpWriteData("payload", 7), qint64(0));
+        QCOMPARE(PythonPeer::data(peer.command(QStringLiteral("drain 0.2"))), QByteArray());
+    }
+
     void reportsSocketErrors()
     {
         TVKNetworkConnection connection(QStringLiteral("127.0.0.1"), closedPort(), QStringLiteral("core"));

@@ -16,6 +16,30 @@ QDomElement resultOf(const QString &reply, QString *command = nullptr)
     return notify.firstChildElement(QStringLiteral("Result"));
 }
 
+QByteArray der(char tag, const QByteArray &content)
+{
+    QByteArray length;
+    if (content.size() < 128) {
+        length.append(char(content.size()));
+    } else {
+        for (int rest = content.size(); rest > 0; rest >>= 8)
+            length.prepend(char(rest & 0xff));
+        length.prepend(char(0x80 | length.size()));
+    }
+    return tag + length + content;
+}
+
+// An RSA public key text (Base64 SubjectPublicKeyInfo) whose modulus has the given number of bits,
+// all set: odd and well-formed, though no product of two primes, which encryption does not notice.
+QString publicKeyWithModulusBits(int bits)
+{
+    const QByteArray modulus = QByteArray(1, '\0') + QByteArray(bits / 8, '\xff');
+    const QByteArray key = der(0x30, der(0x02, modulus) + der(0x02, QByteArray("\x01\x00\x01", 3)));
+    const QByteArray algorithm =
+        der(0x30, der(0x06, QByteArray::fromHex("2a864886f70d010101")) + der(0x05, {}));
+    return QString::fromLatin1(der(0x30, algorithm + der(0x03, QByteArray(1, '\0') + key)).toBase64());
+}
+
 QString replyTo(const QStringList &messages, const QString &command)
 {
     for (const QString &message : messages) {
@@ -135,6 +159,81 @@ private slots:
         QVERIFY(result.hasAttribute(QStringLiteral("encryptedSessionID")));
         QVERIFY(result.attribute(QStringLiteral("encryptedSessionID")).isEmpty());
         QVERIFY(!fixture.session()->mpRequestsAudio());
+    }
+
+    // Entities would expand to megabytes: the message is dropped unparsed and the next one answered.
+    void documentTypesAreRefusedAndTheSessionGoesOn()
+    {
+        ServerFixture fixture;
+        QVERIFY(fixture.start());
+        const QString hostile =
+            QStringLiteral("<!DOCTYPE Kavro [<!ENTITY e \"%1\">]><Kavro><Action command='exchangePublicKeys' "
+                           "publicKey='%2'/></Kavro>")
+                .arg(QString(4000, QLatin1Char('x')), QStringLiteral("&e;").repeated(1000));
+        fixture.send(hostile);
+        fixture.send(QStringLiteral("<Kavro><Action command='exchangePublicKeys' publicKey='%1'/></Kavro>")
+                         .arg(fixture.mvBaseUnitPublicKey));
+        QTRY_VERIFY(!replyTo(fixture.adminMessages(), QStringLiteral("exchangePublicKeys")).isEmpty());
+        int answers = 0;
+        for (const QString &message : fixture.adminMessages()) {
+            QString command;
+            resultOf(message, &command);
+            answers += command == QLatin1String("exchangePublicKeys");
+        }
+        QCOMPARE(answers, 1);
+        QVERIFY(replyTo(fixture.adminMessages(), QStringLiteral("exchangePublicKeys"))
+                    .contains(fixture.mvBaseUnitPublicKey.left(40)));
+        QVERIFY(
+            fixture.mvLog->contains(QStringLiteral("Refused a message of %1 characters from the base unit's "
+                                                   "admin connection")
+                                        .arg(hostile.size())));
+    }
+
+    // A key the server cannot encrypt under ends the session before anything is streamed.
+    void unusableBaseUnitKeysEndTheSession_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("usable");
+        QByteArray noise(300, Qt::Uninitialized);
+        for (int i = 0; i < noise.size(); ++i)
+            noise[i] = char((i * 131 + 7) ^ (i >> 2));
+        QTest::newRow("random bytes") << QString::fromLatin1(noise.toBase64()) << false;
+        QTest::newRow("not Base64") << QStringLiteral("this is no key at all!") << false;
+        QTest::newRow("8200-bit modulus") << publicKeyWithModulusBits(8200) << false;
+        QTest::newRow("8192-bit modulus") << publicKeyWithModulusBits(8192) << true;
+        QTest::newRow("the Base Unit's key") << QString() << true;
+    }
+    void unusableBaseUnitKeysEndTheSession()
+    {
+        QFETCH(QString, key);
+        QFETCH(bool, usable);
+        ServerFixture fixture;
+        QSignalSpy removed(fixture.server(), &TVKServerP::sgConnectionRemoved);
+        QVERIFY(fixture.start());
+        StreamCapture quiet;
+        // In one piece: the admin connection may be gone once the authentication is handled.
+        const QByteArray exchange =
+            QStringLiteral("<Kavro><Action command='exchangePublicKeys' publicKey='%1'/></Kavro>")
+                .arg(key.isEmpty() ? fixture.mvBaseUnitPublicKey : key)
+                .toUtf8();
+        const QByteArray bytes =
+            framed(exchange) + framed("<Kavro><Action command='authenticate' version='1.1.0'/></Kavro>") +
+            framed("<Kavro><Action command='requestDataConnection' sessionID='R1'/></Kavro>");
+        PipeConnection *admin = fixture.admin();
+        runIn(admin, [admin, bytes] { admin->feed(bytes); });
+        if (usable) {
+            QTRY_VERIFY(!replyTo(fixture.adminMessages(), QStringLiteral("authenticate")).isEmpty());
+            const QDomElement result =
+                resultOf(replyTo(fixture.adminMessages(), QStringLiteral("authenticate")));
+            QCOMPARE(result.attribute(QStringLiteral("actionExecuted")), QStringLiteral("true"));
+            QVERIFY(!result.attribute(QStringLiteral("encryptedSessionID")).isEmpty());
+            QTRY_COMPARE(fixture.mvClient.mvMade.size(), 2);
+            return;
+        }
+        QTRY_COMPARE(removed.count(), 1);
+        QVERIFY(fixture.mvLog->contains(QStringLiteral("cannot be used. Closing the admin connection.")));
+        for (const PipeClient::Made &made : fixture.mvClient.mvMade)
+            QVERIFY(!made.descriptor.startsWith(QLatin1String("<DataConnection")));
     }
 
     void inputAndDataRequestsWaitForAuthentication()

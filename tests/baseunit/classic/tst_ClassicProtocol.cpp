@@ -1,5 +1,6 @@
 #include "CapturingLogSink.h"
 #include "ClassicRig.h"
+#include "TVKAbstractConnection.h"
 #include "TVKServerSideConnectionHandler.h"
 
 #include <QDomDocument>
@@ -27,6 +28,58 @@ bool isClientStatus(const QString &text)
 {
     return resultOf(text).hasAttribute(QStringLiteral("serialNumber"));
 }
+
+// A network connection whose connected notification is held back until the Base Unit's first bytes
+// have arrived: the driver learns that the link is up only when the Base Unit has already spoken.
+class LateConnection : public TVKAbstractConnection
+{
+public:
+    explicit LateConnection(TVKAbstractConnection *inner) : mvInner(inner)
+    {
+        inner->setParent(this);
+        connect(inner, &TVKAbstractConnection::sgDisconnected, this, &TVKAbstractConnection::sgDisconnected);
+        connect(inner, &TVKAbstractConnection::sgError, this, &TVKAbstractConnection::sgError);
+        connect(inner, &TVKAbstractConnection::sgConnected, this, [this] { mvUp = true; });
+        connect(inner, &TVKIODevice::sgReadyRead, this, [this] {
+            emit sgReadyRead();
+            if (mvUp && !mvAnnounced) {
+                mvAnnounced = true;
+                emit sgConnected();
+            }
+        });
+    }
+    bool mpIsConnected() override { return mvInner->mpIsConnected(); }
+    void mpConnect() override { mvInner->mpConnect(); }
+    void mpDisconnect() override { mvInner->mpDisconnect(); }
+    QString mpGetPeerAddress() override { return mvInner->mpGetPeerAddress(); }
+    qint64 mpWriteData(const char *data, qint64 length) override
+    {
+        return mvInner->mpWriteData(data, length);
+    }
+    qint64 mpWriteData(const QByteArray &data) override { return mvInner->mpWriteData(data); }
+    qint64 mpBytesAvailable() override { return mvInner->mpBytesAvailable(); }
+    qint64 mpBytesToWrite() override { return mvInner->mpBytesToWrite(); }
+    QByteArray mpRead(qint64 maxLength) override { return mvInner->mpRead(maxLength); }
+    qint64 mpRead(char *data, qint64 maxLength) override { return mvInner->mpRead(data, maxLength); }
+    qint64 mpPeek(char *data, qint64 maxLength) override { return mvInner->mpPeek(data, maxLength); }
+    QByteArray mpReadAll() override { return mvInner->mpReadAll(); }
+    bool mpFlush() override { return mvInner->mpFlush(); }
+
+private:
+    TVKAbstractConnection *mvInner;
+    bool mvUp = false;
+    bool mvAnnounced = false;
+};
+
+class LateConnectionClient : public TVKNetworkConnectionClient
+{
+public:
+    TVKAbstractConnection *mpAddConnection(const QString &descriptor, const QString &address) override
+    {
+        TVKAbstractConnection *inner = TVKNetworkConnectionClient::mpAddConnection(descriptor, address);
+        return inner ? new LateConnection(inner) : nullptr;
+    }
+};
 } // namespace
 
 // The classic driver against the emulated Base Unit's core side over loopback TCP.
@@ -85,6 +138,22 @@ private slots:
         rig.emulator->sendCoreStatus();
         QTRY_VERIFY(rig.events.contains("updateState"));
         QCOMPARE(rig.take(), (QStringList{"version(3.2.0)", "room(Room 2)", "notOnDisplay", "updateState"}));
+    }
+
+    // The Base Unit sends setPrefix as soon as it reads the descriptor, which may be before the driver
+    // hears that the link is up: the setPrefix waits for the handshake and is still answered.
+    void setPrefixBeforeTheConnectedNotification()
+    {
+        ClassicBaseUnitEmulator emulator;
+        LateConnectionClient client;
+        ClassicProtocol driver(&client, nullptr, QStringLiteral("alice"),
+                               QStringLiteral("127.0.0.1:%1").arg(emulator.port()));
+        driver.mpConnect();
+        QTRY_VERIFY_WITH_TIMEOUT(driver.mpIsConnected(), 5000);
+        QVERIFY(emulator.prefixReplyChecked());
+        const QStringList sent = emulator.coreMessages();
+        QVERIFY(sent.first().contains(QLatin1String("command='handshake'")));
+        QVERIFY(!mvLog->contains(QStringLiteral("is not sent to base unit")));
     }
 
     void addAndRemoveFollowTheBaseUnit()
@@ -156,7 +225,9 @@ private slots:
               "<Kavro/>", "<Kavro><Notify><Action command='getStatus'/></Notify></Kavro>",
               "<Kavro><Notify><Result executed='false'/></Notify></Kavro>",
               "<Kavro><Notify><Action command='unknown'/><Result status='x'/></Notify></Kavro>",
-              "<Kavro><Notify><Action command='getProjectorStatus'/><Result/></Notify></Kavro>"})
+              "<Kavro><Notify><Action command='getProjectorStatus'/><Result/></Notify></Kavro>",
+              "<!DOCTYPE Kavro [<!ENTITY s 'hostile'>]>"
+              "<Kavro><Notify><Action command='getProjectorStatus'/><Result status='&s;'/></Notify></Kavro>"})
             rig.emulator->sendCoreMessage(QLatin1String(text));
         rig.emulator->sendProjectorStatus(QString());
         rig.emulator->sendProjectorStatus(QStringLiteral("on"));
@@ -165,6 +236,51 @@ private slots:
         QCOMPARE(rig.take(), QStringList{"projector(on)"});
         QCOMPARE(rig.emulator->coreMessages().size(), before + 1);
         QVERIFY(rig.driver->mpIsConnected());
+    }
+
+    // A prefix that would make every descriptor too long to send is refused; a later one is taken.
+    void anOversizePrefixIsRefused()
+    {
+        ClassicRig rig(ClassicBaseUnitEmulator::CoreManual);
+        rig.driver->mpConnect();
+        QTRY_COMPARE(rig.emulator->coreMessages().size(), 2);
+        rig.take();
+        const QString longPrefix(5000, QLatin1Char('p'));
+        rig.emulator->sendCoreMessage(
+            QStringLiteral("<Kavro><Action command='setPrefix' prefix='%1'/></Kavro>").arg(longPrefix));
+        QTRY_COMPARE(rig.emulator->coreMessages().size(), 3);
+        QCOMPARE(resultOf(rig.emulator->coreMessages().last()).attribute(QStringLiteral("executed")),
+                 QStringLiteral("false"));
+        QVERIFY(mvLog->contains(QStringLiteral("Refused the connection prefix of 5000 bytes")));
+
+        rig.emulator->sendCoreMessage(
+            QStringLiteral("<Kavro><Action command='setPrefix' prefix='%1'/></Kavro>")
+                .arg(QString(65000, QLatin1Char('q'))));
+        rig.emulator->sendSetPrefix();
+        QTRY_VERIFY(rig.emulator->prefixReplyChecked());
+        QCOMPARE(rig.take(), (QStringList{"connectionID(P)", "updateState"}));
+        QVERIFY(mvLog->contains(QStringLiteral("Refused the connection prefix of 65000 bytes")));
+    }
+
+    void peerTextIsLoggedEscapedAndCut()
+    {
+        ClassicRig rig(ClassicBaseUnitEmulator::CoreManual);
+        rig.driver->mpConnect();
+        QTRY_COMPARE(rig.emulator->coreMessages().size(), 2);
+        const QString text =
+            QStringLiteral("<Kavro/>\r\n2026-01-01 [error] forged") + QString(3000, QLatin1Char('y'));
+        rig.emulator->sendCoreMessage(text);
+        const QString head =
+            QStringLiteral("[ClassicProtocol::mpOnMessageReceived] Message received from base unit:");
+        QTRY_VERIFY(mvLog->contains(head));
+        for (const QString &line : mvLog->messages()) {
+            if (!line.startsWith(head))
+                continue;
+            QVERIFY(line.contains(QLatin1String("<Kavro/>\\r\\n2026-01-01 [error] forged")));
+            QVERIFY(line.endsWith(QStringLiteral("(cut, %1 characters in all).").arg(text.size())));
+            QCOMPARE(line.count(QLatin1Char('\n')), 1); // the line's own break
+            QVERIFY(!line.contains(QLatin1Char('\r')));
+        }
     }
 
     void userNameWithMarkupCharacters()

@@ -112,6 +112,24 @@ private slots:
         QTRY_COMPARE(f.base.received, first);
     }
 
+    // A descriptor the Base Unit cannot be told must not leave it reading data as one.
+    void anOversizeDescriptorFailsTheConnection()
+    {
+        ButtonFixture f;
+        f.base.headerBytes = 8;
+        auto client = f.makeClient();
+        QVERIFY(client);
+        std::unique_ptr<TVKAbstractConnection> c(
+            client->mpAddConnection(QString(70000, QLatin1Char('d')), QStringLiteral("0.0.0.0:9876")));
+        QSignalSpy connected(c.get(), &TVKAbstractConnection::sgConnected);
+        QSignalSpy errors(c.get(), &TVKAbstractConnection::sgError);
+        c->mpConnect();
+        QVERIFY(errors.wait(5000));
+        QVERIFY(connected.isEmpty());
+        QVERIFY(!c->mpIsConnected());
+        QVERIFY(f.base.received.isEmpty());
+    }
+
     // A sharing server runs each tunnel in a thread of its own: the Button's news about the channel
     // must reach the connection there (its timer and children belong to that thread), not in the
     // client's thread that received it.
