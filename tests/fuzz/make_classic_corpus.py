@@ -163,10 +163,10 @@ def main():
     # The admin channel carries long messages as well (encrypted sendMessage texts).
     long_message = (b'<Kavro><Action command="sendMessage" message="' +
                     base64.b64encode(hashlib.sha256(b'long').digest() * 384) + b'"/></Kavro>')
-    # Twelve hundred references take more than half of the fuzzer's time limit while the DTD is parsed: one
-    # mutation that copies references among them makes a finding. Coverage cannot lead the fuzzer there,
-    # as Qt's XML reader is not instrumented.
-    write('classic_admin', [dtd_document(1), dtd_document(1200), long_message])
+    # Coverage cannot lead the fuzzer to more entity references (Qt's XML reader is not instrumented,
+    # and a seed that adds no coverage is hardly ever mutated), so the seed itself is the slow document:
+    # 2,400 references take longer than the time limit wherever a DTD is parsed.
+    write('classic_admin', [dtd_document(1), dtd_document(2400), long_message])
     write('classic_core', [dtd_document(10, 4000, 'setPrefix', 'prefix')])
 
 
