@@ -1,6 +1,6 @@
 // A receiver's bytes to the mirroring data connection: the first byte caps the size of each read
 // (short reads), the rest is what the data client reads and handles, message by message, until the
-// bytes run out or it refuses them. The acknowledged serial only ever grows.
+// bytes run out or it refuses them. No record is sent, so no acknowledgement may count.
 #include "DataClient.h"
 #include "QlpMemoryChannel.h"
 
@@ -41,11 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     channel.endInput();
     DataClient client(std::make_unique<IdleCaptureEngine>());
     client.SetIOChannel(&channel);
-    uint32_t acknowledged = 0;
     while (client.ReceiveOne() > 0) {
-        if (client.AcknowledgedSerial() < acknowledged)
+        if (client.AcknowledgedSerial() > client.SentSerial())
             __builtin_trap();
-        acknowledged = client.AcknowledgedSerial();
     }
     return 0;
 }

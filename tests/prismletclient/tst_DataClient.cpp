@@ -208,6 +208,23 @@ private slots:
         f.client->CloseConnect();
     }
 
+    // An acknowledgement of a record never sent counts for nothing: one at the top of the serial range
+    // would stop the stream for good.
+    void ignoresAcknowledgementsOfUnsentRecords()
+    {
+        DataFixture f;
+        f.receiver.setAckDelayMs(-1);
+        QVERIFY(f.connect());
+        QCOMPARE(f.configure(), 0);
+        QCOMPARE(f.client->Start(true), 0);
+        QVERIFY(f.receiver.waitForRecords(4, 10000));
+        QVERIFY(f.receiver.sendAck(0xffffffffu));
+        QVERIFY(f.receiver.sendAck(4));
+        QTRY_COMPARE(f.client->AcknowledgedSerial(), 4u);
+        QVERIFY(f.receiver.waitForRecords(8, 10000));
+        f.client->CloseConnect();
+    }
+
     void dropsFramesOfAnotherSize()
     {
         DataFixture f;
