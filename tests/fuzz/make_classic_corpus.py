@@ -5,9 +5,10 @@ device_certificate, and the documents with a document type declaration for class
 classic_core. The public keys of session_cipher come from openssl; the rest is fixed."""
 import base64
 import hashlib
-import os
 import struct
 import subprocess
+
+from make_corpus import write
 
 
 def dtd_document(references, entity_length=4000, command='sendMessage', attribute='message'):
@@ -144,14 +145,6 @@ def device_certificate():
     yield bytes([own_codes]) + challenge[:-4] + b'\nbWFj\nbWFj\n!!!\n@@@\nbWFj'
     yield bytes([0]) + challenge + b'\nbWFj\nwrong\n\n\nbWFj'
     yield bytes([genuine_challenge | genuine_certificate | genuine_signature]) + b'\nbWFj\nbWFj\n\n\nbWFk'
-
-
-def write(name, inputs):
-    folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'corpus', name)
-    os.makedirs(folder, exist_ok=True)
-    for data in inputs:
-        with open(os.path.join(folder, hashlib.sha1(data).hexdigest()), 'wb') as f:
-            f.write(data)
 
 
 def main():

@@ -50,6 +50,12 @@ struct DataFixture
         return client->OpenConnect(true) == 0 &&
                client->SendSenderId(reinterpret_cast<const uint8_t *>(kKey.data())) == 32;
     }
+    // Streaming with the receiver's acknowledgements held back, once the first four records are in.
+    bool startWithoutAcks()
+    {
+        receiver.setAckDelayMs(-1);
+        return connect() && configure() == 0 && client->Start(true) == 0 && receiver.waitForRecords(4, 10000);
+    }
     // JPEG on the whole device of the engine's size.
     int configure(int codec = 4, uint8_t layout = 0)
     {
@@ -178,11 +184,7 @@ private slots:
     void keepsAtMostFourInFlight()
     {
         DataFixture f;
-        f.receiver.setAckDelayMs(-1);
-        QVERIFY(f.connect());
-        QCOMPARE(f.configure(), 0);
-        QCOMPARE(f.client->Start(true), 0);
-        QVERIFY(f.receiver.waitForRecords(4, 10000));
+        QVERIFY(f.startWithoutAcks());
         QTest::qWait(300);
         auto records = f.receiver.records();
         QCOMPARE(records.size(), size_t(4));
@@ -213,11 +215,7 @@ private slots:
     void ignoresAcknowledgementsOfUnsentRecords()
     {
         DataFixture f;
-        f.receiver.setAckDelayMs(-1);
-        QVERIFY(f.connect());
-        QCOMPARE(f.configure(), 0);
-        QCOMPARE(f.client->Start(true), 0);
-        QVERIFY(f.receiver.waitForRecords(4, 10000));
+        QVERIFY(f.startWithoutAcks());
         QVERIFY(f.receiver.sendAck(0xffffffffu));
         QVERIFY(f.receiver.sendAck(4));
         QTRY_COMPARE(f.client->AcknowledgedSerial(), 4u);
