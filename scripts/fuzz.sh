@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (optimised with debug info, AddressSanitizer) and runs each for
 # FUZZ_SECONDS (default 60) on a working copy of its seed corpus, then prints the runs per second of each.
-# Extra arguments go to every fuzzer. BUILD_DIR picks the build tree (default build-fuzz); FUZZ_TARGETS
+# An input that takes longer than 2 s or grows the process beyond 512 MiB is a finding like a crash: a
+# peer can send it again and again. A framed target may get inputs as long as the largest message its
+# reader accepts. Extra arguments go to every fuzzer (after ours, so they win). BUILD_DIR picks the build tree (default build-fuzz); FUZZ_TARGETS
 # limits the run ("packet_jsonrpc ..."); FUZZ_JOBS caps the parallel compile jobs (default: all cores).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,6 +21,25 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Re
 # runs per second for the allocation-heavy targets); a use after free within one input still shows.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=32}
 targets=${FUZZ_TARGETS:-$(cd "$root/tests/fuzz/corpus" && ls)}
+
+# The longest input of a target: its reader's message cap plus the target's own header bytes; 0 leaves
+# libFuzzer's default for the targets whose input has no frame.
+max_len() {
+    case "$1" in
+    classic_admin) echo $((5 * 1024 * 1024)) ;;             # an admin block
+    classic_framing) echo $((5 * 1024 * 1024 + 16)) ;;      # an admin or data block behind its header
+    session_cipher) echo $((5 * 1024 * 1024 + 1)) ;;        # a key or message text in an admin block
+    classic_core) echo 65535 ;;                             # a core message
+    secure_frames) echo $((65535 + 16)) ;;                  # a secure control frame
+    packet_jsonrpc) echo $((0x200000 + 64)) ;;              # a packet's body
+    device_certificate) echo $((0x200000 + 64)) ;;          # fields of one packet's body
+    dataplane_stream) echo $((0x100000 + 64)) ;;            # a data-plane frame
+    button_control) echo $((1024 * 1024 + 64)) ;;           # a control message's body
+    qlp_receiver | data_client) echo $((1024 * 1024 + 64)) ;; # a mirroring message
+    discovery) echo $((1 + 64 * (3 + 512))) ;;              # the most datagrams the target sends
+    *) echo 0 ;;
+    esac
+}
 for t in $targets; do
     cmake --build "$build" -j "$jobs" --target "fuzz_$t"
 done
@@ -29,8 +50,13 @@ for t in $targets; do
     mkdir -p "$work"
     echo "== fuzz_$t for ${seconds}s"
     status=0
+    # Every seed stays in the corpus, even one that adds no coverage: what makes a seed worth keeping
+    # often happens in a library the fuzzer cannot see (Qt's XML reader, the crypto libraries).
+    limits=(-timeout=2 -rss_limit_mb=512 -keep_seed=1)
+    len=$(max_len "$t")
+    [ "$len" -gt 0 ] && limits+=(-max_len="$len")
     "$build/tests/fuzz/fuzz_$t" "$work" "$root/tests/fuzz/corpus/$t" -max_total_time="$seconds" \
-        -artifact_prefix="$build/fuzz-artifacts-$t-" "$@" 2>&1 | tee "$log" || status=$?
+        "${limits[@]}" -artifact_prefix="$build/fuzz-artifacts-$t-" "$@" 2>&1 | tee "$log" || status=$?
     # libFuzzer ends a clean run with "Done <runs> runs in <seconds> second(s)".
     rate=$(awk '/^Done [0-9]+ runs in [0-9]+ second/ { s = ($5 > 0) ? $5 : 1; printf "%d", $2 / s }' "$log")
     summary+=("$(printf '%-20s %10s runs/s' "$t" "${rate:-n/a}")")

@@ -50,6 +50,12 @@ struct DataFixture
         return client->OpenConnect(true) == 0 &&
                client->SendSenderId(reinterpret_cast<const uint8_t *>(kKey.data())) == 32;
     }
+    // Streaming with the receiver's acknowledgements held back, once the first four records are in.
+    bool startWithoutAcks()
+    {
+        receiver.setAckDelayMs(-1);
+        return connect() && configure() == 0 && client->Start(true) == 0 && receiver.waitForRecords(4, 10000);
+    }
     // JPEG on the whole device of the engine's size.
     int configure(int codec = 4, uint8_t layout = 0)
     {
@@ -178,11 +184,7 @@ private slots:
     void keepsAtMostFourInFlight()
     {
         DataFixture f;
-        f.receiver.setAckDelayMs(-1);
-        QVERIFY(f.connect());
-        QCOMPARE(f.configure(), 0);
-        QCOMPARE(f.client->Start(true), 0);
-        QVERIFY(f.receiver.waitForRecords(4, 10000));
+        QVERIFY(f.startWithoutAcks());
         QTest::qWait(300);
         auto records = f.receiver.records();
         QCOMPARE(records.size(), size_t(4));
@@ -205,6 +207,19 @@ private slots:
         QCOMPARE(f.client->Start(true), 0);
         QVERIFY(f.receiver.waitForRecords(9, 10000));
         QCOMPARE(f.receiver.records().at(8).serial, 1u);
+        f.client->CloseConnect();
+    }
+
+    // An acknowledgement of a record never sent counts for nothing: one at the top of the serial range
+    // would stop the stream for good.
+    void ignoresAcknowledgementsOfUnsentRecords()
+    {
+        DataFixture f;
+        QVERIFY(f.startWithoutAcks());
+        QVERIFY(f.receiver.sendAck(0xffffffffu));
+        QVERIFY(f.receiver.sendAck(4));
+        QTRY_COMPARE(f.client->AcknowledgedSerial(), 4u);
+        QVERIFY(f.receiver.waitForRecords(8, 10000));
         f.client->CloseConnect();
     }
 

@@ -485,8 +485,10 @@ int DataClient::ParseAck(std::string &body)
     body.assign(reinterpret_cast<const char *>(serial), 4);
     const uint32_t value = qlp::getU32BE(serial);
     {
+        // An acknowledgement of a record never sent is dropped: near the top of the serial range it
+        // would wrap the window's arithmetic and stop the stream for good.
         std::lock_guard<std::mutex> guard(m_ackLock);
-        if (value > m_ackSerial)
+        if (value > m_ackSerial && value <= m_sentSerial)
             m_ackSerial = value;
     }
     m_ackArrived.notify_all();

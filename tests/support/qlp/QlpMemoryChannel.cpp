@@ -9,6 +9,8 @@ void QlpMemoryChannel::feed(const std::string &bytes)
 {
     {
         std::lock_guard<std::mutex> guard(m_lock);
+        m_input.erase(0, m_readAt);
+        m_readAt = 0;
         m_input += bytes;
     }
     m_changed.notify_all();
@@ -57,7 +59,7 @@ bool QlpMemoryChannel::waitForSent(size_t bytes, int timeoutMs) const
 size_t QlpMemoryChannel::unread() const
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    return m_input.size();
+    return m_input.size() - m_readAt;
 }
 
 int QlpMemoryChannel::openCount() const
@@ -103,8 +105,9 @@ bool QlpMemoryChannel::IsConnected()
 int QlpMemoryChannel::WaitForData()
 {
     std::unique_lock<std::mutex> lock(m_lock);
-    m_changed.wait_for(lock, std::chrono::milliseconds(30), [&] { return !m_input.empty() || m_inputEnded; });
-    if (!m_input.empty())
+    m_changed.wait_for(lock, std::chrono::milliseconds(30),
+                       [&] { return m_readAt < m_input.size() || m_inputEnded; });
+    if (m_readAt < m_input.size())
         return 1;
     return m_inputEnded ? -1 : 0;
 }
@@ -126,14 +129,15 @@ int QlpMemoryChannel::Send(const void *data, int length)
 int QlpMemoryChannel::take(void *buffer, int n, bool consume)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (m_input.empty())
+    const size_t left = m_input.size() - m_readAt;
+    if (left == 0)
         return m_inputEnded ? 0 : -1;
-    size_t count = std::min(static_cast<size_t>(n), m_input.size());
+    size_t count = std::min(static_cast<size_t>(n), left);
     if (m_maxChunk > 0 && consume)
         count = std::min(count, m_maxChunk);
-    std::memcpy(buffer, m_input.data(), count);
+    std::memcpy(buffer, m_input.data() + m_readAt, count);
     if (consume)
-        m_input.erase(0, count);
+        m_readAt += count;
     return static_cast<int>(count);
 }
 

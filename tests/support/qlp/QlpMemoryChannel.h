@@ -47,7 +47,10 @@ private:
 
     mutable std::mutex m_lock;
     mutable std::condition_variable m_changed;
+    // Reads move m_readAt instead of the bytes behind it, so that a long input read a byte at a time
+    // stays linear; the next feed drops what was read.
     std::string m_input;
+    size_t m_readAt = 0;
     std::string m_sent;
     bool m_inputEnded = false;
     bool m_open = false;
