@@ -11,15 +11,25 @@ done
 
 work=$(pwd)
 rm -rf data tmp runtime runtime-* system emulator ./*.png ./*.out ./*.err control
-mkdir -p data tmp runtime system
-chmod 700 runtime tmp
+mkdir -p data tmp system
+chmod 700 tmp
+# The program's single-instance socket lives in the runtime folder, and a local socket's path takes at
+# most 107 bytes: the folder stays short wherever the clone lies.
+runtime=$(mktemp -d /tmp/lumi-e2e.XXXXXX)
 pids=()
 log="$work/data/Kavro/Lumicaster Client/lumicaster.log"
 cleanup() {
     for pid in "${pids[@]}"; do
         kill "$pid" 2>/dev/null || true
     done
+    # Bounded like every step: a program that ignores the signal is killed.
+    local end=$((SECONDS + 20))
+    for pid in "${pids[@]}"; do
+        while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $end ]; do sleep 0.2; done
+        kill -KILL "$pid" 2>/dev/null || true
+    done
     wait 2>/dev/null || true
+    rm -rf "$runtime"
 }
 trap cleanup EXIT
 fail() {
@@ -30,6 +40,23 @@ fail() {
     done
     exit 1
 }
+# Every step has a time limit, so that a fault fails within seconds and names its step: the tools
+# below run under timeout, waits go through wait_for, and a step of the script that fails or overruns
+# ends it with its line and command.
+trap 'fail "line $LINENO: \"$BASH_COMMAND\" ended with $?"' ERR
+xdotool() { timeout -k 5 30 xdotool "$@"; }
+ffmpeg() { timeout -k 5 60 ffmpeg "$@"; }
+ffprobe() { timeout -k 5 60 ffprobe "$@"; }
+python() { timeout -k 5 60 /usr/bin/python3 "$@"; }
+volume() { timeout -k 5 60 "$volume_tool" "$@"; }
+# Waits up to $2 seconds for process $1 to end and gives its exit status.
+ended() {
+    local pid=$1 limit=$2 status=0
+    wait_for "$limit" sh -c '! kill -0 "$0" 2>/dev/null' "$pid" || fail "process $pid did not end within $limit s"
+    wait "$pid" || status=$?
+    return "$status"
+}
+
 # The programs started here write a sanitizer's report to their standard error (*.err) and end with its
 # exit code, which a run ended by a signal does not show: the scripts look for the reports themselves.
 no_sanitizer_reports() {
@@ -70,7 +97,7 @@ start_emulator() {
 # Points the program at the working folder, the emulated Button and the emulator on $port, and opens
 # the Button's control FIFO as descriptor 4.
 emulated_environment() {
-    export XDG_DATA_HOME="$work/data" TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/runtime"
+    export XDG_DATA_HOME="$work/data" TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$runtime"
     export LUMICASTER_SYSTEM_ROOT="$work/system"
     export LD_LIBRARY_PATH="$hid_dir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
     export LUMI_EMULATED_BUTTON_BASE_UNIT=127.0.0.1
@@ -97,7 +124,7 @@ icon() {
     shot icon-now.png
     # shellcheck disable=SC2086
     local colour
-    colour=$(/usr/bin/python3 "$icon_colour" icon-now.png $box | cut -d' ' -f1)
+    colour=$(python "$icon_colour" icon-now.png $box | cut -d' ' -f1)
     cp icon-now.png "icon-$colour.png"
     echo "$colour"
 }
