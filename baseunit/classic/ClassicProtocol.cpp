@@ -199,7 +199,9 @@ void ClassicProtocol::mpCreateBaseUnitConnection()
     mvMessageStream = new TVKMessageStream(mvCoreConnection);
     connect(mvMessageStream, &TVKMessageStream::sgMessageReceived, this,
             &ClassicProtocol::mpOnMessageReceived);
-    mvMessageStream->mpStartListening(false);
+    // Not listening yet: the Base Unit may send setPrefix as soon as it has read the descriptor, before
+    // the connected notification reaches us. Such a message waits in the connection until the checker
+    // starts listening, after the handshake, when its reply can be sent.
 
     mpLog(cDebug,
           QStringLiteral("[ClassicProtocol::mpCreateBaseUnitConnection] Creating connection checker."),
@@ -226,13 +228,15 @@ void ClassicProtocol::mpOnBaseUnitConnected()
         return;
     }
     mpLog(cDebug, QStringLiteral("[ClassicProtocol::mpOnBaseUnitConnected]"), QVariant());
-    mvConnectionChecker->mpStart();
     mvCoreConnectionReady = true;
     mvNumberOfAttemptsToEstablishCoreConnection = 0;
     mpLog(cDebug, QStringLiteral("Sending handshake command to the base unit."), QVariant());
     mvMessageStream->mpSendMessage(gfBuildHandshake(mvUserName, QLatin1String(cClientVersion)));
     emit sgBaseUnitProductNameChanged(QLatin1String(cProductName));
     mfSendStatus();
+    // Last: starting the checker starts listening, which hands over at once what the Base Unit sent
+    // before we knew the connection was up; the replies to it go out after the handshake.
+    mvConnectionChecker->mpStart();
 }
 
 void ClassicProtocol::mpOnBaseUnitDisconnected()

@@ -1,5 +1,6 @@
 #include "CapturingLogSink.h"
 #include "ClassicRig.h"
+#include "TVKAbstractConnection.h"
 #include "TVKServerSideConnectionHandler.h"
 
 #include <QDomDocument>
@@ -27,6 +28,57 @@ bool isClientStatus(const QString &text)
 {
     return resultOf(text).hasAttribute(QStringLiteral("serialNumber"));
 }
+// A network connection whose connected notification is held back until the Base Unit's first bytes
+// have arrived: the driver learns that the link is up only when the Base Unit has already spoken.
+class LateConnection : public TVKAbstractConnection
+{
+public:
+    explicit LateConnection(TVKAbstractConnection *inner) : mvInner(inner)
+    {
+        inner->setParent(this);
+        connect(inner, &TVKAbstractConnection::sgDisconnected, this, &TVKAbstractConnection::sgDisconnected);
+        connect(inner, &TVKAbstractConnection::sgError, this, &TVKAbstractConnection::sgError);
+        connect(inner, &TVKAbstractConnection::sgConnected, this, [this] { mvUp = true; });
+        connect(inner, &TVKIODevice::sgReadyRead, this, [this] {
+            emit sgReadyRead();
+            if (mvUp && !mvAnnounced) {
+                mvAnnounced = true;
+                emit sgConnected();
+            }
+        });
+    }
+    bool mpIsConnected() override { return mvInner->mpIsConnected(); }
+    void mpConnect() override { mvInner->mpConnect(); }
+    void mpDisconnect() override { mvInner->mpDisconnect(); }
+    QString mpGetPeerAddress() override { return mvInner->mpGetPeerAddress(); }
+    qint64 mpWriteData(const char *data, qint64 length) override
+    {
+        return mvInner->mpWriteData(data, length);
+    }
+    qint64 mpWriteData(const QByteArray &data) override { return mvInner->mpWriteData(data); }
+    qint64 mpBytesAvailable() override { return mvInner->mpBytesAvailable(); }
+    qint64 mpBytesToWrite() override { return mvInner->mpBytesToWrite(); }
+    QByteArray mpRead(qint64 maxLength) override { return mvInner->mpRead(maxLength); }
+    qint64 mpRead(char *data, qint64 maxLength) override { return mvInner->mpRead(data, maxLength); }
+    qint64 mpPeek(char *data, qint64 maxLength) override { return mvInner->mpPeek(data, maxLength); }
+    QByteArray mpReadAll() override { return mvInner->mpReadAll(); }
+    bool mpFlush() override { return mvInner->mpFlush(); }
+
+private:
+    TVKAbstractConnection *mvInner;
+    bool mvUp = false;
+    bool mvAnnounced = false;
+};
+
+class LateConnectionClient : public TVKNetworkConnectionClient
+{
+public:
+    TVKAbstractConnection *mpAddConnection(const QString &descriptor, const QString &address) override
+    {
+        TVKAbstractConnection *inner = TVKNetworkConnectionClient::mpAddConnection(descriptor, address);
+        return inner ? new LateConnection(inner) : nullptr;
+    }
+};
 } // namespace
 
 // The classic driver against the emulated Base Unit's core side over loopback TCP.
@@ -85,6 +137,22 @@ private slots:
         rig.emulator->sendCoreStatus();
         QTRY_VERIFY(rig.events.contains("updateState"));
         QCOMPARE(rig.take(), (QStringList{"version(3.2.0)", "room(Room 2)", "notOnDisplay", "updateState"}));
+    }
+
+    // The Base Unit sends setPrefix as soon as it reads the descriptor, which may be before the driver
+    // hears that the link is up: the setPrefix waits for the handshake and is still answered.
+    void setPrefixBeforeTheConnectedNotification()
+    {
+        ClassicBaseUnitEmulator emulator;
+        LateConnectionClient client;
+        ClassicProtocol driver(&client, nullptr, QStringLiteral("alice"),
+                               QStringLiteral("127.0.0.1:%1").arg(emulator.port()));
+        driver.mpConnect();
+        QTRY_VERIFY_WITH_TIMEOUT(driver.mpIsConnected(), 5000);
+        QVERIFY(emulator.prefixReplyChecked());
+        const QStringList sent = emulator.coreMessages();
+        QVERIFY(sent.first().contains(QLatin1String("command='handshake'")));
+        QVERIFY(!mvLog->contains(QStringLiteral("is not sent to base unit")));
     }
 
     void addAndRemoveFollowTheBaseUnit()
