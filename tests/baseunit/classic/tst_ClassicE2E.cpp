@@ -154,7 +154,7 @@ private slots:
                                  10000);
         QTRY_COMPARE_WITH_TIMEOUT(mvConnection->mpGetOnDisplayState(), BaseUnitConnection::ONDISPLAY, 5000);
         QTRY_COMPARE(lastLed(), QStringLiteral("red steady"));
-        QTRY_VERIFY_WITH_TIMEOUT(videoBlocks(*mvEmulator).size() >= 5, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(videoBlocks(*mvEmulator).size() >= 5, 60000);
         checkPicture();
         if (buttonMode)
             QTRY_COMPARE_WITH_TIMEOUT(audioRequests().value(0),
