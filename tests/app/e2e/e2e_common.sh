@@ -82,7 +82,7 @@ start_trayer() {
     trayer --edge top --align right --widthtype request --height 24 --transparent false --tint 0x000000 \
         >trayer.out 2>&1 &
     pids+=($!)
-    wait_for 20 sh -c 'xdotool search --class trayer >/dev/null' || fail "trayer did not start"
+    wait_for 90 sh -c 'xdotool search --class trayer >/dev/null' || fail "trayer did not start"
 }
 
 # Starts the emulator recording into emulator/ with the runner's options "$@"; sets runner_pid and port.
@@ -90,7 +90,7 @@ start_emulator() {
     "$runner" --record emulator "$@" >emulator.out 2>emulator.err &
     runner_pid=$!
     pids+=($runner_pid)
-    wait_for 30 test -s emulator.out || fail "the emulator did not start"
+    wait_for 90 test -s emulator.out || fail "the emulator did not start"
     port=$(head -n1 emulator.out)
 }
 
