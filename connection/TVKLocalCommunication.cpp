@@ -3,14 +3,20 @@
 #include "ICLoggerModel.h"
 #include "TVKLocalCommunicationConnection.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QStandardPaths>
+
+#include <sys/un.h>
 
 namespace {
 constexpr int cConnectWaitMs = 500;
 constexpr int cProbeWaitMs = 200;
+// The longest path a local socket can be bound to, its terminating zero left out.
+constexpr int cLongestSocketPath = int(sizeof(sockaddr_un::sun_path)) - 1;
 } // namespace
 
 TVKLocalCommunication::TVKLocalCommunication(const QString &serverName) : mvServerName(serverName)
@@ -48,6 +54,17 @@ bool TVKLocalCommunication::mpStartCommunication(int mode)
         mvState = NotCommunicating;
         return false;
     }
+
+    const int pathBytes = QFile::encodeName(path).size();
+    if (pathBytes > cLongestSocketPath)
+        gfLog(gLogWarn,
+              QStringLiteral(
+                  "[TVKLocalCommunication::mpStartCommunication] The socket path <<%1>> is too long: "
+                  "%2 bytes, where a local socket takes at most %3. A shorter runtime directory "
+                  "(XDG_RUNTIME_DIR) mends this.")
+                  .arg(path)
+                  .arg(pathBytes)
+                  .arg(cLongestSocketPath));
 
     for (int attempt = 1;; ++attempt) {
         mfReleaseServer();
@@ -128,6 +145,23 @@ bool TVKLocalCommunication::mpTryToCreateServer(const QString &path)
                          "LocalCommunication failed."));
     mfReleaseServer();
     return false;
+}
+
+TVKLocalCommunication::InstanceLock TVKLocalCommunication::mpLockInstance()
+{
+    if (mvInstanceLock)
+        return LockTaken;
+    const QString path = mpServerPath(mvServerName);
+    if (path.isEmpty())
+        return LockUnavailable;
+    auto lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
+    // Only a holder that is gone leaves a stale lock, however long the holder has been running.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0)) {
+        mvInstanceLock = std::move(lock);
+        return LockTaken;
+    }
+    return lock->error() == QLockFile::LockFailedError ? LockHeldElsewhere : LockUnavailable;
 }
 
 // Unix leaves a socket file behind when its server dies. Only such a dead entry may go: removing the

@@ -4,7 +4,10 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class QLocalServer;
+class QLockFile;
 class QLocalSocket;
 class TVKLocalCommunicationConnection;
 
@@ -23,6 +26,13 @@ public:
         NotCommunicating = 3
     };
 
+    enum InstanceLock
+    {
+        LockTaken,
+        LockHeldElsewhere,
+        LockUnavailable
+    };
+
     explicit TVKLocalCommunication(const QString &serverName);
     ~TVKLocalCommunication() override;
 
@@ -34,6 +44,9 @@ public:
     // Ends the role; the state value stays.
     void mpStopCommunication();
     int mpGetState() const { return mvState; }
+    // Where no socket can be made, a lock file beside its path still tells whether another process of
+    // the user holds the name. The lock is kept until this object goes; taking it again answers LockTaken.
+    InstanceLock mpLockInstance();
 
     // Where a server name lives: inside the user's runtime directory. Empty when there is none.
     static QString mpServerPath(const QString &serverName);
@@ -59,5 +72,6 @@ private:
     QString mvServerName;
     QLocalServer *mvServer = nullptr;
     QList<TVKLocalCommunicationConnection *> mvConnections;
+    std::unique_ptr<QLockFile> mvInstanceLock;
     int mvState = NotCommunicating;
 };

@@ -130,6 +130,23 @@ bool gfCheckSingleInstance(TVKLocalCommunication &channel)
     case TVKLocalCommunication::Serving:
         return true;
     case TVKLocalCommunication::NotCommunicating:
+        // Two clients driving one Button is what the check prevents: without the socket, a lock file
+        // still tells whether another instance runs. Only where neither can be made does the client start
+        // blind, since refusing would keep it from ever starting there.
+        switch (channel.mpLockInstance()) {
+        case TVKLocalCommunication::LockTaken:
+            gfLog(gLogWarn,
+                  QStringLiteral("Local communication problem: no other instance can reach this one, "
+                                 "but none is running."));
+            return true;
+        case TVKLocalCommunication::LockHeldElsewhere:
+            gfLog(gLogInfo,
+                  QStringLiteral("Exiting because another instance is already running (it could not "
+                                 "be told to show its status)."));
+            return false;
+        case TVKLocalCommunication::LockUnavailable:
+            break;
+        }
         gfLog(gLogWarn, QStringLiteral("Local communication problem. Cannot determine if application is "
                                        "already running or not."));
         return true;

@@ -1,3 +1,4 @@
+#include "CapturingLogSink.h"
 #include "PythonPeer.h"
 #include "TVKLocalCommunication.h"
 #include "TempDir.h"
@@ -11,6 +12,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -123,6 +125,29 @@ private slots:
         TVKLocalCommunication communication(name);
         QVERIFY(communication.mpStartCommunication(0));
         QCOMPARE(communication.mpGetState(), int(TVKLocalCommunication::Serving));
+    }
+
+    // A path too long for a local socket is named in the warning, and a lock file beside it still
+    // keeps a second holder of the name out until the first goes.
+    void tooLongASocketPathFallsBackOnALockFile()
+    {
+        CapturingLogSink *sink = CapturingLogSink::attach(0);
+        const QString name = uniqueName() + QString(120, QLatin1Char('n'));
+        auto first = std::make_unique<TVKLocalCommunication>(name);
+        QVERIFY(!first->mpStartCommunication(0));
+        QCOMPARE(first->mpGetState(), int(TVKLocalCommunication::NotCommunicating));
+        const QString warning = QStringLiteral("The socket path <<%1>> is too long")
+                                    .arg(TVKLocalCommunication::mpServerPath(name));
+        QTRY_VERIFY(sink->contains(warning));
+        sink->detach();
+        QCOMPARE(first->mpLockInstance(), TVKLocalCommunication::LockTaken);
+        QCOMPARE(first->mpLockInstance(), TVKLocalCommunication::LockTaken);
+
+        TVKLocalCommunication second(name);
+        QVERIFY(!second.mpStartCommunication(0));
+        QCOMPARE(second.mpLockInstance(), TVKLocalCommunication::LockHeldElsewhere);
+        first.reset();
+        QCOMPARE(second.mpLockInstance(), TVKLocalCommunication::LockTaken);
     }
 
     void socketIsPrivateAndOutsideTmp()

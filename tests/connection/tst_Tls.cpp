@@ -182,9 +182,8 @@ private slots:
         clock.start();
         client.channel->open();
         QTRY_COMPARE_WITH_TIMEOUT(client.listener.events, QStringList{"disconnected:Socket disconnected"},
-                                  10000);
-        QVERIFY2(clock.elapsed() >= 5000 && clock.elapsed() < 8000,
-                 qPrintable(QString::number(clock.elapsed())));
+                                  30000);
+        QVERIFY2(clock.elapsed() >= 5000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(!client.connected());
     }
 

@@ -102,7 +102,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QVERIFY(!udp.mpSendDatagram(huge.constData(), huge.size()));
-        QVERIFY(clock.elapsed() < 1500);
+        QVERIFY(clock.elapsed() < 10000); // the retries stop after a second; this guards a hang
         QVERIFY(sink->contains(QStringLiteral("70000")));
     }
 };

@@ -54,11 +54,11 @@ ToolResult runTool(const QString &program, const QStringList &arguments, const Q
     QProcess process;
     process.start(program, arguments);
     ToolResult result;
-    if (!process.waitForStarted(10000))
+    if (!process.waitForStarted(60000))
         return result;
     process.write(input);
     process.closeWriteChannel();
-    if (!process.waitForFinished(30000))
+    if (!process.waitForFinished(120000))
         return result;
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.output = process.readAllStandardOutput();

@@ -11,7 +11,7 @@ bool gfCheckLog(const QByteArray &content, const QString &form, QJsonArray *line
                   {QStringLiteral(LUMI_LOG_CHECKER), QStringLiteral("-"), QStringLiteral("--form"), form});
     checker.write(content);
     checker.closeWriteChannel();
-    if (!checker.waitForFinished(30000) || checker.exitStatus() != QProcess::NormalExit ||
+    if (!checker.waitForFinished(120000) || checker.exitStatus() != QProcess::NormalExit ||
         checker.exitCode() != 0) {
         *error = QString::fromUtf8(checker.readAllStandardError()) + checker.errorString();
         return false;

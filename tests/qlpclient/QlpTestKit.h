@@ -42,17 +42,17 @@ inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
 // returns the request's result.
 inline int answered(QlpMemoryChannel &channel, const std::function<int()> &request, const std::string &answer)
 {
-    const size_t before = channel.sent().size();
+    const size_t before = channel.commands().size();
     std::future<int> result = std::async(std::launch::async, request);
-    if (channel.waitForSent(before + 1, 5000))
+    if (channel.waitForCommands(before + 1, 20000))
         channel.feed(answer);
     return result.get();
 }
 
-// The bytes sent since the given count.
+// The bytes sent since the given count of commands(), alive requests left out.
 inline std::string sentSince(QlpMemoryChannel &channel, size_t before)
 {
-    return channel.sent().substr(before);
+    return channel.commands().substr(before);
 }
 
 // A command connection that counts its disconnections and the threads they ran on.

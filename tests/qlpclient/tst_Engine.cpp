@@ -152,7 +152,7 @@ private slots:
         Engine &e = *owned;
         const int64_t start = nowMs();
         QCOMPARE(e.engine.RequestCommand(0x20, 0x21, L"Probe", "", true, 0), 0);
-        QVERIFY(nowMs() - start < 1000);
+        QVERIFY(nowMs() - start < 10000); // a hang guard
         QVERIFY(
             e.log.contains("Probe command will not wait for response due to timeout is set to 0 second."));
         // Its late answer has no handler: skipped, and the connection reads on.
@@ -181,7 +181,7 @@ private slots:
         const int64_t start = nowMs();
         e.engine.CloseConnect();
         QCOMPARE(result.get(), -6528101);
-        QVERIFY(nowMs() - start < 2000);
+        QVERIFY(nowMs() - start < 8000); // the wait would last ten seconds
         QCOMPARE(QString::fromStdWString(e.engine.GetErrorString()).section(" [", 0, 0),
                  QStringLiteral("Cancel command failed to receive response packet within ? seconds."));
         QCOMPARE(e.engine.disconnects.load(), 0);

@@ -56,7 +56,7 @@ private slots:
         MemoryConnection &c = *owned;
         c.channel.feed(received.toStdString());
         QVERIFY(c.channel.waitForSent(size_t(ack.size()), 5000));
-        QCOMPARE(QByteArray::fromStdString(c.channel.sent()), ack);
+        QCOMPARE(QByteArray::fromStdString(c.channel.commands()), ack);
     }
 
     void commandsWithoutAnswerSendNothing()
@@ -68,7 +68,7 @@ private slots:
         c.channel.feed(command(0x86, "\x05") + forwardCommand(2, true, "{}") +
                        command(0xF0, std::string(7, '\0')) + command(0xC3, "\x01") + command(0x88, "\x80"));
         QVERIFY(c.channel.waitForSent(10, 5000));
-        QCOMPARE(c.channel.sent(), command(0x89, "\x01"));
+        QCOMPARE(c.channel.commands(), command(0x89, "\x01"));
     }
 
     void oversizedForwardEndsTheConnection()
@@ -118,7 +118,7 @@ private slots:
         MemoryConnection &c = *owned;
         c.channel.feed("qlpaliveRALL" + command(0x88, "\x80"));
         QVERIFY(c.channel.waitForSent(10, 5000));
-        QCOMPARE(c.channel.sent(), command(0x89, "\x01"));
+        QCOMPARE(c.channel.commands(), command(0x89, "\x01"));
         QVERIFY(c.log.contains("OnCustCommand not ROLL 52414C4C"));
     }
 
@@ -133,7 +133,7 @@ private slots:
         int steps = 0;
         while (c.client.ReceiveOne() > 0)
             ++steps;
-        QCOMPARE(c.channel.sent(), command(0x87, "\x03") + command(0x89, "\x01"));
+        QCOMPARE(c.channel.commands(), command(0x87, "\x03") + command(0x89, "\x01"));
         QCOMPARE(c.client.GetErrorCode(), -6528002);
         QVERIFY(steps >= 5);
     }

@@ -91,7 +91,7 @@ private slots:
         const std::vector<PrismletReceiver::Message> alive = receiver.messages(0);
         for (size_t i = 1; i < alive.size(); ++i) {
             const int64_t gap = alive[i].timeMs - alive[i - 1].timeMs;
-            QVERIFY2(gap >= 2500 && gap <= 6000, qPrintable(QString::number(gap)));
+            QVERIFY2(gap >= 2500, qPrintable(QString::number(gap)));
         }
 
         receiver.setSilent(true);

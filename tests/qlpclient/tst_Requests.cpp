@@ -53,16 +53,16 @@ private slots:
         QCOMPARE(answered(
                      c.channel, [&] { return client.Login("alice", "3172"); }, golden::kLoginAnswer),
                  1);
-        QCOMPARE(c.channel.sent(), golden::kLogin);
+        QCOMPARE(c.channel.commands(), golden::kLogin);
 
-        size_t before = c.channel.sent().size();
+        size_t before = c.channel.commands().size();
         QCOMPARE(answered(
                      c.channel, [&] { return client.LoginEx("alice", "3172", 1, 2, 3, 4); },
                      golden::kLoginExAnswer),
                  1);
         QCOMPARE(sentSince(c.channel, before), golden::kLoginEx);
 
-        before = c.channel.sent().size();
+        before = c.channel.commands().size();
         uint16_t width = 1280, height = 800;
         uint8_t bpp = 16, colorSpace = 2;
         QCOMPARE(answered(
@@ -78,7 +78,7 @@ private slots:
         QCOMPARE(int(height), 768);
         QCOMPARE(int(bpp), 15);
 
-        before = c.channel.sent().size();
+        before = c.channel.commands().size();
         std::string reply;
         QCOMPARE(answered(
                      c.channel, [&] { return client.ForwardMessage(7, 5, "hello", &reply, false); },
@@ -87,7 +87,7 @@ private slots:
         QCOMPARE(sentSince(c.channel, before), golden::kForwardMessage);
         QCOMPARE(reply, std::string("ok"));
 
-        before = c.channel.sent().size();
+        before = c.channel.commands().size();
         QCOMPARE(answered(
                      c.channel, [&] { return client.PlayVideo(1, 3, "/media/clip.mp4"); },
                      golden::kPlayVideoAnswer),
@@ -96,7 +96,7 @@ private slots:
         QCOMPARE(client.GetPlayState(), 0);
 
         client.SetPlayState(3);
-        before = c.channel.sent().size();
+        before = c.channel.commands().size();
         QCOMPARE(answered(
                      c.channel, [&] { return client.SeekVideo(2, 1000000, "/media/clip.mp4"); },
                      golden::kSeekVideoAnswer),
@@ -119,7 +119,7 @@ private slots:
         plain.bytes[97] = 0;
         QCOMPARE(CmdClient::LoginCodeFor(plain, "0000"), std::string("0000"));
 
-        const size_t before = c.channel.sent().size();
+        const size_t before = c.channel.commands().size();
         QCOMPARE(answered(
                      c.channel, [&] { return c.client.Login("alice", code.c_str()); }, golden::kLoginAnswer),
                  1);
@@ -170,15 +170,15 @@ private slots:
         QCOMPARE(c.client.SetPreBufTime(0, false, true), 0);
         c.client.SetIgnoreNCC(true);
         QCOMPARE(c.client.CheckNCC(), 1);
-        QVERIFY(c.channel.sent().empty());
+        QVERIFY(c.channel.commands().empty());
 
         QCOMPARE(
             answered(
                 c.channel, [&] { return c.client.SetPreBufTime(500, false, true); }, command(0x8F, "\x01")),
             1);
-        const size_t before = c.channel.sent().size();
+        const size_t before = c.channel.commands().size();
         QCOMPARE(c.client.SetPreBufTime(500, false, true), 0);
-        QCOMPARE(c.channel.sent().size(), before);
+        QCOMPARE(c.channel.commands().size(), before);
     }
 
     void inputEventsNeedReceiver298_data()
@@ -196,7 +196,7 @@ private slots:
         const auto owned = std::make_unique<MemoryConnection>();
         MemoryConnection &c = *owned;
         QCOMPARE(c.announce(announcementOf(uint16_t(version))), 0);
-        const size_t before = c.channel.sent().size();
+        const size_t before = c.channel.commands().size();
         const int refused = -6527005;
         const int touch = c.client.SendTouchEvent(1, 0x0102, 0x0304, 2);
         const int mouse = c.client.SendMouseEvent(true, false, true, -1, 2, 0);
@@ -209,7 +209,7 @@ private slots:
             QVERIFY(
                 QString::fromStdWString(c.client.GetErrorString())
                     .startsWith("Receiver version is too old to support this operation: SetPenAttribute"));
-            QCOMPARE(c.channel.sent().size(), before);
+            QCOMPARE(c.channel.commands().size(), before);
             return;
         }
         QVERIFY(touch > 0 && mouse > 0 && input > 0);

@@ -142,7 +142,7 @@ QString run(const QString &program, const QStringList &arguments)
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
-    process.waitForFinished(20000);
+    process.waitForFinished(120000);
     return QString::fromUtf8(process.readAll()).trimmed();
 }
 

@@ -122,7 +122,8 @@ private slots:
         grabber.reset();
         release.join();
         // Waited for the first holder, not for the one whose name says it never comes back.
-        QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!mvSink->contains(QStringLiteral("Not all data items were fully processed")));
         QVERIFY(mvSink->contains(QStringLiteral("-> Waiting because <<ACK_WAITER_")));
         auto *frame = static_cast<UPScreenGrabberData *>(queued->mpGetData());
         frame->mvSize = 1; // still a live object

@@ -75,9 +75,11 @@ private slots:
         SslSocketChannel *control = s.site.connectedSocket();
         QVERIFY(control);
         control->abort();
-        QTRY_COMPARE_WITH_TIMEOUT(s.server->state(), UPServer::Resuming, 3000);
-        QTRY_COMPARE_WITH_TIMEOUT(s.server->state(), UPServer::Connected, 5000);
-        QVERIFY2(clock.elapsed() < 3000 + 500, qPrintable(QString::number(clock.elapsed())));
+        QTRY_COMPARE_WITH_TIMEOUT(s.server->state(), UPServer::Resuming, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.server->state(), UPServer::Connected, 30000);
+        // The new attempt waits its interval first (a coarse timer may fire up to 5% early).
+        QVERIFY2(clock.elapsed() >= UPServer::kConnectionAttemptIntervalMs * 95 / 100,
+                 qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(s.server->sessionID(), sessionID);
         QCOMPARE(sessions.count(), 1);
         QCOMPARE(sessions.at(0).at(0).toString(), sessionID);

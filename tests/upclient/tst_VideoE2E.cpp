@@ -4,11 +4,12 @@
 #include "MediaEnd.h"
 #include "TempDir.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
-#include <QTest>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -91,11 +92,14 @@ struct VideoSession
     std::unique_ptr<ButtonSession> button;
 };
 
+// Waits in the event loop: the emulated Base Unit's ends share this thread, and a media end that falls
+// silent for seconds is rightly cut off by the client, which would count as more connections.
 QString run(const QString &program, const QStringList &arguments, QByteArray *out = nullptr)
 {
     QProcess process;
+    QSignalSpy finished(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
     process.start(program, arguments);
-    if (!process.waitForFinished(60000))
+    if (!finished.wait(60000))
         return QStringLiteral("%1 did not finish").arg(program);
     if (out)
         *out = process.readAllStandardOutput();
@@ -153,13 +157,15 @@ private slots:
         QCOMPARE(int(first.videos[0].height), 768);
         QVERIFY2(s.media.faults().isEmpty(), qPrintable(s.media.faults().join('\n')));
 
-        // A decoder of our choosing reads the stream.
+        // A decoder of our choosing reads the stream: a copy of it, as the recording goes on meanwhile.
+        const QString decoded = dir.path() + QStringLiteral("/decoded.h264");
+        QVERIFY(QFile::copy(dump, decoded));
         QByteArray probe;
         QString error =
             run(QStringLiteral("ffprobe"),
                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_frames"),
                  QStringLiteral("-of"), QStringLiteral("csv=p=0"), QStringLiteral("-show_entries"),
-                 QStringLiteral("frame=key_frame,width,height"), dump},
+                 QStringLiteral("frame=key_frame,width,height"), decoded},
                 &probe);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         const QList<QByteArray> frames = probe.trimmed().split('\n');
@@ -167,7 +173,7 @@ private slots:
         QVERIFY2(frames.first().startsWith("1,1376,768"), frames.first().constData());
         QByteArray gray;
         error = run(QStringLiteral("ffmpeg"),
-                    {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), dump,
+                    {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), decoded,
                      QStringLiteral("-pix_fmt"), QStringLiteral("gray"), QStringLiteral("-f"),
                      QStringLiteral("rawvideo"), QStringLiteral("-")},
                     &gray);

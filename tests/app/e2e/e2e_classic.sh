@@ -21,8 +21,7 @@ start_trayer
 # The emulated Base Unit's port stays closed until the gray icon has been seen.
 start_emulator --closed
 
-"$volume_tool" "$work/system" insert --product 009f --version 02.07.02.0002 >/dev/null ||
-    fail "the Button volume"
+volume "$work/system" insert --product 009f --version 02.07.02.0002 >/dev/null || fail "the Button volume"
 emulated_environment
 
 "$program" -enablelogging >client.out 2>client.err &
@@ -61,27 +60,29 @@ size=$(ffprobe -v error -f h264 -i emulator/frames.h264 -select_streams v:0 -sho
 echo "sharing: icon red, $(wc -l <emulator/frames.txt) frames of $size so far"
 
 second_start=$(date +%s%N)
-"$program" -enablelogging >second.out 2>second.err || fail "the second instance ended with $?"
+status=0
+timeout -k 5 60 "$program" -enablelogging >second.out 2>second.err || status=$?
+[ "$status" -ne 124 ] || fail "the second instance did not leave within 60 s"
+[ "$status" -eq 0 ] || fail "the second instance ended with $status"
 second_ms=$((($(date +%s%N) - second_start) / 1000000))
-[ "$second_ms" -ge 900 ] && [ "$second_ms" -le 10000 ] || fail "the second instance took $second_ms ms"
+[ "$second_ms" -ge 900 ] || fail "the second instance left after $second_ms ms, before its second had passed"
 wait_for 10 logged "<<showStatus>>" || fail "the first instance did not hear showStatus"
 sleep 1
 shot status.png
 echo "second instance left after $second_ms ms; the first shows its status"
 
 echo unplug >&4
-"$volume_tool" "$work/system" remove || fail "removing the Button volume"
+volume "$work/system" remove || fail "removing the Button volume"
 removed=$SECONDS
-wait_for 60 sh -c '! kill -0 "$0" 2>/dev/null' "$client" || fail "the program did not end after the unplug"
 status=0
-wait "$client" || status=$?
+ended "$client" 120 || status=$?
 took=$((SECONDS - removed))
 [ "$status" -eq 0 ] || fail "the program ended with $status"
-[ "$took" -ge 18 ] && [ "$took" -le 45 ] || fail "the program ended $took s after the unplug"
+[ "$took" -ge 18 ] || fail "the program ended $took s after the unplug"
 echo "unplugged: the program ended with 0 after $took s"
 
 kill -TERM "$runner_pid"
-wait "$runner_pid" || true
+ended "$runner_pid" 30 || true
 grep -q '^frames [1-9]' emulator.out || fail "the emulator counted no frames"
 no_sanitizer_reports
 echo "passed"

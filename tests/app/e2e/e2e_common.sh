@@ -12,15 +12,25 @@ done
 
 work=$(pwd)
 rm -rf data tmp runtime runtime-* system emulator ./*.png ./*.out ./*.err control
-mkdir -p data tmp runtime system
-chmod 700 runtime tmp
+mkdir -p data tmp system
+chmod 700 tmp
+# The program's single-instance socket lives in the runtime folder, and a local socket's path takes at
+# most 107 bytes: the folder stays short wherever the clone lies.
+runtime=$(mktemp -d /tmp/lumi-e2e.XXXXXX)
 pids=()
 log="$work/data/Kavro/Lumicaster Client/lumicaster.log"
 cleanup() {
     for pid in "${pids[@]}"; do
         kill "$pid" 2>/dev/null || true
     done
+    # Bounded like every step: a program that ignores the signal is killed.
+    local end=$((SECONDS + 20))
+    for pid in "${pids[@]}"; do
+        while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $end ]; do sleep 0.2; done
+        kill -KILL "$pid" 2>/dev/null || true
+    done
     wait 2>/dev/null || true
+    rm -rf "$runtime"
 }
 trap cleanup EXIT
 fail() {
@@ -31,6 +41,23 @@ fail() {
     done
     exit 1
 }
+# Every step has a time limit, so that a fault fails within seconds and names its step: the tools
+# below run under timeout, waits go through wait_for, and a step of the script that fails or overruns
+# ends it with its line and command.
+trap 'fail "line $LINENO: \"$BASH_COMMAND\" ended with $?"' ERR
+xdotool() { timeout -k 5 30 xdotool "$@"; }
+ffmpeg() { timeout -k 5 60 ffmpeg "$@"; }
+ffprobe() { timeout -k 5 60 ffprobe "$@"; }
+python() { timeout -k 5 60 /usr/bin/python3 "$@"; }
+volume() { timeout -k 5 60 "$volume_tool" "$@"; }
+# Waits up to $2 seconds for process $1 to end and gives its exit status.
+ended() {
+    local pid=$1 limit=$2 status=0
+    wait_for "$limit" sh -c '! kill -0 "$0" 2>/dev/null' "$pid" || fail "process $pid did not end within $limit s"
+    wait "$pid" || status=$?
+    return "$status"
+}
+
 # The programs started here write a sanitizer's report to their standard error (*.err) and end with its
 # exit code, which a run ended by a signal does not show: the scripts look for the reports themselves.
 no_sanitizer_reports() {
@@ -56,7 +83,7 @@ start_trayer() {
     trayer --edge top --align right --widthtype request --height 24 --transparent false --tint 0x000000 \
         >trayer.out 2>&1 &
     pids+=($!)
-    wait_for 20 sh -c 'xdotool search --class trayer >/dev/null' || fail "trayer did not start"
+    wait_for 90 sh -c 'xdotool search --class trayer >/dev/null' || fail "trayer did not start"
 }
 
 # Starts the emulator recording into emulator/ with the runner's options "$@"; sets runner_pid and port.
@@ -64,14 +91,14 @@ start_emulator() {
     "$runner" --record emulator "$@" >emulator.out 2>emulator.err &
     runner_pid=$!
     pids+=($runner_pid)
-    wait_for 30 test -s emulator.out || fail "the emulator did not start"
+    wait_for 90 test -s emulator.out || fail "the emulator did not start"
     port=$(head -n1 emulator.out)
 }
 
 # Points the program at the working folder, the emulated Button and the emulator on $port, and opens
 # the Button's control FIFO as descriptor 4.
 emulated_environment() {
-    export XDG_DATA_HOME="$work/data" TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/runtime"
+    export XDG_DATA_HOME="$work/data" TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$runtime"
     export LUMICASTER_SYSTEM_ROOT="$work/system"
     export LD_LIBRARY_PATH="$hid_dir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
     export LUMI_EMULATED_BUTTON_BASE_UNIT=127.0.0.1
@@ -98,7 +125,7 @@ icon() {
     shot icon-now.png
     # shellcheck disable=SC2086
     local colour
-    colour=$(/usr/bin/python3 "$icon_colour" icon-now.png $box | cut -d' ' -f1)
+    colour=$(python "$icon_colour" icon-now.png $box | cut -d' ' -f1)
     cp icon-now.png "icon-$colour.png"
     echo "$colour"
 }
@@ -123,8 +150,7 @@ menu_from_end() {
 # Ends the program through the tray menu's Exit.
 exit_program() {
     menu_from_end 1
-    wait_for 60 sh -c '! kill -0 "$0" 2>/dev/null' "$client" || fail "the program did not end after Exit"
     local status=0
-    wait "$client" || status=$?
+    ended "$client" 60 || status=$?
     [ "$status" -eq 0 ] || fail "the program ended with $status"
 }

@@ -31,8 +31,7 @@ power 1 Charging 50
 
 start_trayer
 start_emulator
-"$volume_tool" "$work/system" insert --product 009f --version 02.07.02.0003 >/dev/null ||
-    fail "the Button volume"
+volume "$work/system" insert --product 009f --version 02.07.02.0003 >/dev/null || fail "the Button volume"
 emulated_environment
 # The Button's firmware is older than the one the emulated Base Unit offers (1.4.0): a "No" mark.
 export LUMI_EMULATED_BUTTON_INFO="serial=E2E-0001;mac=02:00:00:00:00:01;version=1.3.0"
@@ -77,7 +76,7 @@ sleep 2
 shot about.png
 # Client up to date (a tick), Button firmware not (a cross).
 eval "$(xdotool getwindowgeometry --shell "$about")"
-read -r _ yes _ no <<<"$(/usr/bin/python3 "$marks" about.png "$X" "$Y" "$WIDTH" "$HEIGHT")"
+read -r _ yes _ no <<<"$(python "$marks" about.png "$X" "$Y" "$WIDTH" "$HEIGHT")"
 [ "$yes" -ge 20 ] && [ "$no" -ge 20 ] || fail "the About dialog's marks: $yes tick and $no cross pixels"
 xdotool windowfocus --sync "$about" key space
 before="$before $about"
@@ -97,17 +96,17 @@ exit_program
 # A second run with the connection test connects, shares and disconnects in turn, from a Button that
 # carries the running version (no update dialog in the way). Its menu changes with every step, so the
 # run is ended by the signal.
-"$volume_tool" "$work/system" remove && "$volume_tool" "$work/system" insert --product 009f \
-    --version 02.07.02.0002 >/dev/null || fail "the Button volume"
+volume "$work/system" remove && volume "$work/system" insert --product 009f --version 02.07.02.0002 \
+    >/dev/null || fail "the Button volume"
 "$program" -enablelogging -connectiontest >tester.out 2>tester.err &
 client=$!
 pids+=($client)
 wait_for 180 logged "###########TESTER########### -> CONNECTED (3)" || fail "the connection test did not connect three times"
 echo "connection test connected three times"
 kill -TERM "$client"
-wait "$client" || true
+ended "$client" 30 || true
 
 kill -TERM "$runner_pid"
-wait "$runner_pid" || true
+ended "$runner_pid" 30 || true
 no_sanitizer_reports
 echo "passed"

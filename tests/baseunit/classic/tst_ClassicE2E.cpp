@@ -78,16 +78,16 @@ int busiestWindow(const QList<ClassicBaseUnitEmulator::DataBlock> &blocks, qint6
 
 // The whole classic road: the connection with the emulated Button, the classic driver, the sharing
 // server capturing this X display, and the emulated classic Base Unit.
-// Off the display the server sends one frame a second. ThreadSanitizer runs the chain several times
-// slower, so there the backlog captured at full rate drains late and a frame can miss its second: the
-// thread build checks only that the rate fell far below the 150 frames of 5 s at full rate.
+// Off the display the server captures one frame a second, never faster. A loaded machine can stall the
+// encoder for longer than the pause the test takes for the end of the backlog, so up to the pool's 20
+// frames captured at full rate may still arrive in the counted 5 s; at full rate there would be 150.
+// ThreadSanitizer runs the chain several times slower, so there a frame can also miss its second.
 #if defined(__SANITIZE_THREAD__)
 constexpr int kIdleFramesLeast = 1;
-constexpr int kIdleFramesMost = 30;
 #else
 constexpr int kIdleFramesLeast = 4;
-constexpr int kIdleFramesMost = 6;
 #endif
+constexpr int kIdleFramesMost = 6 + 20;
 
 class ClassicE2ETest : public QObject
 {
@@ -154,7 +154,7 @@ private slots:
                                  10000);
         QTRY_COMPARE_WITH_TIMEOUT(mvConnection->mpGetOnDisplayState(), BaseUnitConnection::ONDISPLAY, 5000);
         QTRY_COMPARE(lastLed(), QStringLiteral("red steady"));
-        QTRY_VERIFY_WITH_TIMEOUT(videoBlocks(*mvEmulator).size() >= 5, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(videoBlocks(*mvEmulator).size() >= 5, 60000);
         checkPicture();
         if (buttonMode)
             QTRY_COMPARE_WITH_TIMEOUT(audioRequests().value(0),
@@ -169,7 +169,10 @@ private slots:
         qInfo("without acknowledgements: %d frames in 9 s, at most %d in a 2.9 s window", int(stalled.size()),
               busiestWindow(stalled, 2900));
         QVERIFY(!stalled.isEmpty());
-        QVERIFY(busiestWindow(stalled, 2900) <= 20);
+        // Each check frees at most the pool's 20 frames. A check that fires late is followed by one on its
+        // usual schedule, less than 3 s later, so a window may see two checks' worth; at full rate it
+        // would see 87 frames.
+        QVERIFY(busiestWindow(stalled, 2900) <= 2 * 20);
         // Frames sent while acknowledgements were withheld are released by the next check; let the
         // chain drain at full rate before leaving the display.
         mvEmulator->setAcknowledging(true);

@@ -23,6 +23,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -480,14 +481,13 @@ private slots:
         thread->start();
         QTRY_VERIFY(mvSession->inLogin);
 
-        // Should a call wait for the login after all, the login ends after three seconds.
-        std::thread release([this] {
-            std::this_thread::sleep_for(std::chrono::seconds(3));
+        // Should a call wait for the login after all, the login ends after half a minute rather than never.
+        std::promise<void> callsDone;
+        std::thread release([this, done = callsDone.get_future()] {
+            done.wait_for(std::chrono::seconds(30));
             mvSession->holdLogins(false);
         });
         TVKTimerTimestampProvider clock;
-        QElapsedTimer elapsed;
-        elapsed.start();
         QVERIFY(!driver->mpIsConnected());
         driver->mpSetUserName(QStringLiteral("Ann"));
         driver->mpSetTimestampProvider(&clock);
@@ -499,9 +499,12 @@ private slots:
         driver->mpStopAudio();
         driver->mpOnDesktopConfigChanged();
         driver->mpDisconnect();
-        QVERIFY2(elapsed.elapsed() < 1000, qPrintable(QString::number(elapsed.elapsed())));
+        // Every call returned while the login still waited.
+        const bool returnedDuringLogin = mvSession->inLogin;
+        callsDone.set_value();
         mvSession->holdLogins(false);
         release.join();
+        QVERIFY(returnedDuringLogin);
 
         // The settings that wait for the client reached it once the login was over.
         QTRY_VERIFY(mvSession->calls().contains(QStringLiteral("engine 3")));
@@ -559,7 +562,7 @@ private slots:
         elapsed.start();
         mvDriver.reset();
         login.join();
-        QVERIFY2(elapsed.elapsed() < 3000, qPrintable(QString::number(elapsed.elapsed())));
+        QVERIFY2(elapsed.elapsed() < 30000, qPrintable(QString::number(elapsed.elapsed()))); // a hang guard
         QTRY_VERIFY(mvLog->contains(QStringLiteral(">>> PZX <<< Login attempt failed ...")));
     }
 };

@@ -231,14 +231,15 @@ private slots:
         const quint16 port = listener.serverPort();
         listener.close();
         TVKNetworkConnectionClient client;
-        USBChannel channel(&client, QStringLiteral("127.0.0.1:%1").arg(port), 5000);
+        // A read timeout far beyond the bound below: a refused connection must not wait for it.
+        USBChannel channel(&client, QStringLiteral("127.0.0.1:%1").arg(port), 120000);
         channel.SetHandshake("qlpaliveROCK", "qlpaliveROLL");
         QSignalSpy disconnected(&channel, &USBChannel::sgDisconnected);
 
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(channel.Open(), -1);
-        QVERIFY(clock.elapsed() < 5000);
+        QVERIFY(clock.elapsed() < 30000);
         QCOMPARE(disconnected.count(), 1);
         QVERIFY(!channel.IsConnected());
         QCOMPARE(channel.WaitForData(), -1);

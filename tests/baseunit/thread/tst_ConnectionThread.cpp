@@ -402,7 +402,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         rig.facade->mpShutdown(true);
-        QVERIFY(clock.elapsed() < 5000);
+        QVERIFY(clock.elapsed() < 30000); // a hang guard
         QVERIFY(rig.facade->isFinished());
         rig.facade->mpShutdown(true); // a second one does nothing
         QCoreApplication::processEvents();

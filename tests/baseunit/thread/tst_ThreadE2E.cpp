@@ -38,7 +38,8 @@ private slots:
         QTest::addColumn<QString>("protocol");
         QTest::addColumn<int>("type");
         QTest::newRow("classic") << QStringLiteral("classic") << int(BaseUnitConnection::ProtocolClassic);
-        QTest::newRow("prismlet") << QStringLiteral(" \"prismlet\" ") << int(BaseUnitConnection::ProtocolPrismlet);
+        QTest::newRow("prismlet") << QStringLiteral(" \"prismlet\" ")
+                                  << int(BaseUnitConnection::ProtocolPrismlet);
         QTest::newRow("unified") << QStringLiteral("unified") << int(BaseUnitConnection::ProtocolUnified);
     }
     void reachesThePeerTheButtonNames()
@@ -64,7 +65,8 @@ private slots:
             QVERIFY(prismlet->start());
             port = prismlet->port();
             reached = [&] {
-                return prismlet->greeted() && !(prismlet->messages(0x84).empty() && prismlet->messages(0x92).empty());
+                return prismlet->greeted() &&
+                       !(prismlet->messages(0x84).empty() && prismlet->messages(0x92).empty());
             };
         }
         if (type == BaseUnitConnection::ProtocolUnified) {
@@ -85,9 +87,10 @@ private slots:
         QSignalSpy connected(facade.data(), &BaseUnitConnectionThread::sgConnected);
         QThread *const here = QThread::currentThread();
         bool elsewhere = false;
-        connect(facade.data(), &BaseUnitConnectionThread::sgProtocolTypeChanged, this,
-                [&](BaseUnitConnection::ProtocolType) { elsewhere |= QThread::currentThread() != here; },
-                Qt::DirectConnection);
+        connect(
+            facade.data(), &BaseUnitConnectionThread::sgProtocolTypeChanged, this,
+            [&](BaseUnitConnection::ProtocolType) { elsewhere |= QThread::currentThread() != here; },
+            Qt::DirectConnection);
 
         QVERIFY(types.wait(10000));
         QCOMPARE(int(types.at(0).at(0).value<BaseUnitConnection::ProtocolType>()), type);
@@ -105,7 +108,7 @@ private slots:
         const qint64 tookMs = clock.elapsed();
         qInfo("%s: shut down in %lld ms", qPrintable(protocol.trimmed()), tookMs);
         QVERIFY(facade->isFinished());
-        QVERIFY(tookMs < 5000);
+        QVERIFY(tookMs < 30000); // a hang guard
         QTRY_VERIFY(facade.isNull());
     }
 

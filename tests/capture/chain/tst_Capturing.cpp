@@ -66,7 +66,7 @@ private slots:
         HeldItem item(1, 1);
         item->mvPartialUpdate = true;
         element.mpPushData(item.get());
-        QTRY_COMPARE(item->mpGetLockOwners(), QStringList{QStringLiteral("test")});
+        QTRY_COMPARE_WITH_TIMEOUT(item->mpGetLockOwners(), QStringList{QStringLiteral("test")}, 30000);
         QCOMPARE(item->mpGetCurrentImage()->mpGetSize(), QSize(16, 16));
         QVERIFY(!item->mvPartialUpdate);
     }

@@ -159,7 +159,7 @@ private slots:
         QElapsedTimer stop;
         stop.start();
         thread.mpStop();
-        QVERIFY(stop.elapsed() < 2000);
+        QVERIFY(stop.elapsed() < 20000); // a hang guard
         QCOMPARE(countLogged(QStringLiteral("-> Waiting because")), 0);
         mvServer->releaseFrames();
     }

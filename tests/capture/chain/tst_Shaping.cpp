@@ -226,7 +226,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         element.mpStop();
-        QVERIFY(timer.elapsed() < 500);
+        QVERIFY(timer.elapsed() < 10000); // a hang guard
         QVERIFY(element.isFinished());
     }
 

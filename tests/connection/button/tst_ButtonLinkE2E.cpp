@@ -62,7 +62,7 @@ private slots:
         for (int at = 0; at < payload.size(); at += 1 << 20)
             QCOMPARE(connection->mpWriteData(payload.mid(at, 1 << 20)),
                      qint64(qMin(1 << 20, payload.size() - at)));
-        QTRY_COMPARE_WITH_TIMEOUT(echoed.size(), payload.size(), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(echoed.size(), payload.size(), 240000);
         QCOMPARE(f.base.received, QByteArray("\x00\x0e"
                                              "coreconnection",
                                              16));

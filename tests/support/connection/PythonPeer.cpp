@@ -26,9 +26,10 @@ bool PythonPeer::start(const QStringList &arguments)
 {
     mvProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     mvProcess.start(QStringLiteral(LUMI_PYTHON), QStringList{QStringLiteral(LUMI_PEER_SCRIPT)} + arguments);
-    if (!mvProcess.waitForStarted(10000))
+    if (!mvProcess.waitForStarted(60000))
         return false;
-    const QString first = answer();
+    // A hang guard: Python's start takes seconds when every core is busy.
+    const QString first = answer(60000);
     if (!first.startsWith(QLatin1String("PORT ")))
         return false;
     mvPort = static_cast<quint16>(first.mid(5).toUInt());

@@ -1,5 +1,7 @@
 #include "QlpMemoryChannel.h"
 
+#include "QLPWire.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -54,6 +56,19 @@ bool QlpMemoryChannel::waitForSent(size_t bytes, int timeoutMs) const
     std::unique_lock<std::mutex> lock(m_lock);
     return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                               [&] { return m_sent.size() >= bytes; });
+}
+
+std::string QlpMemoryChannel::commands() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_commands;
+}
+
+bool QlpMemoryChannel::waitForCommands(size_t bytes, int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                              [&] { return m_commands.size() >= bytes; });
 }
 
 size_t QlpMemoryChannel::unread() const
@@ -121,6 +136,9 @@ int QlpMemoryChannel::Send(const void *data, int length)
             return -1;
         }
         m_sent.append(static_cast<const char *>(data), static_cast<size_t>(length));
+        if (size_t(length) != sizeof qlp::kAliveRequest ||
+            std::memcmp(data, qlp::kAliveRequest, sizeof qlp::kAliveRequest) != 0)
+            m_commands.append(static_cast<const char *>(data), static_cast<size_t>(length));
     }
     m_changed.notify_all();
     return length;

@@ -26,8 +26,12 @@ public:
     void setSendError(int error);
 
     std::string sent() const;
+    // What was sent but the alive requests, which the client's own thread sends whenever its time comes.
+    std::string commands() const;
     // Waits up to timeoutMs until at least `bytes` were sent.
     bool waitForSent(size_t bytes, int timeoutMs) const;
+    // The same, counting only what commands() holds.
+    bool waitForCommands(size_t bytes, int timeoutMs) const;
     size_t unread() const;
     int openCount() const;
     int closeCount() const;
@@ -52,6 +56,7 @@ private:
     std::string m_input;
     size_t m_readAt = 0;
     std::string m_sent;
+    std::string m_commands;
     bool m_inputEnded = false;
     bool m_open = false;
     size_t m_maxChunk = 0;
