@@ -262,6 +262,10 @@
         <source>Could not connect with dongle</source>
         <translation>تعذر الاتصال بـ Button</translation>
     </message>
+    <message>
+        <source>The descriptor of the connection is too long to be sent.</source>
+        <translation>واصف الاتصال أطول من أن يُرسَل.</translation>
+    </message>
 </context>
 <context>
     <name>UPServer</name>

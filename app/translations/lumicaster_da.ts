@@ -262,6 +262,10 @@
         <source>Could not connect with dongle</source>
         <translation>Kunne ikke forbinde til Button</translation>
     </message>
+    <message>
+        <source>The descriptor of the connection is too long to be sent.</source>
+        <translation>Forbindelsens beskrivelse er for lang til at blive sendt.</translation>
+    </message>
 </context>
 <context>
     <name>UPServer</name>

@@ -262,6 +262,10 @@
         <source>Could not connect with dongle</source>
         <translation>Keine Verbindung zum Button möglich</translation>
     </message>
+    <message>
+        <source>The descriptor of the connection is too long to be sent.</source>
+        <translation>Die Beschreibung der Verbindung ist zu lang, um gesendet zu werden.</translation>
+    </message>
 </context>
 <context>
     <name>UPServer</name>

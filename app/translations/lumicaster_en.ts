@@ -262,6 +262,10 @@
         <source>Could not connect with dongle</source>
         <translation>Could not connect with dongle</translation>
     </message>
+    <message>
+        <source>The descriptor of the connection is too long to be sent.</source>
+        <translation>The descriptor of the connection is too long to be sent.</translation>
+    </message>
 </context>
 <context>
     <name>UPServer</name>

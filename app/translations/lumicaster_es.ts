@@ -262,6 +262,10 @@
         <source>Could not connect with dongle</source>
         <translation>No se pudo conectar con el Button</translation>
     </message>
+    <message>
+        <source>The descriptor of the connection is too long to be sent.</source>
+        <translation>El descriptor de la conexión es demasiado largo para enviarlo.</translation>
+    </message>
 </context>
 <context>
     <name>UPServer</name>

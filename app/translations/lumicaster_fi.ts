@@ -262,6 +262,10 @@
         <source>Could not connect with dongle</source>
         <translation>Buttoniin ei saatu yhteyttä</translation>
     </message>
+    <message>
+        <source>The descriptor of the connection is too long to be sent.</source>
+        <translation>Yhteyden kuvaus on liian pitkä lähetettäväksi.</translation>
+    </message>
 </context>
 <context>
     <name>UPServer</name>

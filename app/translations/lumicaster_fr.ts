@@ -262,6 +262,10 @@
         <source>Could not connect with dongle</source>
         <translation>Impossible de se connecter au Button</translation>
     </message>
+    <message>
+        <source>The descriptor of the connection is too long to be sent.</source>
+        <translation>Le descripteur de la connexion est trop long pour être envoyé.</translation>
+    </message>
 </context>
 <context>
     <name>UPServer</name>

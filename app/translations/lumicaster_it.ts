@@ -262,6 +262,10 @@
         <source>Could not connect with dongle</source>
         <translation>Impossibile connettersi al Button</translation>
     </message>
+    <message>
+        <source>The descriptor of the connection is too long to be sent.</source>
+        <translation>Il descrittore della connessione è troppo lungo per essere inviato.</translation>
+    </message>
 </context>
 <context>
     <name>UPServer</name>

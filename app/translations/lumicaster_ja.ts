@@ -262,6 +262,10 @@
         <source>Could not connect with dongle</source>
         <translation>Button に接続できませんでした</translation>
     </message>
+    <message>
+        <source>The descriptor of the connection is too long to be sent.</source>
+        <translation>接続の記述子が長すぎるため送信できません。</translation>
+    </message>
 </context>
 <context>
     <name>UPServer</name>

@@ -262,6 +262,10 @@
         <source>Could not connect with dongle</source>
         <translation>Button에 연결할 수 없습니다</translation>
     </message>
+    <message>
+        <source>The descriptor of the connection is too long to be sent.</source>
+        <translation>연결 설명자가 너무 길어 보낼 수 없습니다.</translation>
+    </message>
 </context>
 <context>
     <name>UPServer</name>

@@ -262,6 +262,10 @@
         <source>Could not connect with dongle</source>
         <translation>Kan geen verbinding maken met de Button</translation>
     </message>
+    <message>
+        <source>The descriptor of the connection is too long to be sent.</source>
+        <translation>De beschrijving van de verbinding is te lang om te verzenden.</translation>
+    </message>
 </context>
 <context>
     <name>UPServer</name>

@@ -262,6 +262,10 @@
         <source>Could not connect with dongle</source>
         <translation>Kunne ikke koble til Button</translation>
     </message>
+    <message>
+        <source>The descriptor of the connection is too long to be sent.</source>
+        <translation>Tilkoblingens beskrivelse er for lang til å bli sendt.</translation>
+    </message>
 </context>
 <context>
     <name>UPServer</name>

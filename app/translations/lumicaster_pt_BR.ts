@@ -262,6 +262,10 @@
         <source>Could not connect with dongle</source>
         <translation>Não foi possível conectar ao Button</translation>
     </message>
+    <message>
+        <source>The descriptor of the connection is too long to be sent.</source>
+        <translation>O descritor da conexão é longo demais para ser enviado.</translation>
+    </message>
 </context>
 <context>
     <name>UPServer</name>

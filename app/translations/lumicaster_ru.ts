@@ -262,6 +262,10 @@
         <source>Could not connect with dongle</source>
         <translation>Не удалось подключиться к Button</translation>
     </message>
+    <message>
+        <source>The descriptor of the connection is too long to be sent.</source>
+        <translation>Дескриптор соединения слишком длинный для отправки.</translation>
+    </message>
 </context>
 <context>
     <name>UPServer</name>

@@ -262,6 +262,10 @@
         <source>Could not connect with dongle</source>
         <translation>Kunde inte ansluta till Button</translation>
     </message>
+    <message>
+        <source>The descriptor of the connection is too long to be sent.</source>
+        <translation>Anslutningens beskrivning är för lång för att skickas.</translation>
+    </message>
 </context>
 <context>
     <name>UPServer</name>

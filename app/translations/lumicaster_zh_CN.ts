@@ -262,6 +262,10 @@
         <source>Could not connect with dongle</source>
         <translation>无法连接到 Button</translation>
     </message>
+    <message>
+        <source>The descriptor of the connection is too long to be sent.</source>
+        <translation>连接描述符过长，无法发送。</translation>
+    </message>
 </context>
 <context>
     <name>UPServer</name>

@@ -262,6 +262,10 @@
         <source>Could not connect with dongle</source>
         <translation>無法連線至 Button</translation>
     </message>
+    <message>
+        <source>The descriptor of the connection is too long to be sent.</source>
+        <translation>連線描述元過長，無法傳送。</translation>
+    </message>
 </context>
 <context>
     <name>UPServer</name>
