@@ -4,7 +4,14 @@
 # FIFO (file descriptor 4), and helpers to wait, take shots, read the program's log, find its windows
 # and use its tray menu.
 #
-# Callers set: program runner volume_tool hid_dir (and icon_colour for icon()).
+# Sourced with the caller's arguments, which every end-to-end script takes alike:
+# PROGRAM EMULATOR_RUNNER VOLUME_TOOL EMULATED_HID_DIR ICON_COLOUR_PY
+
+program=$1
+runner=$2
+volume_tool=$3
+hid_dir=$4
+icon_colour=$5
 
 for tool in trayer xdotool ffmpeg ffprobe /usr/bin/python3; do
     command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/install-deps.sh" >&2; exit 1; }

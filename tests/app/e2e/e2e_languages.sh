@@ -7,11 +7,6 @@
 #
 # Usage: e2e_languages.sh PROGRAM EMULATOR_RUNNER VOLUME_TOOL EMULATED_HID_DIR ICON_COLOUR_PY
 set -euo pipefail
-program=$1
-runner=$2
-volume_tool=$3
-hid_dir=$4
-icon_colour=$5
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
 
 start_trayer

@@ -9,13 +9,8 @@
 #
 # Usage: e2e_reactions.sh PROGRAM EMULATOR_RUNNER VOLUME_TOOL EMULATED_HID_DIR ICON_COLOUR_PY
 set -euo pipefail
-program=$1
-runner=$2
-volume_tool=$3
-hid_dir=$4
-icon_colour=$5
-marks=$(dirname "$icon_colour")/version_marks.py
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
+marks=$(dirname "$icon_colour")/version_marks.py
 
 # A laptop on mains power with its battery half full.
 supplies="$work/system/sys/class/power_supply"
