@@ -1,5 +1,6 @@
 #include "UPH264EncodingElement.h"
 
+#include "AheadPicture.h"
 #include "DataPlaneMessages.h"
 #include "H264VideoEncoder.h"
 #include "ICLoggerModel.h"
@@ -66,7 +67,7 @@ void UPH264EncodingElement::mpProcessData(TVKScreenGrabberDataBase *data)
     const int height = image->mpGetHeight();
     // Nothing is sent of a frame that is not coded now: its buffer holds an earlier picture.
     frame->mvSize = 0;
-    if (width <= 0 || height <= 0 || width % 16 != 0 || height % 2 != 0) {
+    if (width <= 0 || height <= 0 || !AheadPicture::mpIsEncodableSize(width, height)) {
         gfLog(gLogWarn,
               QStringLiteral("[UPH264EncodingElement::mpProcessData] Width not a multiple of 16 or height "
                              "not a multiple of 2. Width: %1, height: %2.")

@@ -1,5 +1,6 @@
 #include "TVKH264EncodingElement.h"
 
+#include "AheadPicture.h"
 #include "ICLoggerModel.h"
 #include "TVKH264Codec.h"
 #include "TVKScreenGrabberData.h"
@@ -34,7 +35,7 @@ void TVKH264EncodingElement::mpProcessData(TVKScreenGrabberDataBase *base)
     const uchar *ahead = item->mvAheadPicture.mpTake(item->mvFrameNumber, width, height);
     if (!image)
         return;
-    if (width % 16 != 0 || height % 2 != 0) {
+    if (!AheadPicture::mpIsEncodableSize(width, height)) {
         ICLoggerModel::mpGetInstance()->mpLog(
             3,
             QStringLiteral("[TVKH264EncodingElement::mpProcessData] Width not a "

@@ -6,7 +6,7 @@
 
 bool AheadPicture::mpIsEncodableSize(int width, int height)
 {
-    return width > 0 && height > 0 && width % 16 == 0 && height % 2 == 0;
+    return width % 16 == 0 && height % 2 == 0;
 }
 
 void AheadPicture::mpConvert(const TVKScreenGrabberImage *image, int frameNumber,
@@ -17,7 +17,8 @@ void AheadPicture::mpConvert(const TVKScreenGrabberImage *image, int frameNumber
         return;
     const int width = image->mpGetWidth();
     const int height = image->mpGetHeight();
-    if (!mpIsEncodableSize(width, height) || image->mpGetBytesPerLine() != width * 4)
+    if (width <= 0 || height <= 0 || !mpIsEncodableSize(width, height) ||
+        image->mpGetBytesPerLine() != width * 4)
         return;
     const size_t luma = size_t(width) * size_t(height);
     const size_t chroma = luma / 4;
