@@ -7,11 +7,11 @@
 // coded bytes on every core count of the multi-threaded codec. cjpeg at quality 50 on the photo frame is
 // printed alongside.
 #include "FrameGenerator.h"
+#include "JPEGWriter.h"
 #include "TVKHybridCodec.h"
 #include "TVKScreenGrabberImage.h"
 #include "Targets.h"
 
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
@@ -90,9 +90,7 @@ double plainJpeg(const QImage &picture)
     timer.start();
     for (int i = 0; i < kFrames; ++i) {
         QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        picture.save(&buffer, "jpeg", 50);
+        gfAppendJPEG(picture, 50, &bytes);
     }
     return double(timer.nsecsElapsed()) / 1e6 / kFrames;
 }

@@ -40,6 +40,8 @@ packages=(
     libasound2-dev sox
     # codecs: x264 (loaded at run time), reference decoders and tools for checks
     libx264-dev ffmpeg libjpeg-turbo-progs zlib1g-dev
+    # the hybrid codec's JPEG tiles, written straight from the frame's rows
+    libjpeg62-turbo-dev
     # a font for the text of generated test and benchmark pictures
     fonts-dejavu-core
     # the popups' Helvetica resolves to a metric-compatible face, so text widths stay stable

@@ -1,16 +1,15 @@
 #include "TVKHybridCodec.h"
 
 #include "ICLoggerModel.h"
+#include "JPEGWriter.h"
 #include "RLE_Block.h"
 #include "TVKImageHelpers.h"
 #include "TVKScreenGrabberImage.h"
 #include "TVKTileWorkers.h"
 #include "TVKTimestampProvider.h"
 
-#include <QBuffer>
 #include <QDataStream>
 #include <QImage>
-#include <QImageWriter>
 #include <QThread>
 
 #include <cmath>
@@ -57,8 +56,16 @@ QList<QRect> spreadFirst(QList<QRect> rectangles)
     return rectangles;
 }
 
+// Saves the image behind what the output holds; false when it could not, with the output as it was.
+using ImageWriter = bool (*)(const QImage &image, int quality, QByteArray *output);
+
+bool appendPNG(const QImage &image, int quality, QByteArray *output)
+{
+    return gfAppendSavedImage(image, "png", quality, output);
+}
+
 bool encodeImageBlock(TVKScreenGrabberImage *image, const QRect &rect, quint8 type, const char *format,
-                      int quality, QByteArray *output)
+                      ImageWriter write, int quality, QByteArray *output)
 {
     if (!rect.isValid() || !image || !image->mpGetBuffer())
         return true;
@@ -71,14 +78,11 @@ bool encodeImageBlock(TVKScreenGrabberImage *image, const QRect &rect, quint8 ty
         stream << type << quint32(0) << quint16(rect.x()) << quint16(rect.y());
     }
     const int headerBytes = output->size() - start;
-    QBuffer buffer(output);
-    buffer.open(QIODevice::WriteOnly | QIODevice::Append);
-    if (!pixelsOf(image, rect).save(&buffer, format, quality)) {
+    if (!write(pixelsOf(image, rect), quality, output)) {
         output->truncate(start);
         gfLog(gLogWarn, QStringLiteral("Could not convert image to %1").arg(QLatin1String(format)));
         return false;
     }
-    buffer.close();
     const quint32 length = quint32(output->size() - start - headerBytes);
     uchar *field = reinterpret_cast<uchar *>(output->data()) + start + 1;
     for (int i = 0; i < 4; ++i)
@@ -106,12 +110,12 @@ quint32 area(const QRect &rect)
 
 bool gfEncodeJPEGTile(TVKScreenGrabberImage *image, const QRect &rect, int quality, QByteArray *output)
 {
-    return encodeImageBlock(image, rect, 1, "jpeg", quality, output);
+    return encodeImageBlock(image, rect, 1, "jpeg", gfAppendJPEG, quality, output);
 }
 
 bool gfEncodePNGTile(TVKScreenGrabberImage *image, const QRect &rect, QByteArray *output)
 {
-    return encodeImageBlock(image, rect, 2, "png", -1, output);
+    return encodeImageBlock(image, rect, 2, "png", appendPNG, -1, output);
 }
 
 TVKHybridCodec::TVKHybridCodec()
