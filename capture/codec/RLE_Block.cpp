@@ -187,6 +187,76 @@ private:
     quint32 mvPrevious = 0;
 };
 
+quint32 colourAt(const uchar *pixel, int bytesPerPixel)
+{
+    return bytesPerPixel == 4 ? 0xFF000000u | (quint32(pixel[2]) << 16) | (quint32(pixel[1]) << 8) | pixel[0]
+                              : 0xFF000000u | (quint32(pixel[0]) << 16) | (quint32(pixel[1]) << 8) | pixel[2];
+}
+
+// How many pixels of the row differ in colour from the one before them, the first compared with previous.
+int changesInRow(const uchar *row, int width, int bytesPerPixel, quint32 previous)
+{
+    int changes = 0;
+    if (bytesPerPixel == 4) {
+        // The fourth byte is no part of the colour.
+        const auto *pixels = reinterpret_cast<const quint32 *>(row);
+        changes += (pixels[0] & 0xFFFFFFu) != (previous & 0xFFFFFFu);
+        for (int x = 1; x < width; ++x)
+            changes += ((pixels[x] ^ pixels[x - 1]) & 0xFFFFFFu) != 0;
+        return changes;
+    }
+    for (int x = 0; x < width; ++x, row += bytesPerPixel) {
+        const quint32 colour = colourAt(row, bytesPerPixel);
+        changes += colour != previous;
+        previous = colour;
+    }
+    return changes;
+}
+
+// The first row at which the size forecast is checked, or the tile's height when it never is.
+int firstForecastRow(const QRect &tile)
+{
+    for (int i = 6; i < tile.height(); i += 3) {
+        if (float(i) / float(tile.height()) > 0.5f)
+            return i;
+    }
+    return tile.height();
+}
+
+// Whether the forecast at the first check is sure to give up, told from the estimate after the rows
+// before `from` and a count of colour changes in the rows from there up to the check: each change
+// starts a span, and the estimate only grows. Answers false as soon as the changes cannot suffice.
+// Comparing neighbours is far cheaper than coding, which spares a busy picture most of the tile's
+// rows; the answer of the tile does not change, since it gives up at the check anyway.
+bool surelyOverForecast(TVKScreenGrabberImage *image, const QRect &tile, int from, quint32 estimate,
+                        quint32 budget)
+{
+    const int check = firstForecastRow(tile);
+    if (from >= check)
+        return false;
+    const float progress = float(check) / float(tile.height());
+    const int bytesPerPixel = image->mpGetBytesPerPixel();
+    auto row = [&](int i) {
+        return image->mpGetScanLine(tile.top() + i) + qptrdiff(tile.left()) * bytesPerPixel;
+    };
+    quint64 changes = 0;
+    quint64 left = quint64(check - from) * quint64(tile.width());
+    quint32 previous = colourAt(row(from - 1) + qptrdiff(tile.width() - 1) * bytesPerPixel, bytesPerPixel);
+    for (int i = from; i < check; ++i) {
+        changes += quint64(changesInRow(row(i), tile.width(), bytesPerPixel, previous));
+        left -= quint64(tile.width());
+        previous = colourAt(row(i) + qptrdiff(tile.width() - 1) * bytesPerPixel, bytesPerPixel);
+        if (float(budget) < float(estimate + 2 * changes) / progress)
+            return true;
+        if (float(budget) >= float(estimate + 2 * (changes + left)) / progress)
+            return false;
+    }
+    return false;
+}
+
+// Rows after which a tile whose estimate already heads for its budget is checked for a sure give-up.
+constexpr int kSureGiveUpRow = 8;
+
 bool codeRows(TVKScreenGrabberImage *image, const QRect &tile, RLE_Block *block)
 {
     const int bytesPerPixel = image->mpGetBytesPerPixel();
@@ -199,13 +269,14 @@ bool codeRows(TVKScreenGrabberImage *image, const QRect &tile, RLE_Block *block)
             if (progress > 0.5f && float(budget) < float(coder.mpEstimate()) / progress)
                 return false;
         }
+        // Only a tile busy enough to overrun half its budget at this pace is worth the look.
+        if (i == kSureGiveUpRow && mayGiveUpOnSize &&
+            float(coder.mpEstimate()) * float(tile.height()) / float(i) > float(budget) / 2 &&
+            surelyOverForecast(image, tile, i, coder.mpEstimate(), budget))
+            return false;
         const uchar *pixel = image->mpGetScanLine(tile.top() + i) + qptrdiff(tile.left()) * bytesPerPixel;
         for (int x = 0; x < tile.width(); ++x, pixel += bytesPerPixel) {
-            const quint32 color =
-                bytesPerPixel == 4
-                    ? 0xFF000000u | (quint32(pixel[2]) << 16) | (quint32(pixel[1]) << 8) | pixel[0]
-                    : 0xFF000000u | (quint32(pixel[0]) << 16) | (quint32(pixel[1]) << 8) | pixel[2];
-            if (!coder.mpAdd(color))
+            if (!coder.mpAdd(colourAt(pixel, bytesPerPixel)))
                 return false;
         }
     }

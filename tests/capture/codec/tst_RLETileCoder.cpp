@@ -26,6 +26,18 @@ QImage noise(int width, int height, int noiseRows, int colors = 256)
     return image;
 }
 
+// The picture with the fourth byte of every 32-bit pixel different from its neighbour's; it is no
+// part of the colour.
+QImage withChangingFourthByte(QImage picture)
+{
+    for (int y = 0; y < picture.height(); ++y) {
+        uchar *row = picture.scanLine(y);
+        for (int x = 0; x < picture.width(); ++x)
+            row[4 * x + 3] = uchar(x + y);
+    }
+    return picture;
+}
+
 bool encode(const QImage &picture, const QRect &tile, QByteArray *output)
 {
     TVKScreenGrabberImage image(1);
@@ -144,6 +156,12 @@ void TestRLETileCoder::givesUpWithoutTouchingOutput_data()
     // there, 45 do not, and neither overruns the budget once the tile is coded to the end.
     QTest::newRow("46 noisy rows, forecast at row 66") << noise(128, 128, 46) << false;
     QTest::newRow("45 noisy rows") << noise(128, 128, 45) << true;
+    QTest::newRow("46 noisy rows, 24-bit")
+        << noise(128, 128, 46).convertToFormat(QImage::Format_RGB888) << false;
+    QTest::newRow("45 noisy rows, 24-bit")
+        << noise(128, 128, 45).convertToFormat(QImage::Format_RGB888) << true;
+    QTest::newRow("45 noisy rows, fourth byte changing")
+        << withChangingFourthByte(noise(128, 128, 45)) << true;
     QTest::newRow("50 wide never on size") << noise(50, 128, 128) << true;
     QTest::newRow("50 high never on size") << noise(128, 50, 50) << true;
     QTest::newRow("51x51 may give up") << noise(51, 51, 51) << false;
