@@ -22,15 +22,17 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <sched.h>
 #include <utility>
+#include <vector>
 
 namespace {
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
-// Fewer frames than the adaptation needs to switch modes by itself.
+// With a fresh codec's first frame, fewer frames than the adaptation needs to switch modes by itself.
 constexpr int kFrames = 8;
-constexpr int kRounds = 6;
+constexpr int kRounds = 12;
 
 bool pinToCores(int cores)
 {
@@ -41,45 +43,57 @@ bool pinToCores(int cores)
     return sched_setaffinity(0, sizeof set, &set) == 0;
 }
 
-// One codec set up for one content, mode and core count; keeps its best ms/frame over the rounds.
+// One content, mode and core count; keeps its best ms/frame over the rounds.
 struct Case
 {
     const char *mvContent;
     int mvMode;
+    int mvCores;
     TVKScreenGrabberImage mvImage{1};
-    TVKHybridCodec mvCodec;
+    std::unique_ptr<TVKHybridCodec> mvCodec;
     double mvBest = 1e9;
     double mvBytes = 0;
-    QByteArray mvFirstFrame; // of the fresh codec, which no clock has adapted yet
+    QByteArray mvFirstFrame; // of a fresh codec
 
-    Case(const char *content, const QImage &picture, int mode, int cores) : mvContent(content), mvMode(mode)
+    Case(const char *content, const QImage &picture, int mode, int cores)
+        : mvContent(content), mvMode(mode), mvCores(cores)
     {
         mvImage.mpSetProperties(kWidth, kHeight, QImage::Format_RGB32);
         std::memcpy(mvImage.mpGetBuffer(), picture.constBits(), size_t(mvImage.mpGetByteSize()));
-        mvCodec.mpSetModeAndTileSize(mode, 128);
-        mvCodec.mpSetMultiThreaded(cores > 1);
-        mvCodec.mpSetThreadCount(cores);
-        mvCodec.mpBeginFrame(kWidth, kHeight);
-        mvCodec.mpEncode(0, &mvImage, QRect(0, 0, kWidth, kHeight));
-        mvCodec.mpEndFrame();
-        mvFirstFrame = *mvCodec.mpGetOutput();
-        mvCodec.mpSetModeAndTileSize(mode, 128);
+        mfFreshCodec();
+        mvFirstFrame = *mvCodec->mpGetOutput();
+    }
+    // A new codec, its threads started (on the cores the caller is pinned to) and its first frame coded.
+    void mfFreshCodec()
+    {
+        mvCodec = std::make_unique<TVKHybridCodec>();
+        mvCodec->mpSetModeAndTileSize(mvMode, 128);
+        mvCodec->mpSetMultiThreaded(mvCores > 1);
+        mvCodec->mpSetThreadCount(mvCores);
+        mfCodeFrame();
+    }
+    void mfCodeFrame()
+    {
+        mvCodec->mpBeginFrame(kWidth, kHeight);
+        mvCodec->mpEncode(0, &mvImage, QRect(0, 0, kWidth, kHeight));
+        mvCodec->mpEndFrame();
     }
     void mpRound()
     {
+        // A fresh codec each round: with its untimed first frame the adaptation sees fewer frames than
+        // it needs to leave the mode, so every timed frame is coded in the case's own mode.
+        mfFreshCodec();
         qint64 bytes = 0;
         QElapsedTimer timer;
         timer.start();
         for (int i = 0; i < kFrames; ++i) {
-            // A fresh codec state each round: the adaptation never sees more than kFrames frames.
-            mvCodec.mpBeginFrame(kWidth, kHeight);
-            mvCodec.mpEncode(0, &mvImage, QRect(0, 0, kWidth, kHeight));
-            mvCodec.mpEndFrame();
-            bytes += mvCodec.mpGetOutput()->size();
+            mfCodeFrame();
+            bytes += mvCodec->mpGetOutput()->size();
         }
         mvBest = std::min(mvBest, double(timer.nsecsElapsed()) / 1e6 / kFrames);
         mvBytes = double(bytes) / kFrames;
-        mvCodec.mpSetModeAndTileSize(mvMode, 128);
+        if (mvCodec->mpGetMode() != mvMode)
+            std::fprintf(stderr, "%s: the codec left its mode during a round\n", mvContent);
     }
 };
 
@@ -125,37 +139,47 @@ int main(int argc, char **argv)
     QByteArray twoCoreFrames[4];                  // the first frame of each case on two cores
     bool sameBytes = true;
     double plain = 1e9;
+    // The cases of every core count; a codec's threads start on the cores the caller is pinned to then.
+    std::vector<std::pair<int, std::vector<std::unique_ptr<Case>>>> counts;
     for (int cores : {1, 2, 8}) {
         if (cores > available)
             continue;
         if (!pinToCores(cores))
             std::fprintf(stderr, "could not pin to %d cores; figures are unpinned\n", cores);
-        Case cases[] = {{"text", desktop, TVKHybridCodec::ModeHybrid, cores},
-                        {"text", desktop, TVKHybridCodec::ModeJPEG, cores},
-                        {"photo", photo, TVKHybridCodec::ModeHybrid, cores},
-                        {"photo", photo, TVKHybridCodec::ModeJPEG, cores}};
-        // Interleaved rounds, so that the machine's changing load hits every case alike.
-        for (int round = 0; round < kRounds; ++round) {
-            for (Case &c : cases)
-                c.mpRound();
+        std::vector<std::unique_ptr<Case>> cases;
+        cases.push_back(std::make_unique<Case>("text", desktop, TVKHybridCodec::ModeHybrid, cores));
+        cases.push_back(std::make_unique<Case>("text", desktop, TVKHybridCodec::ModeJPEG, cores));
+        cases.push_back(std::make_unique<Case>("photo", photo, TVKHybridCodec::ModeHybrid, cores));
+        cases.push_back(std::make_unique<Case>("photo", photo, TVKHybridCodec::ModeJPEG, cores));
+        counts.emplace_back(cores, std::move(cases));
+    }
+    // Rounds interleave the core counts and the cases, so that the machine's changing load hits every
+    // figure alike rather than one core count more than another.
+    for (int round = 0; round < kRounds; ++round) {
+        for (auto &[cores, cases] : counts) {
+            pinToCores(cores);
+            for (auto &c : cases)
+                c->mpRound();
             if (cores == 1)
                 plain = std::min(plain, plainJpeg(photo));
         }
+    }
+    for (const auto &[cores, cases] : counts) {
         if (cores == 1)
             std::printf("plain JPEG of the photo frame, 1 thread: %.2f ms/frame\n", plain);
-        for (const Case &c : cases)
-            std::printf("%-8s %-7s %2d cores: %8.2f ms/frame %10.0f bytes/frame\n", c.mvContent,
-                        c.mvMode ? "JPEG" : "hybrid", cores, c.mvBest, c.mvBytes);
+        for (const auto &c : cases)
+            std::printf("%-8s %-7s %2d cores: %8.2f ms/frame %10.0f bytes/frame\n", c->mvContent,
+                        c->mvMode ? "JPEG" : "hybrid", cores, c->mvBest, c->mvBytes);
         for (int i = 0; i < 4; ++i) {
             // One core codes single-threaded, which cuts no rectangle into pieces.
             if (cores == 2)
-                twoCoreFrames[i] = cases[i].mvFirstFrame;
+                twoCoreFrames[i] = cases[size_t(i)]->mvFirstFrame;
             else if (cores > 2)
-                sameBytes = sameBytes && cases[i].mvFirstFrame == twoCoreFrames[i];
+                sameBytes = sameBytes && cases[size_t(i)]->mvFirstFrame == twoCoreFrames[i];
         }
-        hybrid[{0, cores}] = cases[0].mvBest;
-        hybrid[{1, cores}] = cases[2].mvBest;
-        jpegMode[cores] = cases[3].mvBest;
+        hybrid[{0, cores}] = cases[0]->mvBest;
+        hybrid[{1, cores}] = cases[2]->mvBest;
+        jpegMode[cores] = cases[3]->mvBest;
     }
     pinToCores(available);
     bench::Targets targets;
