@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace {
 // The pool lives for the whole process; its blocks go with it at exit.
@@ -255,7 +256,7 @@ bool surelyOverForecast(TVKScreenGrabberImage *image, const QRect &tile, int fro
 }
 
 // Rows after which a tile whose estimate already heads for its budget is checked for a sure give-up.
-constexpr int kSureGiveUpRow = 8;
+constexpr int kSureGiveUpRow = 4;
 
 bool codeRows(TVKScreenGrabberImage *image, const QRect &tile, RLE_Block *block)
 {
@@ -282,13 +283,27 @@ bool codeRows(TVKScreenGrabberImage *image, const QRect &tile, RLE_Block *block)
     }
     return true;
 }
+
+// Each coding thread keeps the block of its last tile for its next one and gives it back to the pool
+// when the thread ends: tiles that give up within microseconds, on many threads at once, would
+// otherwise queue at the pool's mutex twice per tile.
+struct KeptBlock
+{
+    RLE_Block *mvBlock = nullptr;
+    ~KeptBlock() { gfReleaseRLEBlock(mvBlock); }
+};
+thread_local KeptBlock tKeptBlock;
 } // namespace
 
 bool gfEncodeRLETile(TVKScreenGrabberImage *image, const QRect &tile, QByteArray *output)
 {
     if (!tile.isValid() || !image || !image->mpGetBuffer())
         return true;
-    RLE_Block *block = gfAcquireRLEBlock();
+    RLE_Block *block = std::exchange(tKeptBlock.mvBlock, nullptr);
+    if (block)
+        block->mvColorCount = block->mvSpanCount = 0;
+    else
+        block = gfAcquireRLEBlock();
     block->mvWidth = quint16(tile.width());
     block->mvHeight = quint16(tile.height());
     block->mvX = quint16(tile.x());
@@ -296,6 +311,6 @@ bool gfEncodeRLETile(TVKScreenGrabberImage *image, const QRect &tile, QByteArray
     const bool coded = codeRows(image, tile, block);
     if (coded)
         gfWriteRLEBlock(block, output);
-    gfReleaseRLEBlock(block);
+    tKeptBlock.mvBlock = block;
     return coded;
 }
