@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QThread>
 
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -30,6 +31,10 @@ QImage pixelsOf(const TVKScreenGrabberImage *image, const QRect &rect)
         image->mpGetScanLine(rect.top()) + qptrdiff(rect.left()) * image->mpGetBytesPerPixel();
     return QImage(first, rect.width(), rect.height(), image->mpGetBytesPerLine(), image->mpGetFormat());
 }
+
+// A frame's RLE batch, its JPEG batch and, when frames come back to back, the next frame's follow each
+// other within tens of microseconds: threads that stay awake that long take them up without being woken.
+constexpr std::chrono::microseconds kKeepAwake{100};
 
 // About how long the pieces of the first rectangle are across its longer side: eight pieces of a
 // 1920-pixel frame, each a whole number of 16-pixel JPEG blocks.
@@ -280,7 +285,7 @@ std::vector<QByteArray> &TVKHybridCodec::mfTaskBlocks(int count)
 TVKTileWorkers *TVKHybridCodec::mfWorkers()
 {
     if (!mvWorkers || mvWorkers->mpGetThreadCount() != mvThreadCount)
-        mvWorkers = std::make_unique<TVKTileWorkers>(mvThreadCount);
+        mvWorkers = std::make_unique<TVKTileWorkers>(mvThreadCount, kKeepAwake);
     return mvWorkers.get();
 }
 

@@ -12,7 +12,7 @@ struct TVKTileWorkers::Batch
     std::condition_variable *mvDone = nullptr;
 };
 
-TVKTileWorkers::TVKTileWorkers(int threads)
+TVKTileWorkers::TVKTileWorkers(int threads, std::chrono::microseconds keepAwake) : mvKeepAwake(keepAwake)
 {
     for (int i = 1; i < threads; ++i)
         mvThreads.emplace_back([this] { mfWork(); });
@@ -23,6 +23,8 @@ TVKTileWorkers::~TVKTileWorkers()
     {
         std::lock_guard<std::mutex> locker(mvMutex);
         mvStopping = true;
+        // Threads that stay awake look at this count only.
+        mvBatches.fetch_add(1, std::memory_order_release);
     }
     mvWake.notify_all();
     for (std::thread &thread : mvThreads)
@@ -48,9 +50,11 @@ void TVKTileWorkers::mpRun(int count, const std::function<void(int)> &job)
     {
         std::lock_guard<std::mutex> locker(mvMutex);
         mvBatch = batch;
+        mvBatches.fetch_add(1, std::memory_order_release);
     }
     mvWake.notify_all();
     mfDrain(*batch);
+    mfStayAwake([&] { return batch->mvCompleted.load(std::memory_order_acquire) == count; });
     std::unique_lock<std::mutex> locker(mvMutex);
     mvDone.wait(locker, [&] { return batch->mvCompleted.load() == count; });
     mvBatch.reset();
@@ -67,17 +71,37 @@ void TVKTileWorkers::mfDrain(Batch &batch)
     }
 }
 
+template <typename Ready> bool TVKTileWorkers::mfStayAwake(Ready ready) const
+{
+    if (mvKeepAwake.count() <= 0)
+        return false;
+    const auto until = std::chrono::steady_clock::now() + mvKeepAwake;
+    for (int polls = 0;; ++polls) {
+        if (ready())
+            return true;
+        // The clock is read now and then only; the processor is told this is a wait loop.
+        if (polls % 64 == 63 && std::chrono::steady_clock::now() >= until)
+            return false;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+}
+
 void TVKTileWorkers::mfWork()
 {
     std::shared_ptr<Batch> seen;
+    unsigned batches = 0;
     std::unique_lock<std::mutex> locker(mvMutex);
     for (;;) {
         mvWake.wait(locker, [&] { return mvStopping || (mvBatch && mvBatch != seen); });
         if (mvStopping)
             return;
         seen = mvBatch;
+        batches = mvBatches.load(std::memory_order_relaxed);
         locker.unlock();
         mfDrain(*seen);
+        mfStayAwake([&] { return mvBatches.load(std::memory_order_acquire) != batches; });
         locker.lock();
     }
 }

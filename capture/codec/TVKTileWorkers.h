@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -13,8 +15,10 @@
 class TVKTileWorkers
 {
 public:
-    // threads counts the calling thread too: 1 runs every job on the caller.
-    explicit TVKTileWorkers(int threads);
+    // threads counts the calling thread too: 1 runs every job on the caller. After a batch the threads,
+    // and a caller waiting for the last job, stay awake for keepAwake looking for more work before they
+    // sleep: batches that follow each other closely then start without waiting for threads to wake.
+    explicit TVKTileWorkers(int threads, std::chrono::microseconds keepAwake = std::chrono::microseconds(0));
     ~TVKTileWorkers();
     TVKTileWorkers(const TVKTileWorkers &) = delete;
     TVKTileWorkers &operator=(const TVKTileWorkers &) = delete;
@@ -28,11 +32,16 @@ private:
 
     void mfWork();
     static void mfDrain(Batch &batch);
+    // Polls until ready answers true or keepAwake has passed; answers whether it did.
+    template <typename Ready> bool mfStayAwake(Ready ready) const;
 
     std::mutex mvMutex;
     std::condition_variable mvWake;
     std::condition_variable mvDone;
     std::shared_ptr<Batch> mvBatch;
+    // Counts the batches handed out, readable without the mutex by threads that stay awake.
+    std::atomic<unsigned> mvBatches{0};
+    const std::chrono::microseconds mvKeepAwake;
     bool mvStopping = false;
     std::vector<std::thread> mvThreads;
 };

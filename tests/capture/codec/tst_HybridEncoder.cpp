@@ -4,10 +4,15 @@
 #include "HybridFrameReader.h"
 #include "TVKHybridCodec.h"
 #include "TVKScreenGrabberImage.h"
+#include "TVKTileWorkers.h"
 
 #include <QProcess>
 #include <QTest>
 #include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <vector>
 
 namespace {
 QImage flat(int width, int height)
@@ -66,6 +71,8 @@ private slots:
     void firstMergedRectangleIsHalved();
     void codedBytesDoNotDependOnTheThreadCount_data();
     void codedBytesDoNotDependOnTheThreadCount();
+    void workersRunEveryJobOnce_data();
+    void workersRunEveryJobOnce();
     void adaptsToJpegAndProbesBack();
     void smallChangesDoNotSwitch();
     void failedSaveAppendsNothingAndStaysPending();
@@ -300,6 +307,32 @@ void TestHybridEncoder::codedBytesDoNotDependOnTheThreadCount()
             else
                 QCOMPARE(frames[i], first[i]);
         }
+    }
+}
+
+void TestHybridEncoder::workersRunEveryJobOnce_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<int>("keepAwakeMicroseconds");
+    QTest::newRow("2 threads") << 2 << 0;
+    QTest::newRow("4 threads, staying awake between batches") << 4 << 100000;
+    QTest::newRow("8 threads, staying awake between batches") << 8 << 100000;
+}
+
+// Batches back to back, as a frame's RLE and JPEG tiles and the next frame's follow each other: threads
+// that stay awake take up the next batch, and none runs a job twice or leaves one out.
+void TestHybridEncoder::workersRunEveryJobOnce()
+{
+    QFETCH(int, threads);
+    QFETCH(int, keepAwakeMicroseconds);
+    TVKTileWorkers workers(threads, std::chrono::microseconds(keepAwakeMicroseconds));
+    QCOMPARE(workers.mpGetThreadCount(), threads);
+    for (int batch = 0; batch < 300; ++batch) {
+        const int count = 1 + batch % 40;
+        std::vector<std::atomic<int>> runs(static_cast<size_t>(count));
+        workers.mpRun(count, [&](int i) { runs[size_t(i)].fetch_add(1); });
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(runs[size_t(i)].load(), 1);
     }
 }
 
