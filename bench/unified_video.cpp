@@ -48,7 +48,7 @@ constexpr int kEngineCap = 25;
 // Two rounds of the pipeline's ten frames.
 constexpr int kWarmUpFrames = 20;
 constexpr int kRounds = 3;
-constexpr int kIdleMs = 3000;
+constexpr int kIdleMs = 2000;
 const char kEncryptionFill = '\x11';
 const char kAuthenticationFill = '\x22';
 
@@ -133,6 +133,7 @@ struct Result
     double fps = 0;
     double cpuPerFrame = 0;
     QList<int> latencies;
+    double idleServer = 0; // the X server's CPU seconds a second for the moving picture, taken off
     int unreadStamps = 0;
     QStringList faults;
 };
@@ -162,16 +163,28 @@ void waitForArrivals(ReceiverThread &receiver, int count, int milliseconds)
         waitForEvents(50);
 }
 
-// ackRate: acknowledgements a second, 0 for each frame at once.
-// idleServer: the X server's CPU seconds a second while nothing captures.
-Result runOurs(ReceiverThread &receiver, const BenchDesktop &desktop, double idleServer, int engineType,
-               double ackRate, const QString &dump)
+// The X server's CPU seconds a second while nothing captures: what drawing the moving picture costs it,
+// taken right before each run, as it moves with the load on the machine.
+double idleServerShare(const BenchDesktop &desktop)
 {
+    const double before = desktop.serverCpuSeconds();
+    QElapsedTimer idle;
+    idle.start();
+    waitForEvents(kIdleMs);
+    return (desktop.serverCpuSeconds() - before) / (idle.elapsed() / 1000.0);
+}
+
+// ackRate: acknowledgements a second, 0 for each frame at once.
+Result runOurs(ReceiverThread &receiver, const BenchDesktop &desktop, int engineType, double ackRate,
+               const QString &dump)
+{
+    const double idleServer = idleServerShare(desktop);
     receiver.call([](Receiver &r) { return r.reset(), 0; });
     const quint16 port = receiver.call([&](Receiver &r) { return r.openMediaEnd(dump, ackRate); });
     MediaPortClient client(port);
     TVKTimerTimestampProvider clock;
     Result result;
+    result.idleServer = idleServer;
     {
         UPScreenGrabberThread grabber(&clock);
         UPScreenGrabberParameters parameters;
@@ -218,9 +231,9 @@ Result runOurs(ReceiverThread &receiver, const BenchDesktop &desktop, double idl
     return result;
 }
 
-Result runFfmpeg(ReceiverThread &receiver, const BenchDesktop &desktop, double idleServer, bool unlimited,
-                 const QString &file)
+Result runFfmpeg(ReceiverThread &receiver, const BenchDesktop &desktop, bool unlimited, const QString &file)
 {
+    const double idleServer = idleServerShare(desktop);
     receiver.call([](Receiver &r) { return r.reset(), 0; });
     const quint16 port = receiver.call([&](Receiver &r) { return r.openSink(file); });
     QStringList arguments = ffmpegX11Grab(desktop.display(), kWidth, kHeight, unlimited ? 0 : 30, kSeconds,
@@ -233,6 +246,7 @@ Result runFfmpeg(ReceiverThread &receiver, const BenchDesktop &desktop, double i
     const QStringList sinkFaults = receiver.call([](Receiver &r) { return r.close(); });
     const QList<quint32> arrivals = receiver.call([](Receiver &r) { return r.mvArrivals; });
     Result result;
+    result.idleServer = idleServer;
     result.faults = sinkFaults;
     if (!run.started || arrivals.isEmpty()) {
         result.faults << QStringLiteral("ffmpeg: %1").arg(QString::fromLocal8Bit(run.errors.right(300)));
@@ -248,8 +262,10 @@ Result runFfmpeg(ReceiverThread &receiver, const BenchDesktop &desktop, double i
 
 void printRow(const char *name, const Result &r)
 {
-    std::printf("  %-22s %6.1f fps   latency p50 %4d ms  p95 %4d ms   CPU %.4f s/frame", name, r.fps,
-                percentile(r.latencies, 0.5), percentile(r.latencies, 0.95), r.cpuPerFrame);
+    std::printf("  %-22s %6.1f fps   latency p50 %4d ms  p95 %4d ms   CPU %.4f s/frame (X server %.3f s/s "
+                "left out)",
+                name, r.fps, percentile(r.latencies, 0.5), percentile(r.latencies, 0.95), r.cpuPerFrame,
+                r.idleServer);
     if (r.unreadStamps)
         std::printf("   (%d frames without a readable stamp)", r.unreadStamps);
     std::printf("\n");
@@ -280,31 +296,24 @@ int main(int argc, char **argv)
     receiver.begin();
     pinToFirstTwoCores();
 
-    // What the X server spends on the moving picture alone.
-    const double serverBefore = desktop.serverCpuSeconds();
-    QElapsedTimer idle;
-    idle.start();
-    waitForEvents(kIdleMs);
-    const double idleServer = (desktop.serverCpuSeconds() - serverBefore) / (idle.elapsed() / 1000.0);
-
     // "ours <engine type> <acknowledgements a second>" or "ffmpeg <rate>": one side alone (0: unlimited),
     // for profiling.
     if (argc == 4 && qstrcmp(argv[1], "ours") == 0) {
-        printRow("ours", runOurs(receiver, desktop, idleServer, std::atoi(argv[2]), std::atof(argv[3]),
+        printRow("ours", runOurs(receiver, desktop, std::atoi(argv[2]), std::atof(argv[3]),
                                  folder.filePath(QStringLiteral("ours.h264"))));
         desktop.finish();
     }
     if (argc == 3 && qstrcmp(argv[1], "ffmpeg") == 0) {
         const bool unlimited = std::atoi(argv[2]) == 0;
-        printRow("ffmpeg", runFfmpeg(receiver, desktop, idleServer, unlimited,
-                                     folder.filePath(QStringLiteral("ff.h264"))));
+        printRow("ffmpeg",
+                 runFfmpeg(receiver, desktop, unlimited, folder.filePath(QStringLiteral("ff.h264"))));
         desktop.finish();
     }
 
     std::printf(
         "unified video, 1920x1080 -> 1920x1088 H.264, encrypted, %d s per run, X server CPU counted on "
-        "both sides less its %.4f s a second for the moving picture\n",
-        kSeconds, idleServer);
+        "both sides less what it spends on the moving picture meanwhile\n",
+        kSeconds);
     std::printf("  (ours at 30 fps: the media end acknowledges 30 frames a second; type 2 runs at the "
                 "engine's cap)\n");
     // One run's figure moves with whatever else the machine does at that moment, for either side: the
@@ -314,11 +323,11 @@ int main(int argc, char **argv)
         auto file = [&](const char *name) {
             return folder.filePath(QStringLiteral("%1-%2.h264").arg(name).arg(round));
         };
-        const Result type1 = runOurs(receiver, desktop, idleServer, 1, 0, file("type1"));
-        const Result type1At30 = runOurs(receiver, desktop, idleServer, 1, 30, file("type1at30"));
-        const Result type2 = runOurs(receiver, desktop, idleServer, 2, 0, file("type2"));
-        const Result ffmpegMax = runFfmpeg(receiver, desktop, idleServer, true, file("ffmax"));
-        const Result ffmpeg30 = runFfmpeg(receiver, desktop, idleServer, false, file("ff30"));
+        const Result type1 = runOurs(receiver, desktop, 1, 0, file("type1"));
+        const Result type1At30 = runOurs(receiver, desktop, 1, 30, file("type1at30"));
+        const Result type2 = runOurs(receiver, desktop, 2, 0, file("type2"));
+        const Result ffmpegMax = runFfmpeg(receiver, desktop, true, file("ffmax"));
+        const Result ffmpeg30 = runFfmpeg(receiver, desktop, false, file("ff30"));
         std::printf(" round %d\n", round);
         printRow("ours, type 1", type1);
         printRow("ours, type 1 at 30 fps", type1At30);
