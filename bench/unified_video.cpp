@@ -47,7 +47,7 @@ constexpr int kMoverPeriodMs = 33;
 constexpr int kEngineCap = 25;
 // Two rounds of the pipeline's ten frames.
 constexpr int kWarmUpFrames = 20;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 constexpr int kIdleMs = 2000;
 const char kEncryptionFill = '\x11';
 const char kAuthenticationFill = '\x22';
