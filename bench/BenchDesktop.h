@@ -472,19 +472,36 @@ private:
         GC gc = XCreateGC(x, root, 0, nullptr);
         std::printf("ready\n");
         std::fflush(stdout);
-        for (int step = 0;; ++step) {
-            XSetWindowBackgroundPixmap(x, root, pixmaps.at(step % kContentFrames));
-            XClearWindow(x, root);
-            if (stamp) {
-                const quint32 now = monotonicMs();
+        // The stamp says when a picture was grabbed, not how long it had been shown by then: between
+        // two pictures it is brought up to date every millisecond. Only the cells whose bit changed are
+        // drawn, so the X server's share of a capturer's CPU hardly grows.
+        quint32 drawn = 0;
+        quint32 nextPicture = monotonicMs();
+        for (int step = 0;;) {
+            const quint32 now = monotonicMs();
+            const bool newPicture = qint32(now - nextPicture) >= 0;
+            if (newPicture) {
+                XSetWindowBackgroundPixmap(x, root, pixmaps.at(step++ % kContentFrames));
+                XClearWindow(x, root);
+                nextPicture = qint32(now - nextPicture) > periodMs ? now + quint32(periodMs)
+                                                                   : nextPicture + quint32(periodMs);
+            }
+            if (stamp && (newPicture || now != drawn)) {
                 for (int cell = 0; cell < kStampCells; ++cell) {
-                    const bool one = (now >> (kStampCells - 1 - cell)) & 1u;
-                    XSetForeground(x, gc, one ? 0xffffff : 0x000000);
+                    const quint32 bit = 1u << (kStampCells - 1 - cell);
+                    if (!newPicture && ((now ^ drawn) & bit) == 0)
+                        continue;
+                    XSetForeground(x, gc, (now & bit) ? 0xffffff : 0x000000);
                     XFillRectangle(x, root, gc, cell * kStampCellWidth, 0, kStampCellWidth, kStampCellHeight);
                 }
+                drawn = now;
             }
-            XSync(x, False);
-            usleep(useconds_t(periodMs) * 1000);
+            if (newPicture)
+                XSync(x, False);
+            else
+                XFlush(x);
+            const qint32 untilPicture = qint32(nextPicture - monotonicMs());
+            usleep(useconds_t(stamp ? 1 : std::max(1, untilPicture)) * 1000);
         }
     }
 

@@ -1,17 +1,22 @@
-// The unified client's video road against ffmpeg on one 1920x1080 Xvfb whose root changes 30 times a
-// second, each picture stamped with its CLOCK_MONOTONIC milliseconds as a bar of 32 cells. Ours: the
-// grabber thread (stream 1920x1088, 8 rows of padding, fixed keys) through a network connection
-// client to the test Base Unit's media end on loopback, which decrypts every frame and acknowledges it
-// at once. The peer: ffmpeg's x11grab with libx264 (ultrafast, zerolatency, intra refresh, access
-// unit delimiters) writing H.264 to a TCP sink of ours. Both capturers are pinned to cores 0 and 1,
-// the receiving ends run on the other cores, and the X server's CPU time counts on each side.
-// Both streams are decoded afterwards; latency = arrival - the decoded picture's stamp.
+// The unified client's video road against ffmpeg on one 1920x1080 Xvfb whose picture changes 30 times
+// a second, each picture stamped with its CLOCK_MONOTONIC milliseconds as a bar of 32 cells, brought up
+// to date every millisecond. Ours: the grabber thread (stream 1920x1088, 8 rows of padding, fixed keys)
+// through a network connection client to the test Base Unit's media end on loopback, which decrypts
+// every frame and acknowledges it at once. The peer: ffmpeg's x11grab with libx264 (ultrafast,
+// zerolatency, intra refresh, access unit delimiters) writing H.264 to a TCP sink of ours. Both
+// capturers are pinned to cores 0 and 1, the receiving ends run on the other cores. The X server's CPU
+// time counts on each side, less what it spends drawing the moving picture, measured while nothing
+// captures: that share is the same whoever captures and would only blur the comparison.
+// Both streams are decoded afterwards; latency = arrival - the decoded picture's stamp, so from the
+// grab to the arrival (within a millisecond), whenever the grab falls between two pictures.
 // Prints fps, latency p50/p95 and CPU per frame for engine type 1 (unlimited and at 30 fps), type 2
-// and ffmpeg (unlimited and at 30 fps), and the ratios. Ours runs at 30 fps through the pipeline's own
-// flow control: the media end acknowledges 30 frames a second, and a frame is grabbed again only once
-// acknowledged. Targets: type 1 max fps >= 2x ffmpeg's, CPU per frame <= 0.6x ffmpeg's at 30 fps and
-// latency p95 at 30 fps <= 0.8x ffmpeg's; type 2 >= 0.95x its 25 fps cap, latency p95 <= 1.0x ffmpeg's.
+// and ffmpeg (unlimited and at 30 fps), and the ratios, as medians of rounds in which the runs take
+// turns. Ours runs at 30 fps through the pipeline's own flow control: the media end acknowledges 30
+// frames a second, and a frame is grabbed again only once acknowledged. Targets: type 1 max fps >= 2x
+// ffmpeg's, CPU per frame <= 0.6x ffmpeg's at 30 fps and latency p95 at 30 fps <= 0.8x ffmpeg's;
+// type 2 >= 0.95x its 25 fps cap, latency p95 <= 1.0x ffmpeg's.
 #include "MediaEnd.h"
+#include "Statistics.h"
 #include "TVKDesktop.h"
 #include "TVKNetworkConnectionClient.h"
 #include "TVKTimestampProvider.h"
@@ -24,7 +29,9 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
 // Last: it brings in Xlib, whose macros clash with Qt headers included after it.
 #include "BenchDesktop.h"
@@ -40,6 +47,8 @@ constexpr int kMoverPeriodMs = 33;
 constexpr int kEngineCap = 25;
 // Two rounds of the pipeline's ten frames.
 constexpr int kWarmUpFrames = 20;
+constexpr int kRounds = 5;
+constexpr int kIdleMs = 2000;
 const char kEncryptionFill = '\x11';
 const char kAuthenticationFill = '\x22';
 
@@ -124,6 +133,7 @@ struct Result
     double fps = 0;
     double cpuPerFrame = 0;
     QList<int> latencies;
+    double idleServer = 0; // the X server's CPU seconds a second for the moving picture, taken off
     int unreadStamps = 0;
     QStringList faults;
 };
@@ -153,15 +163,28 @@ void waitForArrivals(ReceiverThread &receiver, int count, int milliseconds)
         waitForEvents(50);
 }
 
+// The X server's CPU seconds a second while nothing captures: what drawing the moving picture costs it,
+// taken right before each run, as it moves with the load on the machine.
+double idleServerShare(const BenchDesktop &desktop)
+{
+    const double before = desktop.serverCpuSeconds();
+    QElapsedTimer idle;
+    idle.start();
+    waitForEvents(kIdleMs);
+    return (desktop.serverCpuSeconds() - before) / (idle.elapsed() / 1000.0);
+}
+
 // ackRate: acknowledgements a second, 0 for each frame at once.
 Result runOurs(ReceiverThread &receiver, const BenchDesktop &desktop, int engineType, double ackRate,
                const QString &dump)
 {
+    const double idleServer = idleServerShare(desktop);
     receiver.call([](Receiver &r) { return r.reset(), 0; });
     const quint16 port = receiver.call([&](Receiver &r) { return r.openMediaEnd(dump, ackRate); });
     MediaPortClient client(port);
     TVKTimerTimestampProvider clock;
     Result result;
+    result.idleServer = idleServer;
     {
         UPScreenGrabberThread grabber(&clock);
         UPScreenGrabberParameters parameters;
@@ -192,7 +215,8 @@ Result runOurs(ReceiverThread &receiver, const BenchDesktop &desktop, int engine
         receiver.call([](Receiver &r) { return r.refreshCount(), 0; });
         const int after = receiver.peer().mvCount;
         const double seconds = elapsed.elapsed() / 1000.0;
-        const double used = selfCpuSeconds() - receiver.cpuSeconds() + desktop.serverCpuSeconds() - cpu;
+        const double used = selfCpuSeconds() - receiver.cpuSeconds() + desktop.serverCpuSeconds() - cpu -
+                            idleServer * seconds;
         const int frames = after - before;
         result.fps = frames / seconds;
         result.cpuPerFrame = frames ? used / frames : 0;
@@ -209,6 +233,7 @@ Result runOurs(ReceiverThread &receiver, const BenchDesktop &desktop, int engine
 
 Result runFfmpeg(ReceiverThread &receiver, const BenchDesktop &desktop, bool unlimited, const QString &file)
 {
+    const double idleServer = idleServerShare(desktop);
     receiver.call([](Receiver &r) { return r.reset(), 0; });
     const quint16 port = receiver.call([&](Receiver &r) { return r.openSink(file); });
     QStringList arguments = ffmpegX11Grab(desktop.display(), kWidth, kHeight, unlimited ? 0 : 30, kSeconds,
@@ -217,10 +242,11 @@ Result runFfmpeg(ReceiverThread &receiver, const BenchDesktop &desktop, bool unl
               << "h264" << QStringLiteral("tcp://127.0.0.1:%1").arg(port);
     const double serverCpu = desktop.serverCpuSeconds();
     const ProgramRun run = runProgram(arguments);
-    const double cpu = run.cpuSeconds + desktop.serverCpuSeconds() - serverCpu;
+    const double cpu = run.cpuSeconds + desktop.serverCpuSeconds() - serverCpu - idleServer * run.wallSeconds;
     const QStringList sinkFaults = receiver.call([](Receiver &r) { return r.close(); });
     const QList<quint32> arrivals = receiver.call([](Receiver &r) { return r.mvArrivals; });
     Result result;
+    result.idleServer = idleServer;
     result.faults = sinkFaults;
     if (!run.started || arrivals.isEmpty()) {
         result.faults << QStringLiteral("ffmpeg: %1").arg(QString::fromLocal8Bit(run.errors.right(300)));
@@ -236,8 +262,10 @@ Result runFfmpeg(ReceiverThread &receiver, const BenchDesktop &desktop, bool unl
 
 void printRow(const char *name, const Result &r)
 {
-    std::printf("  %-22s %6.1f fps   latency p50 %4d ms  p95 %4d ms   CPU %.4f s/frame", name, r.fps,
-                percentile(r.latencies, 0.5), percentile(r.latencies, 0.95), r.cpuPerFrame);
+    std::printf("  %-22s %6.1f fps   latency p50 %4d ms  p95 %4d ms   CPU %.4f s/frame (X server %.3f s/s "
+                "left out)",
+                name, r.fps, percentile(r.latencies, 0.5), percentile(r.latencies, 0.95), r.cpuPerFrame,
+                r.idleServer);
     if (r.unreadStamps)
         std::printf("   (%d frames without a readable stamp)", r.unreadStamps);
     std::printf("\n");
@@ -268,40 +296,68 @@ int main(int argc, char **argv)
     receiver.begin();
     pinToFirstTwoCores();
 
-    const Result type1 = runOurs(receiver, desktop, 1, 0, folder.filePath(QStringLiteral("type1.h264")));
-    const Result type1At30 =
-        runOurs(receiver, desktop, 1, 30, folder.filePath(QStringLiteral("type1at30.h264")));
-    const Result type2 = runOurs(receiver, desktop, 2, 0, folder.filePath(QStringLiteral("type2.h264")));
-    const Result ffmpegMax =
-        runFfmpeg(receiver, desktop, true, folder.filePath(QStringLiteral("ffmax.h264")));
-    const Result ffmpeg30 = runFfmpeg(receiver, desktop, false, folder.filePath(QStringLiteral("ff30.h264")));
+    // "ours <engine type> <acknowledgements a second>" or "ffmpeg <rate>": one side alone (0: unlimited),
+    // for profiling.
+    if (argc == 4 && qstrcmp(argv[1], "ours") == 0) {
+        printRow("ours", runOurs(receiver, desktop, std::atoi(argv[2]), std::atof(argv[3]),
+                                 folder.filePath(QStringLiteral("ours.h264"))));
+        desktop.finish();
+    }
+    if (argc == 3 && qstrcmp(argv[1], "ffmpeg") == 0) {
+        const bool unlimited = std::atoi(argv[2]) == 0;
+        printRow("ffmpeg",
+                 runFfmpeg(receiver, desktop, unlimited, folder.filePath(QStringLiteral("ff.h264"))));
+        desktop.finish();
+    }
 
     std::printf(
         "unified video, 1920x1080 -> 1920x1088 H.264, encrypted, %d s per run, X server CPU counted on "
-        "both sides\n",
+        "both sides less what it spends on the moving picture meanwhile\n",
         kSeconds);
     std::printf("  (ours at 30 fps: the media end acknowledges 30 frames a second; type 2 runs at the "
                 "engine's cap)\n");
-    printRow("ours, type 1", type1);
-    printRow("ours, type 1 at 30 fps", type1At30);
-    printRow("ours, type 2", type2);
-    printRow("ffmpeg, unlimited", ffmpegMax);
-    printRow("ffmpeg, at 30 fps", ffmpeg30);
+    // One run's figure moves with whatever else the machine does at that moment, for either side: the
+    // runs take turns over a few rounds and the medians of the rounds' ratios are compared.
+    std::vector<double> maxFps, cpu, type2Rate, type1Latency, type2Latency;
+    for (int round = 1; round <= kRounds; ++round) {
+        auto file = [&](const char *name) {
+            return folder.filePath(QStringLiteral("%1-%2.h264").arg(name).arg(round));
+        };
+        const Result type1 = runOurs(receiver, desktop, 1, 0, file("type1"));
+        const Result type1At30 = runOurs(receiver, desktop, 1, 30, file("type1at30"));
+        const Result type2 = runOurs(receiver, desktop, 2, 0, file("type2"));
+        const Result ffmpegMax = runFfmpeg(receiver, desktop, true, file("ffmax"));
+        const Result ffmpeg30 = runFfmpeg(receiver, desktop, false, file("ff30"));
+        std::printf(" round %d\n", round);
+        printRow("ours, type 1", type1);
+        printRow("ours, type 1 at 30 fps", type1At30);
+        printRow("ours, type 2", type2);
+        printRow("ffmpeg, unlimited", ffmpegMax);
+        printRow("ffmpeg, at 30 fps", ffmpeg30);
+        std::fflush(stdout);
+        maxFps.push_back(ratio(type1.fps, ffmpegMax.fps));
+        cpu.push_back(ratio(type1At30.cpuPerFrame, ffmpeg30.cpuPerFrame));
+        type2Rate.push_back(type2.fps / kEngineCap);
+        const int ffmpegP95 = percentile(ffmpeg30.latencies, 0.95);
+        type1Latency.push_back(ratio(percentile(type1At30.latencies, 0.95), ffmpegP95));
+        type2Latency.push_back(ratio(percentile(type2.latencies, 0.95), ffmpegP95));
+    }
+    std::printf(" medians of %d rounds (rounds' lowest-highest)\n", kRounds);
     Targets targets;
-    const double maxFps = ratio(type1.fps, ffmpegMax.fps);
-    targets.check(maxFps >= 2.0, "  type 1 max fps / ffmpeg's:        %.2fx (target >= 2x)", maxFps);
-    const double cpu = ratio(type1At30.cpuPerFrame, ffmpeg30.cpuPerFrame);
-    targets.check(cpu > 0 && cpu <= 0.6, "  type 1 CPU per frame / ffmpeg's at 30: %.2fx (target <= 0.6x)",
-                  cpu);
-    const double type2Rate = type2.fps / kEngineCap;
-    targets.check(type2Rate >= 0.95, "  type 2 fps / its %d fps cap:      %.2fx (target >= 0.95x)",
-                  kEngineCap, type2Rate);
-    const int ffmpegP95 = percentile(ffmpeg30.latencies, 0.95);
-    const double type1Latency = ratio(percentile(type1At30.latencies, 0.95), ffmpegP95);
-    targets.check(type1Latency > 0 && type1Latency <= 0.8,
-                  "  type 1 latency p95 at 30 / ffmpeg's at 30: %.2fx (target <= 0.8x)", type1Latency);
-    const double type2Latency = ratio(percentile(type2.latencies, 0.95), ffmpegP95);
-    targets.check(type2Latency > 0 && type2Latency <= 1.0,
-                  "  type 2 latency p95 / ffmpeg's at 30: %.2fx (target <= 1.0x)", type2Latency);
+    targets.check(median(maxFps) >= 2.0,
+                  "  type 1 max fps / ffmpeg's:        %.2fx (target >= 2x; %.2f-%.2f)", median(maxFps),
+                  smallest(maxFps), largest(maxFps));
+    targets.check(median(cpu) > 0 && median(cpu) <= 0.6,
+                  "  type 1 CPU per frame / ffmpeg's at 30: %.2fx (target <= 0.6x; %.2f-%.2f)", median(cpu),
+                  smallest(cpu), largest(cpu));
+    targets.check(median(type2Rate) >= 0.95,
+                  "  type 2 fps / its %d fps cap:      %.2fx (target >= 0.95x; %.2f-%.2f)", kEngineCap,
+                  median(type2Rate), smallest(type2Rate), largest(type2Rate));
+    targets.check(median(type1Latency) > 0 && median(type1Latency) <= 0.8,
+                  "  type 1 latency p95 at 30 / ffmpeg's at 30: %.2fx (target <= 0.8x; %.2f-%.2f)",
+                  median(type1Latency), smallest(type1Latency), largest(type1Latency));
+    targets.check(median(type2Latency) > 0 && median(type2Latency) <= 1.0,
+                  "  type 2 latency p95 / ffmpeg's at 30: %.2fx (target <= 1.0x; %.2f-%.2f)",
+                  median(type2Latency), smallest(type2Latency), largest(type2Latency));
     desktop.finish(targets.finish());
 }
