@@ -135,12 +135,12 @@ void ClassicProtocol::mpDisconnect()
 
 void ClassicProtocol::mpAddToDisplay(bool aMeOnly)
 {
-    mfSendMessage(gfBuildAddToDisplay(aMeOnly));
+    mfSendDisplayRequest(gfBuildAddToDisplay(aMeOnly));
 }
 
 void ClassicProtocol::mpRemoveFromDisplay()
 {
-    mfSendMessage(gfBuildRemoveFromDisplay());
+    mfSendDisplayRequest(gfBuildRemoveFromDisplay());
 }
 
 void ClassicProtocol::mpShowMessageOnDisplay(QString aTitle, QString aMessage)
@@ -233,11 +233,17 @@ void ClassicProtocol::mpOnBaseUnitConnected()
     }
     mpLog(cDebug, QStringLiteral("[ClassicProtocol::mpOnBaseUnitConnected]"), QVariant());
     mvCoreConnectionReady = true;
+    mvCoreLinkUp = true;
     mvNumberOfAttemptsToEstablishCoreConnection = 0;
     mpLog(cDebug, QStringLiteral("Sending handshake command to the base unit."), QVariant());
     mvMessageStream->mpSendMessage(gfBuildHandshake(mvUserName, QLatin1String(cClientVersion)));
     emit sgBaseUnitProductNameChanged(QLatin1String(cProductName));
     mfSendStatus();
+    if (!mvHeldDisplayRequest.isEmpty()) {
+        const QString request = mvHeldDisplayRequest;
+        mvHeldDisplayRequest.clear();
+        mfSendMessage(request);
+    }
     // Last: starting the checker starts listening, which hands over at once what the Base Unit sent
     // before we knew the connection was up; the replies to it go out after the handshake.
     mvConnectionChecker->mpStart();
@@ -322,12 +328,14 @@ void ClassicProtocol::mpClearBaseUnitConnection(bool aFullClean)
         delete mvCoreConnection;
         mvCoreConnection = nullptr;
     }
+    mvCoreLinkUp = false;
     // Also while a graceful reconnection is pending (no core connection at this moment): the session
     // ends here, and a later mpConnect starts a new one.
     if (aFullClean) {
         mvCoreConnectionReady = false;
         mvBaseunitConnectionEstablished = false;
         mvHasScreenGrabberConnections = false;
+        mvHeldDisplayRequest.clear();
     }
     mpUpdateConnectionState();
     mpLog(cDebug, QStringLiteral("[ClassicProtocol::mpClearBaseUnitConnection] End"), QVariant());
@@ -361,6 +369,22 @@ void ClassicProtocol::mfSendMessage(const QString &aMessage)
               QStringLiteral("Following message is not sent to base unit because connection is not yet fully "
                              "established: <<%1>>."),
               gfPeerTextForLog(aMessage));
+}
+
+void ClassicProtocol::mfSendDisplayRequest(const QString &aMessage)
+{
+    // While a graceful reconnection runs the session goes on and the connection still counts as up, so
+    // the user can press the Button; the press must not vanish with the old link. Only the latest
+    // request is kept: it is what the user wants now.
+    if (mvBaseunitConnectionEstablished && !mvCoreLinkUp) {
+        mpLog(
+            cDebug,
+            QStringLiteral("Request kept until the connection with the base unit is re-established: <<%1>>."),
+            aMessage);
+        mvHeldDisplayRequest = aMessage;
+        return;
+    }
+    mfSendMessage(aMessage);
 }
 
 void ClassicProtocol::mfSendStatus()

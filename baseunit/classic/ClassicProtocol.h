@@ -79,6 +79,8 @@ private:
     void mpClearBaseUnitConnection(bool aFullClean);
     void mpUpdateConnectionState();
     void mfSendMessage(const QString &aMessage);
+    // An add or remove request; kept for the next core connection while a graceful reconnection runs.
+    void mfSendDisplayRequest(const QString &aMessage);
     void mfSendExecutedReply(const QString &aReceivedMessage, bool aExecuted);
     void mfSendStatus();
     QString mfGetFirstRemoteSessionID();
@@ -104,6 +106,10 @@ private:
     unsigned int mvNumberOfAttemptsToEstablishCoreConnection = 0;
     bool mvIsConnected = false;
     bool mvCoreConnectionReady = false;
+    // The current core connection has reported itself up (cleared with each core connection).
+    bool mvCoreLinkUp = false;
+    // The latest add or remove request made while the core connection was being re-established.
+    QString mvHeldDisplayRequest;
     bool mvBaseunitConnectionEstablished = false;
     bool mvHasScreenGrabberConnections = false;
     bool mvBaseUnitSupportsGracefulReconnection = false;

@@ -85,12 +85,26 @@ wait_for() {
     done
 }
 
+# Trayer's window is up, or trayer has ended: either way the wait for it is over.
+trayer_settled() {
+    xdotool search --class trayer >/dev/null 2>&1 || ! kill -0 "$1" 2>/dev/null
+}
 start_trayer() {
     unset DBUS_SESSION_BUS_ADDRESS
     trayer --edge top --align right --widthtype request --height 24 --transparent false --tint 0x000000 \
         >trayer.out 2>&1 &
-    pids+=($!)
-    wait_for 90 sh -c 'xdotool search --class trayer >/dev/null' || fail "trayer did not start"
+    local tray=$!
+    pids+=($tray)
+    # A hang guard only: the wait ends as soon as the window shows or trayer gives up.
+    wait_for 90 trayer_settled "$tray" || true
+    xdotool search --class trayer >/dev/null 2>&1 && return
+    local state="trayer ended"
+    kill -0 "$tray" 2>/dev/null && state="trayer runs but shows no window after 90 s"
+    echo "--- trayer.out" >&2
+    cat trayer.out >&2 || true
+    echo "--- the display $DISPLAY" >&2
+    timeout -k 5 10 xdpyinfo 2>&1 | head -n 5 >&2 || true
+    fail "trayer did not start: $state"
 }
 
 # Starts the emulator recording into emulator/ with the runner's options "$@"; sets runner_pid and port.

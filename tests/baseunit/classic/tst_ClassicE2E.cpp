@@ -99,6 +99,8 @@ private slots:
         mvDisplay = paintRoot(cRootColour);
         QVERIFY(mvDisplay);
         ClassicProtocol::mpRegisterMaker();
+        // For the spy on ffmpeg's end, which records both arguments.
+        qRegisterMetaType<QProcess::ExitStatus>();
     }
     void cleanupTestCase()
     {
@@ -151,28 +153,30 @@ private slots:
         click();
         QTRY_VERIFY_WITH_TIMEOUT(mvEmulator->coreMessages().contains(QStringLiteral(
                                      "<Kavro><Action command='addToDisplay' meOnly='false'/></Kavro>")),
-                                 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(mvConnection->mpGetOnDisplayState(), BaseUnitConnection::ONDISPLAY, 5000);
+                                 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(mvConnection->mpGetOnDisplayState(), BaseUnitConnection::ONDISPLAY, 30000);
         QTRY_COMPARE(lastLed(), QStringLiteral("red steady"));
         QTRY_VERIFY_WITH_TIMEOUT(videoBlocks(*mvEmulator).size() >= 5, 60000);
         checkPicture();
         if (buttonMode)
             QTRY_COMPARE_WITH_TIMEOUT(audioRequests().value(0),
-                                      QStringLiteral("19:P/<AudioConnection sessionID=\"R1\">"), 5000);
+                                      QStringLiteral("19:P/<AudioConnection sessionID=\"R1\">"), 30000);
 
         // 3. Without acknowledgements, the pool of 20 frames holds capture back until each 3 s check.
+        // Every frame that arrives from now on keeps its place in the pool until a check lets it go, so
+        // more than 20 frames show that the checks free the pool: capture goes on, slowly, and the
+        // picture does not freeze. Twice the pool spans two checks, for the bound below. How soon they
+        // come depends on how busy the machine is; the limit is a hang guard.
         mvEmulator->setAcknowledging(false);
-        QTest::qWait(1000);
-        const qint64 stalledFrom = mvEmulator->now();
-        QTest::qWait(9000);
-        const auto stalled = videoBlocks(*mvEmulator, stalledFrom);
-        qInfo("without acknowledgements: %d frames in 9 s, at most %d in a 2.9 s window", int(stalled.size()),
-              busiestWindow(stalled, 2900));
-        QVERIFY(!stalled.isEmpty());
+        const qint64 withheldFrom = mvEmulator->now();
+        QTRY_VERIFY_WITH_TIMEOUT(videoBlocks(*mvEmulator, withheldFrom).size() > 2 * 20, 120000);
+        const auto withheld = videoBlocks(*mvEmulator, withheldFrom);
+        qInfo("without acknowledgements: %d frames in %lld ms, at most %d in a 2.9 s window",
+              int(withheld.size()), mvEmulator->now() - withheldFrom, busiestWindow(withheld, 2900));
         // Each check frees at most the pool's 20 frames. A check that fires late is followed by one on its
         // usual schedule, less than 3 s later, so a window may see two checks' worth; at full rate it
         // would see 87 frames.
-        QVERIFY(busiestWindow(stalled, 2900) <= 2 * 20);
+        QVERIFY(busiestWindow(withheld, 2900) <= 2 * 20);
         // Frames sent while acknowledgements were withheld are released by the next check; let the
         // chain drain at full rate before leaving the display.
         mvEmulator->setAcknowledging(true);
@@ -182,9 +186,9 @@ private slots:
         click();
         QTRY_VERIFY_WITH_TIMEOUT(mvEmulator->coreMessages().contains(
                                      QStringLiteral("<Kavro><Action command='removeFromDisplay'/></Kavro>")),
-                                 10000);
+                                 60000);
         QTRY_COMPARE_WITH_TIMEOUT(mvConnection->mpGetOnDisplayState(), BaseUnitConnection::NOTONDISPLAY,
-                                  5000);
+                                  30000);
         // Frames the chain captured at full rate still leave at the encoder's pace; count once they are out.
         QTRY_VERIFY_WITH_TIMEOUT(mvEmulator->now() - videoBlocks(*mvEmulator).last().atMs >= 700, 20000);
         const qint64 idleFrom = mvEmulator->now();

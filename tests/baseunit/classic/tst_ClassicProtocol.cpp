@@ -307,6 +307,56 @@ private slots:
         QVERIFY(rig.driver->mpIsConnected());
     }
 
+    // The user presses the Button while the core connection is being re-established: the session goes
+    // on, and the latest request goes out on the new connection, after its handshake.
+    void displayRequestsWaitForTheNewLink_data()
+    {
+        QTest::addColumn<QStringList>("requests");
+        QTest::addColumn<QString>("sent");
+        const QString add = QStringLiteral("<Kavro><Action command='addToDisplay' meOnly='false'/></Kavro>");
+        const QString remove = QStringLiteral("<Kavro><Action command='removeFromDisplay'/></Kavro>");
+        QTest::newRow("add") << QStringList{"add"} << add;
+        QTest::newRow("add, then remove") << QStringList{"add", "remove"} << remove;
+    }
+    void displayRequestsWaitForTheNewLink()
+    {
+        QFETCH(QStringList, requests);
+        QFETCH(QString, sent);
+        ClassicRig rig;
+        establish(rig);
+        rig.emulator->stopListening();
+        mvLog->clear();
+        rig.emulator->dropCoreConnection();
+        QTRY_VERIFY(mvLog->contains(cBroken));
+        for (const QString &request : qAsConst(requests)) {
+            if (request == QLatin1String("add"))
+                rig.driver->mpAddToDisplay(false);
+            else
+                rig.driver->mpRemoveFromDisplay();
+        }
+        // Also through a failed attempt, whose connection never comes up.
+        QTRY_VERIFY_WITH_TIMEOUT(attempts() >= 2, 8000);
+        QVERIFY(rig.emulator->resumeListening());
+        QTRY_COMPARE_WITH_TIMEOUT(rig.emulator->coreDescriptors().size(), 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.emulator->coreMessages().contains(sent), 5000);
+
+        const QStringList messages = rig.emulator->coreMessages();
+        int handshake = -1;
+        for (int i = 0; i < messages.size(); ++i)
+            if (messages.at(i).contains(QLatin1String("command='handshake'")))
+                handshake = i;
+        QStringList requestsSent;
+        for (const QString &message : messages)
+            if (message.contains(QLatin1String("addToDisplay")) ||
+                message.contains(QLatin1String("removeFromDisplay")))
+                requestsSent << message;
+        QCOMPARE(requestsSent, QStringList{sent});
+        QVERIFY(messages.indexOf(sent) > handshake);
+        QVERIFY(rig.driver->mpIsConnected());
+        if (sent.contains(QLatin1String("addToDisplay")))
+            QTRY_VERIFY(rig.events.contains("onDisplay"));
+    }
+
     void disconnectStopsAScheduledReconnection()
     {
         ClassicRig rig;
