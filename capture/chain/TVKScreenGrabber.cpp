@@ -13,8 +13,8 @@
 #include "TVKPreviewCapturedEvent.h"
 #include "TVKScalingElement.h"
 #include "TVKScreenGrabberData.h"
-#include "TVKScreenGrabberThread.h"
 #include "TVKScreenGrabberImage.h"
+#include "TVKScreenGrabberThread.h"
 #include "TVKServerPInterface.h"
 #include "TVKThreadChangeElement.h"
 #include "TVKTimestampProvider.h"
@@ -71,6 +71,7 @@ TVKScreenGrabber::TVKScreenGrabber(TVKServerPInterface *server, TVKScreenGrabber
                                    TVKTimestampProxy *timestampProvider)
     : mvServer(server), mvTimestampProvider(timestampProvider), mvThread(thread), mvDesktop(new TVKDesktop)
 {
+    mvClock.start();
     const QString inputDesktop = TVKDesktop::mpGetInputDesktopName();
     mvThreadDesktopName = TVKDesktop::mpGetThreadDesktopName();
     if (!mvServer->mfIsRunningInService()) {
@@ -301,8 +302,7 @@ void TVKScreenGrabber::mpRunInStreamingMode()
 
     bool sizeChanged = false;
     int framePeriod = 0;
-    QElapsedTimer frameTimer;
-    frameTimer.start();
+    qint64 frameStart = mfNow();
     do {
         if (statistics.elapsed() > 20000) {
             if (ICLoggerModel::mpGetInstance()->mpHasObservers())
@@ -330,10 +330,14 @@ void TVKScreenGrabber::mpRunInStreamingMode()
             pools.capturing->mpRefresh();
             pools.wasPaused = false;
         }
-        mfRunFrame(pools, codecType, sizeChanged, framePeriod, frameTimer);
+        mfRunFrame(pools, codecType, sizeChanged, framePeriod, frameStart);
     } while (!mvStop);
 
     gfLog(gLogDebug, QStringLiteral("[TVKScreenGrabber::mpRunInStreamingMode] End of capturing loop."));
+    // The hand-over threads hear of the stop before the capture is waited for: otherwise they go on
+    // coding the frames queued for them while the stop waits, and it waits for each thread in turn.
+    pools.threadChange1->mpRequestStop();
+    pools.threadChange2->mpRequestStop();
     pools.capturing->mpStop();
     pools.threadChange1->mpStop();
     pools.threadChange2->mpStop();
@@ -360,7 +364,7 @@ void TVKScreenGrabber::mpRunInStreamingMode()
 }
 
 void TVKScreenGrabber::mfRunFrame(Pools &pools, int codecType, bool &sizeChanged, int &framePeriod,
-                                  QElapsedTimer &frameTimer)
+                                  qint64 &frameStart)
 {
     TVKScreenGrabberData *item = mfGetScreenGrabberData(pools.data, kPoolSize, pools.dataWait);
     if (!item)
@@ -435,14 +439,28 @@ void TVKScreenGrabber::mfRunFrame(Pools &pools, int codecType, bool &sizeChanged
     const float rate = mvServer->mfGetFrameRate();
     if (rate > 0) {
         framePeriod = static_cast<int>(1000.0f / rate);
-        qint64 sleep = framePeriod - frameTimer.elapsed();
+        qint64 sleep = framePeriod - (mfNow() - frameStart);
         if (sleep > 1000)
             sleep = 1000;
         if (sleep > 0)
-            QThread::msleep(static_cast<unsigned long>(sleep));
+            mfSleep(static_cast<int>(sleep));
     }
-    frameTimer.restart();
+    frameStart = mfNow();
     QCoreApplication::processEvents();
+}
+
+qint64 TVKScreenGrabber::mfNow()
+{
+    return mvClock.elapsed();
+}
+
+void TVKScreenGrabber::mfSleep(int milliseconds)
+{
+    // In short steps: at low frame rates a whole sleep would hold up a stop by up to a second.
+    QElapsedTimer timer;
+    timer.start();
+    while (!mvStop && timer.elapsed() < milliseconds)
+        QThread::msleep(static_cast<unsigned long>(qMin<qint64>(10, milliseconds - timer.elapsed())));
 }
 
 void TVKScreenGrabber::mfLogStatistics(Pools &pools, qint64 elapsed)

@@ -70,12 +70,15 @@ protected:
     // The first element of the chain for the engine type (1: the own screen capture); null when the
     // type cannot be captured here.
     virtual TVKCapturingElementBase *mfCreateCapturingElement(int engineType);
+    // The pacing clock in milliseconds, and the pacing sleep, which a stop cuts short; tests run the
+    // loop on a clock they move themselves.
+    virtual qint64 mfNow();
+    virtual void mfSleep(int milliseconds);
 
 private:
     struct Pools;
     void mfSwitchDesktop();
-    void mfRunFrame(Pools &pools, int codecType, bool &sizeChanged, int &framePeriod,
-                    QElapsedTimer &frameTimer);
+    void mfRunFrame(Pools &pools, int codecType, bool &sizeChanged, int &framePeriod, qint64 &frameStart);
     void mfLogStatistics(Pools &pools, qint64 elapsed);
     void mfWaitForDataItems(Pools &pools);
 
@@ -85,4 +88,5 @@ private:
     TVKScreenGrabberThread *mvThread;
     int mvFrameCounter = 0;
     TVKDesktop *mvDesktop;
+    QElapsedTimer mvClock;
 };

@@ -23,10 +23,15 @@ void TVKThreadChangeElement::mpStart()
     start(QThread::InheritPriority);
 }
 
-void TVKThreadChangeElement::mpStop()
+void TVKThreadChangeElement::mpRequestStop()
 {
     mvStop = true;
     mvItems.release();
+}
+
+void TVKThreadChangeElement::mpStop()
+{
+    mpRequestStop();
     wait();
     gfVisibleHandOverAcquire(this);
     // Nobody takes these any more; holding them until deletion would only delay the tear-down's wait

@@ -19,6 +19,9 @@ public:
     ~TVKThreadChangeElement() override;
 
     void mpStart();
+    // Tells the thread to take no further item, without waiting: a tear-down tells every thread of
+    // the chain before it waits for any, so the waits overlap.
+    void mpRequestStop();
     // Ends the thread, waits for it (at once when it waits for an item) and lets go of the items
     // still queued.
     void mpStop();

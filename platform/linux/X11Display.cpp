@@ -1,5 +1,7 @@
 #include "X11Display.h"
 
+#include <QByteArray>
+
 #include <map>
 #include <mutex>
 #include <string>
@@ -69,7 +71,14 @@ void DisplayCloser::operator()(Display *display) const
 DisplayPtr openDisplay()
 {
     initialiseXlib();
-    return DisplayPtr(XOpenDisplay(nullptr));
+    // A busy X server now and then resets a connection while setting it up, and the capture engine
+    // opens several per start: one such reset made it see a 0x0 screen and refuse to open. Another
+    // attempt succeeds at once; without a display there is nothing to try again.
+    DisplayPtr display(XOpenDisplay(nullptr));
+    const QByteArray name = qgetenv("DISPLAY");
+    for (int attempt = 1; attempt < 3 && !display && !name.isEmpty(); ++attempt)
+        display.reset(XOpenDisplay(nullptr));
+    return display;
 }
 
 Display *threadDisplay()

@@ -12,8 +12,9 @@ struct DisplayCloser
 };
 using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
 
-// A new connection to the session's display ($DISPLAY); null when there is none. The first call
-// makes Xlib thread-safe and installs the process-wide error handler that X11ErrorTrap relies on.
+// A new connection to the session's display ($DISPLAY), tried again when a setup fails; null when
+// there is none. The first call makes Xlib thread-safe and installs the process-wide error handler
+// that X11ErrorTrap relies on.
 DisplayPtr openDisplay();
 
 // The selection a compositing manager owns while it draws the given connection's default screen

@@ -51,25 +51,30 @@ private slots:
         delete mvCodec;
     }
 
-    void framesCarryThePreviousPeriodAsBudget_data()
+    void framesArePacedToTheFrameRate_data()
     {
         QTest::addColumn<float>("rate");
+        QTest::addColumn<int>("workMs");
         QTest::addColumn<int>("budget");
-        QTest::addColumn<int>("minimumGap");
-        QTest::addColumn<int>("maximumGap");
-        QTest::newRow("30 fps") << 30.0f << 33 << 25 << 400;
-        QTest::newRow("0.5 fps: each sleep at most 1 s") << 0.5f << 2000 << 900 << 1600;
-        QTest::newRow("rate 0: no pacing") << 0.0f << 0 << 0 << 25;
-        QTest::newRow("negative rate: no pacing") << -5.0f << 0 << 0 << 25;
+        QTest::addColumn<int>("sleep");
+        QTest::newRow("30 fps: the rest of the period") << 30.0f << 5 << 33 << 28;
+        QTest::newRow("30 fps, frames longer than the period: no sleep") << 30.0f << 40 << 33 << 0;
+        QTest::newRow("0.5 fps: each sleep at most 1 s") << 0.5f << 5 << 2000 << 1000;
+        QTest::newRow("rate 0: no pacing") << 0.0f << 5 << 0 << 0;
+        QTest::newRow("negative rate: no pacing") << -5.0f << 5 << 0 << 0;
     }
 
-    void framesCarryThePreviousPeriodAsBudget()
+    // Each frame carries the previous period as its budget, and the loop sleeps what is left of the
+    // period after the frame's own work.
+    void framesArePacedToTheFrameRate()
     {
         QFETCH(float, rate);
+        QFETCH(int, workMs);
         QFETCH(int, budget);
-        QFETCH(int, minimumGap);
-        QFETCH(int, maximumGap);
+        QFETCH(int, sleep);
         CaptureProbe probe;
+        probe.pacedClock = true;
+        probe.workMs = workMs;
         mvServer->mvFrameRate = rate;
         ProbedGrabberThread thread(mvServer, &mvClock, &probe);
         thread.mpResume();
@@ -83,8 +88,14 @@ private slots:
         QCOMPARE(pushes.at(0).budget, 0);
         QCOMPARE(pushes.at(1).budget, budget);
         QCOMPARE(pushes.at(2).budget, budget);
-        const qint64 gap = pushes.at(2).at - pushes.at(1).at;
-        QVERIFY2(gap >= minimumGap && gap <= maximumGap, qPrintable(QString::number(gap)));
+        const QList<int> sleeps = probe.sleepList();
+        if (sleep == 0) {
+            QCOMPARE(sleeps, QList<int>());
+        } else {
+            QVERIFY(sleeps.size() >= 2);
+            for (int slept : sleeps)
+                QCOMPARE(slept, sleep);
+        }
     }
 
     void framesReachTheServerThroughTheChain()
@@ -105,6 +116,25 @@ private slots:
             QVERIFY(frames.at(i).frameNumber > frames.at(i - 1).frameNumber);
         QVERIFY(mvLog->contains(QStringLiteral("Creating TVKFindDifferencesElement.")));
         QVERIFY(mvLog->contains(QStringLiteral("Time waited to process data events: 0 ms.")));
+    }
+
+    // A stop waits for the frame being coded, not for the frames queued behind it.
+    void stopLeavesTheQueuedFramesUncoded()
+    {
+        CaptureProbe probe;
+        mvCodec->holdEncoding();
+        // The coding ends as the tear-down begins; the capture then takes a while to stop, time in
+        // which a hand-over thread not yet told to stop would code the next frame.
+        probe.onStop = [this] { mvCodec->release(); };
+        probe.stopDelayMs = 500;
+        mvServer->mvFrameRate = 0.0f;
+        ProbedGrabberThread thread(mvServer, &mvClock, &probe);
+        thread.mpResume();
+        thread.mpStart(false);
+        QTRY_VERIFY(mvCodec->encodes() == 1 && probe.pushCount() >= 5);
+        thread.mpStop();
+        QVERIFY(thread.isFinished());
+        QCOMPARE(mvCodec->encodes(), 1);
     }
 
     void pauseResumeAndResizeReachTheElementOnce()

@@ -63,6 +63,8 @@ private slots:
 private:
     bool openAndStart();
     bool waitFor(const std::function<bool(const std::vector<DeliveredBlock> &)> &done);
+    int loopTurns() const;
+    bool waitForLoopTurns(int turns);
 
     std::unique_ptr<TempDir> mvDir;
     std::unique_ptr<EngineLogFolder> mvFolder;
@@ -122,6 +124,26 @@ bool EngineX11Test::waitFor(const std::function<bool(const std::vector<Delivered
     return false;
 }
 
+// How often the capture loop has begun a turn: a turn that begins after a frame was delivered shows
+// that frame's turn is over.
+int EngineX11Test::loopTurns() const
+{
+    return mvFolder->text().count(QStringLiteral("CapFunc:Start capture process."));
+}
+
+bool EngineX11Test::waitForLoopTurns(int turns)
+{
+    const int target = loopTurns() + turns;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 30000) {
+        if (loopTurns() >= target)
+            return true;
+        QTest::qWait(10);
+    }
+    return false;
+}
+
 void EngineX11Test::firstFrameIsTheWholeScreen()
 {
     ColourWindow window(QRect(40, 30, 200, 100), 0x336699);
@@ -146,7 +168,8 @@ void EngineX11Test::drawnRectangleArrivesAsOneBlock()
         return std::any_of(b.begin() + 1, b.end(),
                            [](const DeliveredBlock &d) { return !isNoChange(d.block); });
     }));
-    QTest::qWait(100);
+    // Whatever else the drawing caused has been delivered once the loop has turned twice more.
+    QVERIFY(waitForLoopTurns(2));
     mvEngine->Stop();
     const auto blocks = mvBlocks.take();
     std::vector<DeliveredBlock> changed;
@@ -164,14 +187,15 @@ void EngineX11Test::pausedEngineDeliversOnlyARefresh()
     QVERIFY(openAndStart());
     QVERIFY(waitFor([](const std::vector<DeliveredBlock> &b) { return !b.empty(); }));
     mvEngine->Pause();
-    QTest::qWait(300);
+    // A turn that begins after the pause sees it; the one in progress may still deliver.
+    QVERIFY(waitForLoopTurns(2));
     mvBlocks.take();
     ColourWindow window(QRect(10, 10, 20, 20), 0x00FF00);
-    QTest::qWait(400);
+    QVERIFY(waitForLoopTurns(2));
     QCOMPARE(mvBlocks.count(), 0);
     mvEngine->RefreshScreen();
     QVERIFY(waitFor([](const std::vector<DeliveredBlock> &b) { return !b.empty(); }));
-    QTest::qWait(300);
+    QVERIFY(waitForLoopTurns(2));
     mvEngine->Stop();
     const auto blocks = mvBlocks.take();
     QCOMPARE(int(blocks.size()), 1);

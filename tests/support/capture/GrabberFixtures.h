@@ -11,10 +11,12 @@
 
 #include <QElapsedTimer>
 #include <QMutex>
+#include <QSemaphore>
 #include <QThread>
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 
 // What the grabber did to its capturing element, shared by every element a test's runs create.
 struct CaptureProbe
@@ -38,6 +40,14 @@ struct CaptureProbe
     QList<TVKScreenGrabberImage *> held;
     // How long the element's stop takes.
     std::atomic<int> stopDelayMs{0};
+    // Called when the element is stopped, the first step of a run's tear-down.
+    std::function<void()> onStop;
+    // With a paced clock the grabber's pacing runs on `now` instead of wall time: each pushed frame
+    // takes `workMs` of it and each pacing sleep is noted and passes at once.
+    std::atomic<bool> pacedClock{false};
+    std::atomic<qint64> now{0};
+    std::atomic<int> workMs{0};
+    QList<int> sleeps;
 
     CaptureProbe() { clock.start(); }
     QList<Push> pushList()
@@ -49,6 +59,11 @@ struct CaptureProbe
     {
         TVKVisibleMutexLocker locker(&mutex);
         return pushes.size();
+    }
+    QList<int> sleepList()
+    {
+        TVKVisibleMutexLocker locker(&mutex);
+        return unshared(sleeps);
     }
     QList<bool> pauseList()
     {
@@ -81,6 +96,7 @@ public:
             TVKVisibleMutexLocker locker(&mvProbe->mutex);
             mvProbe->pushes.append({mvProbe->clock.elapsed(), item->mvFrameBudget, item->mpGetId(),
                                     item->mpGetCurrentImage()->mpGetId()});
+            mvProbe->now += mvProbe->workMs;
             if (mvProbe->holdImages) {
                 item->mpGetCurrentImage()->mpLock(QStringLiteral("SlowConsumer"));
                 mvProbe->held.append(item->mpGetCurrentImage());
@@ -99,7 +115,12 @@ public:
         TVKVisibleMutexLocker locker(&mvProbe->mutex);
         mvProbe->pauses.append(paused);
     }
-    void mpStop() override { QThread::msleep(static_cast<unsigned long>(mvProbe->stopDelayMs.load())); }
+    void mpStop() override
+    {
+        if (mvProbe->onStop)
+            mvProbe->onStop();
+        QThread::msleep(static_cast<unsigned long>(mvProbe->stopDelayMs.load()));
+    }
 
 private:
     CaptureProbe *mvProbe;
@@ -120,6 +141,20 @@ protected:
         if (!mvProbe)
             return TVKScreenGrabber::mfCreateCapturingElement(engineType);
         return new FakeCapturingElement(mvProbe);
+    }
+    qint64 mfNow() override
+    {
+        return mvProbe && mvProbe->pacedClock ? mvProbe->now.load() : TVKScreenGrabber::mfNow();
+    }
+    void mfSleep(int milliseconds) override
+    {
+        if (!mvProbe || !mvProbe->pacedClock) {
+            TVKScreenGrabber::mfSleep(milliseconds);
+            return;
+        }
+        TVKVisibleMutexLocker locker(&mvProbe->mutex);
+        mvProbe->sleeps.append(milliseconds);
+        mvProbe->now += milliseconds;
     }
 
 private:
@@ -160,8 +195,19 @@ public:
     QByteArray *mpGetOutput() override { return mvOutput; }
     void mpEncode(int, TVKScreenGrabberImage *image, const QRegion &) override
     {
+        ++mvEncodes;
+        if (mvHoldEncoding)
+            mvGate.acquire();
         mvOutput->append(QByteArray::number(image->mpGetWidth()));
     }
+    // With holdEncoding each frame's coding waits until release() lets it finish.
+    void holdEncoding() { mvHoldEncoding = true; }
+    void release()
+    {
+        mvHoldEncoding = false;
+        mvGate.release(1000);
+    }
+    int encodes() const { return mvEncodes; }
     bool mpUpdateQuality(int budget, TVKScreenGrabberImage *) override
     {
         TVKVisibleMutexLocker locker(&mvMutex);
@@ -179,4 +225,7 @@ private:
     QByteArray *mvOutput = &mvOwn;
     QMutex mvMutex;
     QList<int> mvBudgets;
+    std::atomic<bool> mvHoldEncoding{false};
+    std::atomic<int> mvEncodes{0};
+    QSemaphore mvGate;
 };
