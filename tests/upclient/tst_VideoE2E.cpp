@@ -225,6 +225,9 @@ private slots:
         QVERIFY2(s.media.mostUnacknowledged() == 10, qPrintable(frameNumbers(s.media)));
         if (s.media.connections().size() == connections)
             QVERIFY2(s.media.videoCount() == stalled, qPrintable(frameNumbers(s.media)));
+        else
+            qInfo().noquote() << "The media connection was replaced during the stall:"
+                              << frameNumbers(s.media);
         s.media.setAcknowledge(true);
         while (s.media.acknowledgeOne()) {
         }
