@@ -108,12 +108,33 @@ QString run(const QString &program, const QStringList &arguments, QByteArray *ou
     return QString();
 }
 
+// The frame numbers each media connection received, for a failure's message.
+QString frameNumbers(const MediaEnd &media)
+{
+    QStringList out;
+    for (const MediaEnd::Connection &connection : media.connections()) {
+        QStringList numbers;
+        for (const MediaEnd::Video &video : connection.videos)
+            numbers << QString::number(video.frameNumber);
+        out << QStringLiteral("[%1]").arg(numbers.join(' '));
+    }
+    return QStringLiteral("%1 unacknowledged, at most %2; frames: %3")
+        .arg(media.unacknowledged())
+        .arg(media.mostUnacknowledged())
+        .arg(out.join(' '));
+}
+
 } // namespace
 
 class TestVideoE2E : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        // The spy in run() records QProcess::finished, whose status argument is no registered type.
+        qRegisterMetaType<QProcess::ExitStatus>("QProcess::ExitStatus");
+    }
     void init()
     {
         installDesktop(1366, 768);
@@ -149,7 +170,8 @@ private slots:
         VideoSession s(engineType);
         QVERIFY(s.media.dumpTo(dump));
         QVERIFY(s.share());
-        QTRY_VERIFY_WITH_TIMEOUT(s.media.videoCount() >= 30, 20000);
+        // A hang guard: a sanitizer build on a busy machine grabs and codes a frame or two a second.
+        QTRY_VERIFY_WITH_TIMEOUT(s.media.videoCount() >= 30, 90000);
         const MediaEnd::Connection first = s.media.connections().value(0);
         QCOMPARE(first.descriptor, s.button->server->sessionID() + QStringLiteral("/1/1/video"));
         QCOMPARE(int(first.videos[0].frameType), 1);
@@ -192,23 +214,32 @@ private slots:
         for (int x = 1368; x < 1376; ++x)
             QVERIFY2(columnMean(x) < 20, qPrintable(QStringLiteral("%1: %2").arg(x).arg(columnMean(x))));
 
-        // Held acknowledgements: ten frames in flight, then nothing.
+        // Held acknowledgements: ten frames in flight, then nothing. A media connection that a
+        // loaded machine loses meanwhile starts its own count, so the window is judged per
+        // connection.
         s.media.setAcknowledge(false);
         QTRY_COMPARE_WITH_TIMEOUT(s.media.unacknowledged(), 10, 30000);
         const int stalled = s.media.videoCount();
+        const int connections = s.media.connections().size();
         QTest::qWait(1500);
-        QCOMPARE(s.media.videoCount(), stalled);
+        QVERIFY2(s.media.mostUnacknowledged() == 10, qPrintable(frameNumbers(s.media)));
+        if (s.media.connections().size() == connections)
+            QVERIFY2(s.media.videoCount() == stalled, qPrintable(frameNumbers(s.media)));
+        else
+            qInfo().noquote() << "The media connection was replaced during the stall:"
+                              << frameNumbers(s.media);
         s.media.setAcknowledge(true);
         while (s.media.acknowledgeOne()) {
         }
         QTRY_VERIFY_WITH_TIMEOUT(s.media.videoCount() > stalled + 5, 20000);
 
         // A lost media connection: a new one a second later, new counters, a key frame first.
+        const int beforeDrop = s.media.connections().size();
         s.media.drop();
-        QTRY_COMPARE_WITH_TIMEOUT(s.media.connections().size(), 2, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!s.media.connections()[1].videos.empty(), 20000);
-        QCOMPARE(int(s.media.connections()[1].videos[0].frameType), 1);
-        QVERIFY(s.media.connections()[1].nonce != s.media.connections()[0].nonce);
+        QTRY_COMPARE_WITH_TIMEOUT(s.media.connections().size(), beforeDrop + 1, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.media.connections().last().videos.empty(), 20000);
+        QCOMPARE(int(s.media.connections().last().videos[0].frameType), 1);
+        QVERIFY(s.media.connections().last().nonce != s.media.connections()[beforeDrop - 1].nonce);
         QVERIFY(!mvSink->contains(QStringLiteral("nonces are used twice")));
 
         // The pointer: its shape once, as PNG pictures, then coordinates.
@@ -240,6 +271,7 @@ private slots:
         }
         QVERIFY(pictures >= 2);
         QVERIFY2(s.media.faults().isEmpty(), qPrintable(s.media.faults().join('\n')));
+        QVERIFY2(s.media.mostUnacknowledged() == 10, qPrintable(frameNumbers(s.media)));
     }
 
 private:

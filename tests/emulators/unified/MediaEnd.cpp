@@ -169,6 +169,7 @@ void MediaEnd::onReadyRead()
             mDump.write(video.payload.data(), qint64(video.payload.size()));
         mConnections.last().videos.push_back(std::move(video));
         ++mUnacknowledged;
+        mMostUnacknowledged = qMax(mMostUnacknowledged, mUnacknowledged);
         if (mAcknowledge && mAckRate <= 0)
             acknowledgeOne();
         any = true;

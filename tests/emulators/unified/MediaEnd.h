@@ -64,6 +64,8 @@ public:
     int videoCount() const;
     // Video messages of the current connection not acknowledged yet.
     int unacknowledged() const { return mUnacknowledged; }
+    // The most video messages any one connection had without acknowledgement at a time.
+    int mostUnacknowledged() const { return mMostUnacknowledged; }
     // Every header that did not match its message (empty when all did), and the peer's failures.
     const QStringList &faults() const { return mFaults; }
 
@@ -87,6 +89,7 @@ private:
     QTcpSocket *mPending = nullptr; // still sending its descriptor
     size_t mFramesSeen = 0;
     int mUnacknowledged = 0;
+    int mMostUnacknowledged = 0;
     QList<Connection> mConnections;
     QStringList mFaults;
     QTimer mAlive;
