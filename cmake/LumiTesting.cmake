@@ -2,7 +2,8 @@
 #   Builds a QtTest executable and registers it with CTest under the given name
 #   (which starts with the source folder: foundation.logging, connection.tcp, ...).
 #   DISPLAY runs it under xvfb-run so it gets an X server (SCREEN picks its size, 1280x1024x24
-#   by default); GUI links Widgets; THREADS marks a test that starts threads (lumi_threaded_test).
+#   by default; -noreset, since an X server resets when its last client leaves, and a connection
+#   opened during the reset fails); GUI links Widgets; THREADS marks a test that starts threads (lumi_threaded_test).
 set(LUMI_TEST_SUPPORT_DIR ${CMAKE_SOURCE_DIR}/tests/support)
 set(LUMI_SANITIZER_ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:abort_on_error=0:detect_stack_use_after_return=1;LSAN_OPTIONS=suppressions=${LUMI_TEST_SUPPORT_DIR}/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${LUMI_TEST_SUPPORT_DIR}/tsan.supp")
 
@@ -47,7 +48,7 @@ function(lumi_add_test name)
     endif()
     lumi_test_precompiled(${target})
     if(T_DISPLAY)
-        add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 ${T_SCREEN}" $<TARGET_FILE:${target}>)
+        add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 ${T_SCREEN} -noreset" $<TARGET_FILE:${target}>)
     else()
         add_test(NAME ${name} COMMAND ${target})
     endif()
