@@ -252,9 +252,11 @@ private slots:
                 out << QString::fromStdString(e);
             return out;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(!events().filter(QStringLiteral("description")).isEmpty(), 10000);
+        // Hang guards: on a busy machine the pointer crosses the Button link as slowly as the video.
+        QTRY_VERIFY_WITH_TIMEOUT(!events().filter(QStringLiteral("description")).isEmpty(), 60000);
         pattern.movePointer(210, 310);
-        QTRY_VERIFY_WITH_TIMEOUT(events().contains(QStringLiteral("coordinates 210,310,1")), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(events().contains(QStringLiteral("coordinates 210,310,1")),
+                                  qPrintable(events().join(QStringLiteral("; "))), 60000);
         QCOMPARE(events().filter(QStringLiteral("description")).size(), 1);
         const QStringList sizes =
             events().filter(QStringLiteral("description")).first().section(' ', 2).split('/');
