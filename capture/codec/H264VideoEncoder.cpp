@@ -131,10 +131,6 @@ void H264VideoEncoder::Init(int width, int height)
     mvParam.rc.i_vbv_buffer_size = int(mvBitrate);
     mvParam.b_intra_refresh = 1;
     mvParam.i_threads = gfSliceThreads();
-    // With slice threads x264 gives its lookahead as many threads again. Here it holds no picture back
-    // and plans no B-frames or scene cuts: all it does is the small low-resolution cost pass for the
-    // rate cap, and waking four threads for it each picture costs more CPU than the split saves time.
-    mvParam.i_lookahead_threads = 1;
     if (mvOpenCLEnabled) {
         mvParam.rc.i_lookahead = 1;
         mvParam.b_opencl = 1;
