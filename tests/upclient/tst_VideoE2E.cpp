@@ -245,7 +245,10 @@ private slots:
         // The pointer: its shape once, as PNG pictures, then coordinates.
         UnifiedBaseUnit *unit = s.button->site.connected();
         QVERIFY(unit);
-        pattern.movePointer(200, 300);
+        // The display outlives the rows (its server does not reset), and so does the pointer: each row
+        // moves it to places of its own, so every move is a change.
+        const int place = 200 + 40 * engineType;
+        pattern.movePointer(place, place + 100);
         auto events = [unit] {
             QStringList out;
             for (const std::string &e : unit->pointerEvents())
@@ -254,9 +257,10 @@ private slots:
         };
         // Hang guards: on a busy machine the pointer crosses the Button link as slowly as the video.
         QTRY_VERIFY_WITH_TIMEOUT(!events().filter(QStringLiteral("description")).isEmpty(), 60000);
-        pattern.movePointer(210, 310);
-        QTRY_VERIFY2_WITH_TIMEOUT(events().contains(QStringLiteral("coordinates 210,310,1")),
-                                  qPrintable(events().join(QStringLiteral("; "))), 60000);
+        pattern.movePointer(place + 10, place + 110);
+        const QString moved = QStringLiteral("coordinates %1,%2,1").arg(place + 10).arg(place + 110);
+        QTRY_VERIFY2_WITH_TIMEOUT(events().contains(moved), qPrintable(events().join(QStringLiteral("; "))),
+                                  60000);
         QCOMPARE(events().filter(QStringLiteral("description")).size(), 1);
         const QStringList sizes =
             events().filter(QStringLiteral("description")).first().section(' ', 2).split('/');
