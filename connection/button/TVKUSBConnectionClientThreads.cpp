@@ -173,7 +173,10 @@ void TVKUSBConnectionClientOutputThread::mfSendLoop(TVKUSBReportGenerationThread
     TVKUSBReportSlot *held = nullptr;
     const char *sendBuffer = mvReportBuffer;
     while (!mvStop) {
-        if (!generationStarted && *mpInitialized) {
+        // Read once a turn: the input thread raises the flag when the reset answer comes, and a
+        // turn that saw it both lowered and raised would wait for reports nobody composes.
+        const bool initialized = *mpInitialized;
+        if (!generationStarted && initialized) {
             generation->mpSetStop(false);
             generation->start(QThread::InheritPriority);
             generationStarted = true;
@@ -184,7 +187,7 @@ void TVKUSBConnectionClientOutputThread::mfSendLoop(TVKUSBReportGenerationThread
             break;
         }
         if (needNext) {
-            if (*mpInitialized) {
+            if (initialized) {
                 if (held)
                     generation->mpReturnReport(held);
                 held = generation->mpTakeReadyReport(&mvStop);

@@ -107,6 +107,21 @@ private slots:
         QVERIFY(!link.dataBeforeReset);
     }
 
+    // The reset answer can come while the output thread is between its checks of the flag.
+    void linkComingUpMidTurnStillSendsData()
+    {
+        Link link;
+        link.answerResets = false;
+        link.start();
+        QTRY_COMPARE_WITH_TIMEOUT(link.resetsSeen.load(), 1, 5000);
+        link.usb.raiseOnNextOpenCheck = &link.initialized;
+        link.out.write("first request", 13);
+        std::string got;
+        QTRY_VERIFY_WITH_TIMEOUT((got += link.button.streamRead(1)).size() >= 13, 10000);
+        QCOMPARE(QString::fromStdString(got), QStringLiteral("first request"));
+        QCOMPARE(link.firstType.load(), 0xFE);
+    }
+
     void failedWritesBreakTheConnection()
     {
         CapturingLogSink *sink = CapturingLogSink::attach(0);

@@ -27,6 +27,8 @@ public:
     std::atomic<int> stallNextWriteMs{0};
     std::atomic<bool> stalling{false};      // a scripted stall is under way
     std::atomic<bool> *destroyed = nullptr; // set when the layer is deleted
+    // The next open check raises this flag, as a link that comes up at that very moment would.
+    std::atomic<std::atomic<bool> *> raiseOnNextOpenCheck{nullptr};
     QString productId = QStringLiteral("0x009F");
 
     ~FakeUsbLayer() override
@@ -35,7 +37,12 @@ public:
             *destroyed = true;
     }
 
-    bool mpIsOpen() override { return open; }
+    bool mpIsOpen() override
+    {
+        if (std::atomic<bool> *flag = raiseOnNextOpenCheck.exchange(nullptr))
+            *flag = true;
+        return open;
+    }
     int mpGetErrorState() override { return 0; }
     bool mpClose() override { return open.exchange(false); }
     uint8_t mfReceiveReport(char *buffer, uint16_t &length) override
