@@ -242,7 +242,7 @@ void ClassicProtocol::mpOnBaseUnitConnected()
     if (!mvHeldDisplayRequest.isEmpty()) {
         const QString request = mvHeldDisplayRequest;
         mvHeldDisplayRequest.clear();
-        mfSendMessage(request);
+        mfSendDisplayRequest(request);
     }
     // Last: starting the checker starts listening, which hands over at once what the Base Unit sent
     // before we knew the connection was up; the replies to it go out after the handshake.
@@ -329,6 +329,9 @@ void ClassicProtocol::mpClearBaseUnitConnection(bool aFullClean)
         mvCoreConnection = nullptr;
     }
     mvCoreLinkUp = false;
+    if (mvHeldDisplayRequest.isEmpty())
+        mvHeldDisplayRequest = mvUnansweredDisplayRequest;
+    mvUnansweredDisplayRequest.clear();
     // Also while a graceful reconnection is pending (no core connection at this moment): the session
     // ends here, and a later mpConnect starts a new one.
     if (aFullClean) {
@@ -384,7 +387,15 @@ void ClassicProtocol::mfSendDisplayRequest(const QString &aMessage)
         mvHeldDisplayRequest = aMessage;
         return;
     }
+    mvUnansweredDisplayRequest = mvCoreConnectionReady ? aMessage : QString();
     mfSendMessage(aMessage);
+}
+
+// An answer that shows the display as the last request asked settles it; a refusal settles an add too.
+void ClassicProtocol::mfSettleDisplayRequest(bool aOnDisplay)
+{
+    if (mvUnansweredDisplayRequest.contains(QLatin1String("addToDisplay")) == aOnDisplay)
+        mvUnansweredDisplayRequest.clear();
 }
 
 void ClassicProtocol::mfSendStatus()
@@ -494,6 +505,7 @@ void ClassicProtocol::mfHandleStatusNotification(const ClassicCoreMessage &aStat
         mvMeetingRoomName = aStatus.mvMeetingRoomName;
         emit sgMeetingRoomNameChanged(mvMeetingRoomName);
     }
+    mfSettleDisplayRequest(aStatus.mvOnDisplay);
     if (aStatus.mvOnDisplay)
         emit sgIsOnDisplay();
     else
@@ -525,6 +537,7 @@ void ClassicProtocol::mfUpdateVersion(QString &aStored, const QString &aReceived
 
 void ClassicProtocol::mfHandleAddToDisplayResult(const ClassicCoreMessage &aResult)
 {
+    mfSettleDisplayRequest(true);
     if (aResult.mvExecuted) {
         emit sgIsOnDisplay();
         return;

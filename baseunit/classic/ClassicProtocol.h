@@ -81,6 +81,7 @@ private:
     void mfSendMessage(const QString &aMessage);
     // An add or remove request; kept for the next core connection while a graceful reconnection runs.
     void mfSendDisplayRequest(const QString &aMessage);
+    void mfSettleDisplayRequest(bool aOnDisplay);
     void mfSendExecutedReply(const QString &aReceivedMessage, bool aExecuted);
     void mfSendStatus();
     QString mfGetFirstRemoteSessionID();
@@ -110,6 +111,9 @@ private:
     bool mvCoreLinkUp = false;
     // The latest add or remove request made while the core connection was being re-established.
     QString mvHeldDisplayRequest;
+    // The add or remove request sent last, until the Base Unit's answer shows it was taken; a core
+    // connection that breaks before may have lost it, and the next one carries it again.
+    QString mvUnansweredDisplayRequest;
     bool mvBaseunitConnectionEstablished = false;
     bool mvHasScreenGrabberConnections = false;
     bool mvBaseUnitSupportsGracefulReconnection = false;

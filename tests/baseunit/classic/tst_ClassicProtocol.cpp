@@ -357,6 +357,49 @@ private slots:
             QTRY_VERIFY(rig.events.contains("onDisplay"));
     }
 
+    // A request written into a link that breaks before the answer may never have reached the Base
+    // Unit: the new link carries it again. An answered one is not repeated.
+    void unansweredDisplayRequestGoesAgainOnTheNewLink_data()
+    {
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("unanswered") << false;
+        QTest::newRow("answered") << true;
+    }
+    void unansweredDisplayRequestGoesAgainOnTheNewLink()
+    {
+        QFETCH(bool, answered);
+        const QString add = QStringLiteral("<Kavro><Action command='addToDisplay' meOnly='false'/></Kavro>");
+        const QString remove = QStringLiteral("<Kavro><Action command='removeFromDisplay'/></Kavro>");
+        ClassicRig rig;
+        establish(rig);
+        if (!answered)
+            rig.emulator->setCoreMode(ClassicBaseUnitEmulator::CoreManual);
+        rig.driver->mpAddToDisplay(false);
+        QTRY_VERIFY(rig.emulator->coreMessages().contains(add));
+        if (answered)
+            QTRY_VERIFY(rig.events.contains("onDisplay"));
+        rig.emulator->setCoreMode(ClassicBaseUnitEmulator::CoreScripted);
+        mvLog->clear();
+        rig.emulator->dropCoreConnection();
+        QTRY_VERIFY(mvLog->contains(cBroken));
+        // The handshake goes out once the new link is up; whatever else that sends follows it, and a
+        // request made now comes after all of it.
+        const auto handshake = [&] {
+            const QStringList messages = rig.emulator->coreMessages();
+            for (int i = messages.size() - 1; i >= 0; --i)
+                if (messages.at(i).contains(QLatin1String("command='handshake'")))
+                    return i;
+            return -1;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(handshake() > rig.emulator->coreMessages().indexOf(add), 8000);
+        rig.driver->mpRemoveFromDisplay();
+        QTRY_VERIFY(rig.emulator->coreMessages().contains(remove));
+        const QStringList messages = rig.emulator->coreMessages();
+        QCOMPARE(messages.count(add), answered ? 1 : 2);
+        if (!answered)
+            QVERIFY(messages.lastIndexOf(add) > handshake());
+    }
+
     void disconnectStopsAScheduledReconnection()
     {
         ClassicRig rig;
