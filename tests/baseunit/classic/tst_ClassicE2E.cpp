@@ -78,15 +78,12 @@ int busiestWindow(const QList<ClassicBaseUnitEmulator::DataBlock> &blocks, qint6
 
 // The whole classic road: the connection with the emulated Button, the classic driver, the sharing
 // server capturing this X display, and the emulated classic Base Unit.
-// Off the display the server captures one frame a second, never faster. A loaded machine can stall the
-// encoder for longer than the pause the test takes for the end of the backlog, so up to the pool's 20
-// frames captured at full rate may still arrive in the counted 5 s; at full rate there would be 150.
-// ThreadSanitizer runs the chain several times slower, so there a frame can also miss its second.
-#if defined(__SANITIZE_THREAD__)
-constexpr int kIdleFramesLeast = 1;
-#else
+// Off the display the server captures one frame a second, never faster: frames keep coming, and no 5 s
+// window holds more than 6 of them. A loaded machine can stall the encoder for longer than the pause the
+// test takes for the end of the backlog, so up to the pool's 20 frames captured at full rate may still
+// arrive in the window; at full rate there would be 150. How soon the slow frames come depends on the
+// machine, so their count is awaited, not counted in a fixed time.
 constexpr int kIdleFramesLeast = 4;
-#endif
 constexpr int kIdleFramesMost = 6 + 20;
 
 class ClassicE2ETest : public QObject
@@ -192,14 +189,17 @@ private slots:
         // Frames the chain captured at full rate still leave at the encoder's pace; count once they are out.
         QTRY_VERIFY_WITH_TIMEOUT(mvEmulator->now() - videoBlocks(*mvEmulator).last().atMs >= 700, 20000);
         const qint64 idleFrom = mvEmulator->now();
-        QTest::qWait(5000);
+        QTRY_VERIFY_WITH_TIMEOUT(mvEmulator->now() - idleFrom >= 5000 &&
+                                     videoBlocks(*mvEmulator, idleFrom).size() >= kIdleFramesLeast,
+                                 60000);
+        const auto idle = videoBlocks(*mvEmulator, idleFrom);
         QStringList idleTimes;
-        for (const auto &block : videoBlocks(*mvEmulator, idleFrom))
+        for (const auto &block : idle)
             idleTimes << QString::number(block.atMs - idleFrom);
-        const int idleFrames = idleTimes.size();
-        qInfo("off the display: %d frames in 5 s, at %s ms", idleFrames, qPrintable(idleTimes.join(',')));
-        QVERIFY2(idleFrames >= kIdleFramesLeast && idleFrames <= kIdleFramesMost,
-                 qPrintable(QString::number(idleFrames)));
+        qInfo("off the display: %d frames in %lld ms, at %s ms", int(idle.size()),
+              mvEmulator->now() - idleFrom, qPrintable(idleTimes.join(',')));
+        QVERIFY2(busiestWindow(idle, 5000) <= kIdleFramesMost,
+                 qPrintable(QString::number(busiestWindow(idle, 5000))));
 
         // 5. The Button's audio connection ends with sharing.
         if (buttonMode) {
