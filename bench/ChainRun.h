@@ -45,6 +45,9 @@ private:
     TVKTimestampProvider *mvClockSource;
 };
 
+// Two rounds of the screen grabber's pools of 20 items.
+constexpr int kChainWarmUpFrames = 40;
+
 // Runs the chain at the rate (0: as fast as it goes) for the seconds, after a warm-up.
 inline ChainRun runChain(float rate, pid_t xServer, int width, int height, int seconds)
 {
@@ -59,11 +62,12 @@ inline ChainRun runChain(float rate, pid_t xServer, int width, int height, int s
     bench.setRegion(QRect(0, 0, width, height));
     ProbedGrabberThread thread(&bench, &clock, nullptr);
     thread.mpResume();
-    // Warm up: the encoder opens on the first frame.
+    // Warm up: the encoder opens on the first frame, and each pooled frame item and picture gets its
+    // memory on its first use; the grabber's pools hold up to 20 of each, taken in turn.
     thread.mpStart(false);
     QElapsedTimer warm;
     warm.start();
-    while (bench.delivered < 3 && warm.elapsed() < 10000)
+    while (bench.delivered < kChainWarmUpFrames && warm.elapsed() < 10000)
         waitForEvents(50);
     bench.latencies.clear();
     const int before = bench.delivered;

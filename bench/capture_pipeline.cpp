@@ -14,8 +14,8 @@
 #include "Targets.h"
 #include "platform/PixelConversion.h"
 
-#include <QGuiApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 
 #include <cstdio>
 #include <cstdlib>
@@ -135,6 +135,11 @@ int main(int argc, char **argv)
             percentile(run.latencies, 0.95), run.meanFrameBytes);
         desktop.finish();
         return 0;
+    }
+    // "alone": x264 alone for one run, for profiling.
+    if (argc == 2 && qstrcmp(argv[1], "alone") == 0) {
+        std::printf("x264 alone on I420: %.1f fps\n", runEncoderAlone(displayedPictures()));
+        desktop.finish();
     }
     // The runs take turns over a few rounds and the medians are compared: one run's figure moves with
     // whatever else the machine does at that moment, for either side.

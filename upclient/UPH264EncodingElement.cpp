@@ -5,7 +5,6 @@
 #include "H264VideoEncoder.h"
 #include "ICLoggerModel.h"
 #include "TVKScreenGrabberImage.h"
-#include "TVKTileWorkers.h"
 #include "UPData.h"
 
 #include <algorithm>
@@ -39,8 +38,7 @@ bool UPH264EncodingElement::mpProcessMessage(const UPMessage &message)
 void UPH264EncodingElement::mpPrepareAhead(TVKScreenGrabberDataBase *data)
 {
     auto *frame = static_cast<UPScreenGrabberData *>(data);
-    frame->mvAheadPicture.mpConvert(mpIsEnabled() ? frame->mpGetImage() : nullptr, frame->mvFrameNumber,
-                                    mvAheadWorkers);
+    frame->mvAheadPicture.mpConvert(mpIsEnabled() ? frame->mpGetImage() : nullptr, frame->mvFrameNumber);
 }
 
 void UPH264EncodingElement::mpProcessData(TVKScreenGrabberDataBase *data)

@@ -6,7 +6,6 @@
 #include <memory>
 
 class H264VideoEncoder;
-class TVKTileWorkers;
 
 // Codes the padded picture as one H.264 access unit into the frame's buffer and fills the frame's
 // video message header. A frame that cannot be coded (size not codable, encoder failure, no room)
@@ -32,8 +31,6 @@ public:
 
 private:
     std::unique_ptr<H264VideoEncoder> mvEncoder;
-    // Helps the handing thread convert large pictures; used on that thread only.
-    std::unique_ptr<TVKTileWorkers> mvAheadWorkers;
     std::atomic<int> mvRestartRequested{0};
     int mvBitrate = 6000;
 };

@@ -5,7 +5,6 @@
 #include "TVKH264Codec.h"
 #include "TVKScreenGrabberData.h"
 #include "TVKScreenGrabberImage.h"
-#include "TVKTileWorkers.h"
 
 TVKH264EncodingElement::TVKH264EncodingElement()
     : TVKScreenGrabberElement(QStringLiteral("TVKH264EncodingElement"))
@@ -18,11 +17,29 @@ TVKH264EncodingElement::~TVKH264EncodingElement()
         mvCodec->mpSetOutput(nullptr);
 }
 
+namespace {
+
+// With this many frames converted and waiting for it, the encoder has milliseconds of work before it
+// needs the frame being converted.
+constexpr int kEncoderBacklog = 2;
+
+} // namespace
+
 void TVKH264EncodingElement::mpPrepareAhead(TVKScreenGrabberDataBase *base)
 {
     auto *item = static_cast<TVKScreenGrabberData *>(base);
     item->mvAheadPicture.mpConvert(mvEnabled ? item->mpGetCurrentImage() : nullptr, item->mvFrameNumber,
-                                   mvAheadWorkers);
+                                   [this] { return mvQueuedAhead.load() >= kEncoderBacklog; });
+    ++mvQueuedAhead;
+}
+
+void TVKH264EncodingElement::mpPushData(TVKScreenGrabberDataBase *item)
+{
+    // Only this thread lowers the count, so it never drops below 0 (items pass unprepared when the
+    // hand-over before this element is off).
+    if (mvQueuedAhead.load() > 0)
+        --mvQueuedAhead;
+    TVKScreenGrabberElement::mpPushData(item);
 }
 
 void TVKH264EncodingElement::mpProcessData(TVKScreenGrabberDataBase *base)

@@ -2,10 +2,9 @@
 
 #include "TVKScreenGrabberElement.h"
 
-#include <memory>
+#include <atomic>
 
 class TVKCodec;
-class TVKTileWorkers;
 
 // Encodes the item's picture with the H.264 codec into the item's payload. Pictures whose width is
 // not a multiple of 16 or whose height is odd are not encoded (and so not sent). The colour conversion
@@ -20,11 +19,14 @@ public:
 
     // The server's codec (an H.264 codec), not owned; set once before the first item.
     void mpSetCodec(TVKCodec *codec) { mvCodec = codec; }
+    void mpPushData(TVKScreenGrabberDataBase *item) override;
     void mpProcessData(TVKScreenGrabberDataBase *item) override;
+    // Converts the picture; while the encoder still has frames enough queued, the conversion gives
+    // the encoder's threads the cores they wait for.
     void mpPrepareAhead(TVKScreenGrabberDataBase *item) override;
 
 private:
     TVKCodec *mvCodec = nullptr;
-    // Helps the handing thread convert large pictures; used on that thread only.
-    std::unique_ptr<TVKTileWorkers> mvAheadWorkers;
+    // Frames prepared ahead that have not reached this element yet.
+    std::atomic<int> mvQueuedAhead{0};
 };

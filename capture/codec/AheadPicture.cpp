@@ -1,8 +1,16 @@
 #include "AheadPicture.h"
 
-#include "BandedConversion.h"
 #include "TVKScreenGrabberImage.h"
-#include "TVKTileWorkers.h"
+#include "platform/PixelConversion.h"
+
+#include <QThread>
+
+namespace {
+
+// About 30 bands of a full-HD picture, each a few hundredths of a millisecond of work.
+constexpr int kBandRows = 32;
+
+} // namespace
 
 bool AheadPicture::mpIsEncodableSize(int width, int height)
 {
@@ -10,7 +18,7 @@ bool AheadPicture::mpIsEncodableSize(int width, int height)
 }
 
 void AheadPicture::mpConvert(const TVKScreenGrabberImage *image, int frameNumber,
-                             std::unique_ptr<TVKTileWorkers> &helper)
+                             const std::function<bool()> &yieldWhile)
 {
     mvValid = false;
     if (!image || !image->mpGetBuffer() || image->mpGetBytesPerPixel() != 4)
@@ -22,10 +30,27 @@ void AheadPicture::mpConvert(const TVKScreenGrabberImage *image, int frameNumber
         return;
     const size_t luma = size_t(width) * size_t(height);
     const size_t chroma = luma / 4;
-    mvPlanes.resize(luma + 2 * chroma);
-    uchar *y = mvPlanes.data();
-    gfConvertBgraToI420WithHelper(helper, image->mpGetBuffer(), width * 4, width, height, y, width, y + luma,
-                                  width / 2, y + luma + chroma, width / 2);
+    if (mvCapacity < luma + 2 * chroma) {
+        mvPlanes.reset(new uchar[luma + 2 * chroma]);
+        mvCapacity = luma + 2 * chroma;
+    }
+    uchar *y = mvPlanes.get();
+    // On the converting thread alone: the encoder's turn does not wait for this picture, and a helper
+    // thread would only take a core from the encoder's own threads. Bands of an even number of rows
+    // hold whole 2x2 chroma blocks, so the planes come out as from one call over the picture.
+    const uchar *bgra = image->mpGetBuffer();
+    uchar *u = y + luma;
+    uchar *v = u + chroma;
+    const int chromaWidth = width / 2;
+    for (int top = 0; top < height; top += kBandRows) {
+        if (top > 0 && yieldWhile && yieldWhile())
+            QThread::yieldCurrentThread();
+        const qptrdiff chromaTop = top / 2;
+        platform::convertBgraToI420(bgra + qptrdiff(top) * width * 4, width * 4, width,
+                                    qMin(kBandRows, height - top), y + qptrdiff(top) * width, width,
+                                    u + chromaTop * chromaWidth, chromaWidth, v + chromaTop * chromaWidth,
+                                    chromaWidth);
+    }
     mvFrameNumber = frameNumber;
     mvWidth = width;
     mvHeight = height;
@@ -36,5 +61,5 @@ const uchar *AheadPicture::mpTake(int frameNumber, int width, int height)
 {
     const bool fits = mvValid && frameNumber == mvFrameNumber && width == mvWidth && height == mvHeight;
     mvValid = false;
-    return fits ? mvPlanes.data() : nullptr;
+    return fits ? mvPlanes.get() : nullptr;
 }

@@ -2,11 +2,11 @@
 
 #include <QtGlobal>
 
+#include <cstddef>
+#include <functional>
 #include <memory>
-#include <vector>
 
 class TVKScreenGrabberImage;
-class TVKTileWorkers;
 
 // A frame's picture converted for the H.264 encoder ahead of the encoder's turn: the thread that hands
 // the frame over converts it while the encoding thread still codes earlier frames. I420 as
@@ -20,16 +20,19 @@ public:
     static bool mpIsEncodableSize(int width, int height);
 
     // Converts the image when the encoder can take it as it stands (four bytes a pixel, rows without
-    // gaps, an encodable size); otherwise nothing is kept. helper: the converting thread's own helper
-    // for large pictures (gfConvertBgraToI420WithHelper).
+    // gaps, an encodable size); otherwise nothing is kept. The picture is converted in bands of rows;
+    // between two bands, whenever yieldWhile answers true, the thread lets the threads that wait for
+    // its core go first: the encoder still has earlier frames to code and needs this one only later.
     void mpConvert(const TVKScreenGrabberImage *image, int frameNumber,
-                   std::unique_ptr<TVKTileWorkers> &helper);
+                   const std::function<bool()> &yieldWhile = {});
     // The planes when they were made for this frame number and size, otherwise null; either way they
     // are spent. Valid until the next mpConvert.
     const uchar *mpTake(int frameNumber, int width, int height);
 
 private:
-    std::vector<uchar> mvPlanes;
+    // Not zeroed when it grows: every conversion writes each byte of the planes it uses.
+    std::unique_ptr<uchar[]> mvPlanes;
+    size_t mvCapacity = 0;
     int mvFrameNumber = 0;
     int mvWidth = 0;
     int mvHeight = 0;

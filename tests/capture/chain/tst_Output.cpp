@@ -170,9 +170,10 @@ private slots:
     {
         QFETCH(bool, otherFrame);
         QFETCH(bool, usedBefore);
-        // Large enough for the conversion in bands with a helper thread.
+        // Large enough for the encoder's own conversion in bands with a helper thread; the conversion
+        // ahead ends in a band of fewer rows than the others.
         constexpr int kWidth = 640;
-        constexpr int kHeight = 480;
+        constexpr int kHeight = 490;
         TVKH264Codec aheadCodec, ownCodec;
         TVKH264EncodingElement ahead, own;
         ahead.mpSetCodec(&aheadCodec);
