@@ -140,6 +140,7 @@ int main(int argc, char **argv)
     if (argc == 2 && qstrcmp(argv[1], "alone") == 0) {
         std::printf("x264 alone on I420: %.1f fps\n", runEncoderAlone(displayedPictures()));
         desktop.finish();
+        return 0;
     }
     // The runs take turns over a few rounds and the medians are compared: one run's figure moves with
     // whatever else the machine does at that moment, for either side.
