@@ -140,7 +140,9 @@ void USBSetupThreadWorker::mpOnReadyRead()
     if (bytes.isEmpty())
         return;
     TVKMutexLocker buffer(mvChannel->mvBufferLock);
-    mvChannel->mvReceived.append(bytes);
+    // Copied, never shared: into an empty buffer append() would share this thread's bytes with the
+    // reading thread, and Qt's reference counting of that buffer is hidden from ThreadSanitizer.
+    mvChannel->mvReceived.append(bytes.constData(), bytes.size());
 }
 
 void USBSetupThreadWorker::mpWritePending()
