@@ -59,9 +59,19 @@ void BaseUnitConnection::mpOnDongleButtonPressTimeout()
     if (mvHoldProgress < 100)
         return;
     mpPressTimer->stop();
-    mvLongClickDone = true;
-    gfLog(gLogDebug, QStringLiteral("************ LONG CLICK! Only me on display."));
-    mpAddToDisplay(true);
+    // Decided behind whatever already waits in the queue: when this thread was busy for longer than a
+    // long press, the release the Button sent on time may be waiting there, and a short click stays one.
+    const gTime press = mvLastPressTime;
+    QMetaObject::invokeMethod(
+        this,
+        [this, press] {
+            if (!mvPressed || mvLongClickDone || mvLastPressTime != press)
+                return;
+            mvLongClickDone = true;
+            gfLog(gLogDebug, QStringLiteral("************ LONG CLICK! Only me on display."));
+            mpAddToDisplay(true);
+        },
+        Qt::QueuedConnection);
 }
 
 void BaseUnitConnection::mfCancelPress()

@@ -11,6 +11,8 @@
 //   ON / OFF     the driver reports the image on / not on the display
 //   LOCK         the workstation is locked
 //   UNPLUG       the Button's link breaks
+//   BUSY<t>      this thread is busy for 2 s: the release with Button time t waits in the queue when
+//                the hold timer gets its turn
 //   =<list>      the add and remove requests so far ("add(0)", "add(1)", "remove"; empty for none)
 class ButtonPressesTest : public QObject
 {
@@ -41,6 +43,11 @@ private slots:
             << "ADDINGTODISPLAY"
             << "red steady"
             << "";
+        QTest::newRow("a click whose release waits behind a busy thread stays a click")
+            << "P1000 BUSY1100 =add(0)"
+            << "ADDINGTODISPLAY"
+            << "red steady"
+            << "SINGLE CLICK! Add me";
         QTest::newRow("a stray release, then a click") << "R500 = P2000 +100 R2100 =add(0)"
                                                        << "ADDINGTODISPLAY"
                                                        << "red steady"
@@ -108,6 +115,12 @@ private slots:
             } else if (step.startsWith(QLatin1Char('+'))) {
                 clock.advance(step.mid(1).toUInt());
                 waitForTicks();
+            } else if (step.startsWith(QLatin1String("BUSY"))) {
+                clock.advance(2000);
+                QMetaObject::invokeMethod(rig.connection.get(), "mpOnDongleButtonReleased",
+                                          Qt::QueuedConnection,
+                                          Q_ARG(gTime, gTime(step.mid(4).toULongLong())));
+                QMetaObject::invokeMethod(rig.connection.get(), "mpOnDongleButtonPressTimeout");
             } else if (step == QLatin1String("ON")) {
                 emit rig.fake()->sgIsOnDisplay();
             } else if (step == QLatin1String("OFF")) {
