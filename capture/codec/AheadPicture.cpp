@@ -1,7 +1,7 @@
 #include "AheadPicture.h"
 
+#include "BandedConversion.h"
 #include "TVKScreenGrabberImage.h"
-#include "platform/PixelConversion.h"
 
 #include <QThread>
 
@@ -38,18 +38,11 @@ void AheadPicture::mpConvert(const TVKScreenGrabberImage *image, int frameNumber
     // On the converting thread alone: the encoder's turn does not wait for this picture, and a helper
     // thread would only take a core from the encoder's own threads. Bands of an even number of rows
     // hold whole 2x2 chroma blocks, so the planes come out as from one call over the picture.
-    const uchar *bgra = image->mpGetBuffer();
-    uchar *u = y + luma;
-    uchar *v = u + chroma;
-    const int chromaWidth = width / 2;
     for (int top = 0; top < height; top += kBandRows) {
         if (top > 0 && yieldWhile && yieldWhile())
             QThread::yieldCurrentThread();
-        const qptrdiff chromaTop = top / 2;
-        platform::convertBgraToI420(bgra + qptrdiff(top) * width * 4, width * 4, width,
-                                    qMin(kBandRows, height - top), y + qptrdiff(top) * width, width,
-                                    u + chromaTop * chromaWidth, chromaWidth, v + chromaTop * chromaWidth,
-                                    chromaWidth);
+        gfConvertBgraToI420Band(image->mpGetBuffer(), width * 4, width, top, qMin(kBandRows, height - top), y,
+                                width, y + luma, width / 2, y + luma + chroma, width / 2);
     }
     mvFrameNumber = frameNumber;
     mvWidth = width;

@@ -5,15 +5,21 @@
 
 #include <thread>
 
+void gfConvertBgraToI420Band(const uchar *bgra, int bgraStride, int width, int top, int rows, uchar *y,
+                             int yStride, uchar *u, int uStride, uchar *v, int vStride)
+{
+    const int chromaTop = top / 2;
+    platform::convertBgraToI420(bgra + qptrdiff(top) * bgraStride, bgraStride, width, rows,
+                                y + qptrdiff(top) * yStride, yStride, u + qptrdiff(chromaTop) * uStride,
+                                uStride, v + qptrdiff(chromaTop) * vStride, vStride);
+}
+
 void gfConvertBgraToI420InBands(TVKTileWorkers *workers, const uchar *bgra, int bgraStride, int width,
                                 int height, uchar *y, int yStride, uchar *u, int uStride, uchar *v,
                                 int vStride)
 {
     auto convertRows = [=](int top, int rows) {
-        const int chromaTop = top / 2;
-        platform::convertBgraToI420(bgra + qptrdiff(top) * bgraStride, bgraStride, width, rows,
-                                    y + qptrdiff(top) * yStride, yStride, u + qptrdiff(chromaTop) * uStride,
-                                    uStride, v + qptrdiff(chromaTop) * vStride, vStride);
+        gfConvertBgraToI420Band(bgra, bgraStride, width, top, rows, y, yStride, u, uStride, v, vStride);
     };
     const int threads = workers ? workers->mpGetThreadCount() : 1;
     if (threads < 2 || qint64(width) * height < kBandedConversionMinimumPixels || height < 4 * threads) {

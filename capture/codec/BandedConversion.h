@@ -6,6 +6,10 @@
 
 class TVKTileWorkers;
 
+// Rows top .. top + rows - 1 of the picture, top even; the planes' pointers are those of the whole picture.
+void gfConvertBgraToI420Band(const uchar *bgra, int bgraStride, int width, int top, int rows, uchar *y,
+                             int yStride, uchar *u, int uStride, uchar *v, int vStride);
+
 // BGRA to planar YCbCr 4:2:0 as platform::convertBgraToI420 does it, with the picture cut into
 // horizontal bands of an even number of rows that the workers convert side by side. Every 2x2 chroma
 // block lies inside one band, so the planes come out exactly as from one call over the whole picture.
