@@ -341,10 +341,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(rig.emulator->coreMessages().contains(sent), 5000);
 
         const QStringList messages = rig.emulator->coreMessages();
-        int handshake = -1;
-        for (int i = 0; i < messages.size(); ++i)
-            if (messages.at(i).contains(QLatin1String("command='handshake'")))
-                handshake = i;
+        const int handshake = lastHandshake(messages);
         QStringList requestsSent;
         for (const QString &message : messages)
             if (message.contains(QLatin1String("addToDisplay")) ||
@@ -384,13 +381,7 @@ private slots:
         QTRY_VERIFY(mvLog->contains(cBroken));
         // The handshake goes out once the new link is up; whatever else that sends follows it, and a
         // request made now comes after all of it.
-        const auto handshake = [&] {
-            const QStringList messages = rig.emulator->coreMessages();
-            for (int i = messages.size() - 1; i >= 0; --i)
-                if (messages.at(i).contains(QLatin1String("command='handshake'")))
-                    return i;
-            return -1;
-        };
+        const auto handshake = [&] { return lastHandshake(rig.emulator->coreMessages()); };
         QTRY_VERIFY_WITH_TIMEOUT(handshake() > rig.emulator->coreMessages().indexOf(add), 8000);
         rig.driver->mpRemoveFromDisplay();
         QTRY_VERIFY(rig.emulator->coreMessages().contains(remove));
@@ -486,6 +477,14 @@ private:
         QTRY_COMPARE_WITH_TIMEOUT(rig.sessions(), 1, 10000);
         QTest::qWait(100);
         rig.take();
+    }
+    // The index of the last handshake among the messages, or -1.
+    static int lastHandshake(const QStringList &messages)
+    {
+        for (int i = messages.size() - 1; i >= 0; --i)
+            if (messages.at(i).contains(QLatin1String("command='handshake'")))
+                return i;
+        return -1;
     }
     int attempts() const
     {
