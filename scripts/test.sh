@@ -26,11 +26,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_D
     -DLUMI_SANITIZER="$sanitizer" -DLUMI_BUILD_TESTS=ON "${launcher[@]}"
 cmake --build "$build" -j "$jobs" ${BUILD_TARGET:+--target "$BUILD_TARGET"}
 cd "$build"
-# A few end-to-end tests measure stalls and latencies; on a shared, loaded machine one of them can miss
-# its bound once, so a failed test gets one more run before the suite fails.
-# The tests that passed only on their second run are named at the end, so a flaky test is seen.
-log="$build/ctest-last.log"
-status=0
+# A test passes on its first run, on a loaded machine too, or the suite fails: no test is run twice.
 # Many tests wait on timers, peers and X servers part of the time: under AddressSanitizer two more than
 # the cores keep a small machine busy (on eight cores, twice as many made the whole-program tests miss
 # their waits). ThreadSanitizer's are busy enough with one per core.
@@ -38,13 +34,4 @@ test_jobs=$jobs
 if [ "$sanitizer" = address ]; then
     test_jobs=$((jobs + 2))
 fi
-ctest --output-on-failure -j "$test_jobs" --timeout 600 --repeat until-pass:2 "$@" 2>&1 | tee "$log" || status=$?
-flaky=$(awk 'match($0, /Test +#[0-9]+: [^ ]+/) {
-        name = substr($0, RSTART, RLENGTH); sub(/.*: /, "", name)
-        if ($0 ~ /\*\*\*/) failed[name] = 1; else if ($0 ~ / Passed/ && name in failed) print name
-    }' "$log" | sort -u)
-if [ -n "$flaky" ]; then
-    echo "Passed only on their second run:"
-    printf '  %s\n' $flaky
-fi
-exit "$status"
+ctest --output-on-failure -j "$test_jobs" --timeout 600 "$@"
