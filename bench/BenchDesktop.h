@@ -27,13 +27,14 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <pthread.h>
+#include <time.h>
 #include <cstdio>
 #include <ctime>
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -83,20 +84,34 @@ inline double statCpuSeconds(const QString &path)
     return (fields.value(11).toDouble() + fields.value(12).toDouble()) / ticks;
 }
 
+// The seconds a CPU-time clock has counted, to the nanosecond; -1 where it cannot be read.
+inline double cpuClockSeconds(clockid_t clock)
+{
+    timespec time{};
+    if (clock_gettime(clock, &time) != 0)
+        return -1;
+    return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
+}
+
+// A process's CPU time, all its threads together. The kernel's own clock counts nanoseconds; the stat
+// file counts clock ticks (10 ms), too coarse for the X server's share of a short run.
 inline double processCpuSeconds(pid_t pid)
 {
+    clockid_t clock;
+    if (clock_getcpuclockid(pid, &clock) == 0) {
+        const double seconds = cpuClockSeconds(clock);
+        if (seconds >= 0)
+            return seconds;
+    }
     return statCpuSeconds(QStringLiteral("/proc/%1/stat").arg(pid));
 }
 
-// A thread of this process, by its kernel id (kernelThreadId() in that thread).
-inline double threadCpuSeconds(pid_t tid)
+// The CPU-time clock of the calling thread, for reading it from another thread of the process.
+inline clockid_t ownThreadCpuClock()
 {
-    return statCpuSeconds(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
-}
-
-inline pid_t kernelThreadId()
-{
-    return pid_t(syscall(SYS_gettid));
+    clockid_t clock = CLOCK_THREAD_CPUTIME_ID;
+    pthread_getcpuclockid(pthread_self(), &clock);
+    return clock;
 }
 
 inline double selfCpuSeconds()
@@ -364,13 +379,13 @@ public:
     }
     // The peer, for what is safe to read from any thread.
     T &peer() const { return *mvPeer; }
-    double cpuSeconds() const { return threadCpuSeconds(mvTid); }
+    double cpuSeconds() const { return cpuClockSeconds(mvClock); }
 
 protected:
     void run() override
     {
         keepOffFirstTwoCores();
-        mvTid = kernelThreadId();
+        mvClock = ownThreadCpuClock();
         T peer;
         mvPeer = &peer;
         mvReady.release();
@@ -380,7 +395,7 @@ protected:
 private:
     QSemaphore mvReady;
     T *mvPeer = nullptr;
-    pid_t mvTid = 0;
+    clockid_t mvClock = CLOCK_THREAD_CPUTIME_ID;
 };
 
 class BenchDesktop
