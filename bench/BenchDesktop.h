@@ -27,10 +27,9 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <pthread.h>
-#include <time.h>
 #include <cstdio>
 #include <ctime>
+#include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
