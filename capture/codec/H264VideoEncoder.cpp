@@ -21,13 +21,16 @@ int gfUsableCores()
 }
 
 // x264's slice threads: by default one a core. When the encoding thread wakes them, the kernel often
-// queues two on one core while another core idles; twice as many, smaller slices leave the core that
-// ends first less to wait for. Beyond eight the smaller share is not worth what the slice edges cost;
-// on one core there is nothing to share. x264 gives every slice at least a few macroblock rows.
+// queues two on one core while another core idles; more, smaller slices leave the core that ends first
+// less to wait for. Every slice thread (and its lookahead thread) is also woken on every frame and adds
+// slice edges, which shows at the usual 30 fps, where the cores idle between frames: half as many
+// again as cores gives the top rate of twice as many at less CPU a frame. Beyond eight the smaller
+// share is not worth what the slice edges cost; on one core there is nothing to share. x264 gives
+// every slice at least a few macroblock rows.
 int gfSliceThreads()
 {
     const int cores = gfUsableCores();
-    return cores < 2 ? 1 : std::max(cores, std::min(2 * cores, 8));
+    return cores < 2 ? 1 : std::max(cores, std::min(cores + cores / 2, 8));
 }
 
 } // namespace
