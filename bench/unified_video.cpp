@@ -323,11 +323,13 @@ int main(int argc, char **argv)
         auto file = [&](const char *name) {
             return folder.filePath(QStringLiteral("%1-%2.h264").arg(name).arg(round));
         };
+        // The two runs a ratio compares follow each other, so a slower spell of the machine more
+        // likely falls on both.
         const Result type1 = runOurs(receiver, desktop, 1, 0, file("type1"));
-        const Result type1At30 = runOurs(receiver, desktop, 1, 30, file("type1at30"));
-        const Result type2 = runOurs(receiver, desktop, 2, 0, file("type2"));
         const Result ffmpegMax = runFfmpeg(receiver, desktop, true, file("ffmax"));
+        const Result type1At30 = runOurs(receiver, desktop, 1, 30, file("type1at30"));
         const Result ffmpeg30 = runFfmpeg(receiver, desktop, false, file("ff30"));
+        const Result type2 = runOurs(receiver, desktop, 2, 0, file("type2"));
         std::printf(" round %d\n", round);
         printRow("ours, type 1", type1);
         printRow("ours, type 1 at 30 fps", type1At30);
