@@ -166,7 +166,12 @@ private slots:
         // come depends on how busy the machine is; the limit is a hang guard.
         mvEmulator->setAcknowledging(false);
         const qint64 withheldFrom = mvEmulator->now();
-        QTRY_VERIFY_WITH_TIMEOUT(videoBlocks(*mvEmulator, withheldFrom).size() > 2 * 20, 120000);
+        // qWaitFor, not QTRY: a failing QTRY waits twice its limit again, which would outlast the test's
+        // watchdog and lose the log that cleanup() prints.
+        QVERIFY2(
+            QTest::qWaitFor([&] { return videoBlocks(*mvEmulator, withheldFrom).size() > 2 * 20; }, 120000),
+            qPrintable(QStringLiteral("%1 frames since acknowledgements stopped")
+                           .arg(videoBlocks(*mvEmulator, withheldFrom).size())));
         const auto withheld = videoBlocks(*mvEmulator, withheldFrom);
         qInfo("without acknowledgements: %d frames in %lld ms, at most %d in a 2.9 s window",
               int(withheld.size()), mvEmulator->now() - withheldFrom, busiestWindow(withheld, 2900));
