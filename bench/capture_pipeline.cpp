@@ -151,11 +151,14 @@ int main(int argc, char **argv)
     QList<int> latencies;
     double ours30Fps = 0, ffmpeg30Fps = 0;
     for (int round = 0; round < kRounds; ++round) {
-        const Result ours30 = runOurs(30.0f, server);
-        const Result oursMax = runOurs(0.0f, server);
-        const Result ffmpeg30 = runFfmpeg(display, 30, server);
-        const Result ffmpegMax = runFfmpeg(display, 0, server);
+        // The two runs of each ratio follow each other, so that a slower spell of the machine falls on
+        // both rather than on one: x264 alone and ours unlimited, ours and ffmpeg unlimited, ours and
+        // ffmpeg at 30 fps.
         encoderFps.push_back(runEncoderAlone(pictures));
+        const Result oursMax = runOurs(0.0f, server);
+        const Result ffmpegMax = runFfmpeg(display, 0, server);
+        const Result ours30 = runOurs(30.0f, server);
+        const Result ffmpeg30 = runFfmpeg(display, 30, server);
         encoderRatios.push_back(ratio(oursMax.fps, encoderFps.back()));
         oursMaxFps.push_back(oursMax.fps);
         ffmpegMaxFps.push_back(ffmpegMax.fps);
