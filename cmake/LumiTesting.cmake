@@ -5,7 +5,13 @@
 #   by default; -noreset, since an X server resets when its last client leaves, and a connection
 #   opened during the reset fails); GUI links Widgets; THREADS marks a test that starts threads (lumi_threaded_test).
 set(LUMI_TEST_SUPPORT_DIR ${CMAKE_SOURCE_DIR}/tests/support)
-set(LUMI_SANITIZER_ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:abort_on_error=0:detect_stack_use_after_return=1;LSAN_OPTIONS=suppressions=${LUMI_TEST_SUPPORT_DIR}/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${LUMI_TEST_SUPPORT_DIR}/tsan.supp")
+# The environment of every test (and of every program a test starts): the sanitizers' options, and Qt's
+# xcb platform without a GL integration. No test draws with OpenGL, and with the GLX integration loaded
+# Qt brings in the host's DRI driver, which on some hosts leaks and is unloaded before the leak check,
+# leaving a report that names no module (so no suppression can match it). support.no_gl_driver checks
+# that every test has this environment and that nothing loads a GL driver in it.
+set(LUMI_SANITIZER_OPTIONS "ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:abort_on_error=0:detect_stack_use_after_return=1;LSAN_OPTIONS=suppressions=${LUMI_TEST_SUPPORT_DIR}/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${LUMI_TEST_SUPPORT_DIR}/tsan.supp")
+set(LUMI_TEST_ENVIRONMENT "QT_XCB_GL_INTEGRATION=none;${LUMI_SANITIZER_OPTIONS}")
 
 # Every test labelled "threads" and the programs they run; CI builds this target in a ThreadSanitizer
 # tree and runs `ctest -L threads` there.
@@ -53,7 +59,7 @@ function(lumi_add_test name)
         add_test(NAME ${name} COMMAND ${target})
     endif()
     set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=${LUMI_TEST_QPA};${LUMI_SANITIZER_ENVIRONMENT}"
+        ENVIRONMENT "QT_QPA_PLATFORM=${LUMI_TEST_QPA};${LUMI_TEST_ENVIRONMENT}"
         TIMEOUT 600)
     if(T_DISPLAY)
         set_tests_properties(${name} PROPERTIES ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:xcb")
@@ -75,7 +81,7 @@ function(lumi_add_fuzz_target name)
     add_executable(${target}_replay ${F_SOURCES} ${CMAKE_SOURCE_DIR}/tests/fuzz/FuzzReplayMain.cpp)
     target_link_libraries(${target}_replay PRIVATE ${F_LIBS})
     add_test(NAME ${name} COMMAND ${target}_replay ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${target})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${LUMI_SANITIZER_ENVIRONMENT}" TIMEOUT 600)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${LUMI_TEST_ENVIRONMENT}" TIMEOUT 600)
     if(LUMI_FUZZ)
         add_executable(fuzz_${target} ${F_SOURCES})
         target_link_libraries(fuzz_${target} PRIVATE ${F_LIBS})

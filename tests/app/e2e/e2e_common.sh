@@ -17,6 +17,9 @@ for tool in trayer xdotool ffmpeg ffprobe /usr/bin/python3; do
     command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/install-deps.sh" >&2; exit 1; }
 done
 
+# Also when run by hand: Qt without a GL integration, so no GL driver is loaded (see LumiTesting.cmake).
+export QT_XCB_GL_INTEGRATION=none
+
 work=$(pwd)
 rm -rf data tmp runtime runtime-* system emulator ./*.png ./*.out ./*.err control
 mkdir -p data tmp system

@@ -12,6 +12,9 @@ for tool in xsetroot ffmpeg xdotool /usr/bin/python3; do
     command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/install-deps.sh" >&2; exit 1; }
 done
 
+# Also when run by hand: Qt without a GL integration, so no GL driver is loaded (see LumiTesting.cmake).
+export QT_XCB_GL_INTEGRATION=none
+
 rm -f shot1.png shot2.png shot3.png demo.out
 fifo=$(mktemp -u)
 mkfifo "$fifo"
