@@ -105,7 +105,7 @@ std::unique_ptr<Tester> mfStartTester(ClientCore &core, const CommandLineOptions
 }
 
 // After the event loop: the controller goes before the capture engine, the libraries and the HID
-// library it may still use.
+// library it may still use; once nothing captures, the system settings taken at start are put back.
 void mfShutDown(std::unique_ptr<Tester> &tester, std::unique_ptr<ClientCore> &core, bool fileLogging)
 {
     gfLog(gLogDebug, QStringLiteral("Event loop ended."));
@@ -113,6 +113,7 @@ void mfShutDown(std::unique_ptr<Tester> &tester, std::unique_ptr<ClientCore> &co
     core.reset();
     gfLog(gLogDebug, QStringLiteral("Releasing Grabix dll."));
     TVKVantuCapturingElement::mpReleaseGrabix();
+    GrabixSystemSettings::mpRestore();
     gfUnloadSharedLibraries(fileLogging);
 }
 

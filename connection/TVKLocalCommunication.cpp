@@ -98,11 +98,13 @@ bool TVKLocalCommunication::mpStartCommunication(int mode)
         gfLog(gLogDebug,
               QStringLiteral(
                   "[TVKLocalCommunication::mpStartCommunication] Attempting to remove server file."));
-        if (!mfRemoveStaleServer(path))
+        const StaleServer stale = mfRemoveStaleServer(path);
+        if (stale == StaleServer::RemovalFailed)
             return false;
-        gfLog(gLogDebug,
-              QStringLiteral(
-                  "[TVKLocalCommunication::mpStartCommunication] Server file removed successfully."));
+        if (stale == StaleServer::Removed)
+            gfLog(gLogDebug,
+                  QStringLiteral(
+                      "[TVKLocalCommunication::mpStartCommunication] Server file removed successfully."));
         if (attempt > 1)
             return false;
     }
@@ -166,7 +168,7 @@ TVKLocalCommunication::InstanceLock TVKLocalCommunication::mpLockInstance()
 
 // Unix leaves a socket file behind when its server dies. Only such a dead entry may go: removing the
 // file of a live server would let a second instance take over the name.
-bool TVKLocalCommunication::mfRemoveStaleServer(const QString &path)
+TVKLocalCommunication::StaleServer TVKLocalCommunication::mfRemoveStaleServer(const QString &path)
 {
     QLocalSocket probe;
     probe.connectToServer(path, QIODevice::ReadWrite);
@@ -176,9 +178,9 @@ bool TVKLocalCommunication::mfRemoveStaleServer(const QString &path)
               QStringLiteral("[TVKLocalCommunication::mpStartCommunication] A server answers under <<%1>>; "
                              "nothing stale to remove.")
                   .arg(mvServerName));
-        return true;
+        return StaleServer::Live;
     }
-    return QLocalServer::removeServer(path);
+    return QLocalServer::removeServer(path) ? StaleServer::Removed : StaleServer::RemovalFailed;
 }
 
 void TVKLocalCommunication::mfReleaseServer()

@@ -63,9 +63,17 @@ private slots:
     void mpRemoveConnection(TVKLocalCommunicationConnection *apConnection);
 
 private:
+    // A server that still answers under the name is left alone: it is not stale.
+    enum class StaleServer
+    {
+        Removed,
+        Live,
+        RemovalFailed
+    };
+
     bool mfTryToConnect(const QString &path);
     bool mpTryToCreateServer(const QString &path);
-    bool mfRemoveStaleServer(const QString &path);
+    StaleServer mfRemoveStaleServer(const QString &path);
     void mfReleaseServer();
     void mfReleaseConnections();
 

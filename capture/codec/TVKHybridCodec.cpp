@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -84,7 +85,9 @@ bool encodeImageBlock(TVKScreenGrabberImage *image, const QRect &rect, quint8 ty
     }
     const int headerBytes = output->size() - start;
     if (!write(pixelsOf(image, rect), quality, output)) {
-        output->truncate(start);
+        // The block goes out empty, its length 0: a decoder draws nothing for it, and the next
+        // frames' blocks still follow it in order.
+        std::printf("Could not convert image to %s\n", format);
         gfLog(gLogWarn, QStringLiteral("Could not convert image to %1").arg(QLatin1String(format)));
         return false;
     }

@@ -115,8 +115,9 @@ private:
     std::vector<QByteArray> mvTaskBlocks;
 };
 
-// Appends a JPEG (type 1) or PNG (type 2) block of the image's pixels inside rect. Answers false
-// and appends nothing (a warning is logged) when the image cannot be saved in that format; an
-// invalid or null rectangle writes nothing and answers true.
+// Appends a JPEG (type 1) or PNG (type 2) block of the image's pixels inside rect. When the image
+// cannot be saved in that format the block is appended without image bytes, which a decoder draws as
+// nothing; that is said on standard output and in the log, and the answer is false. An invalid or
+// null rectangle writes nothing and answers true.
 bool gfEncodeJPEGTile(TVKScreenGrabberImage *image, const QRect &rect, int quality, QByteArray *output);
 bool gfEncodePNGTile(TVKScreenGrabberImage *image, const QRect &rect, QByteArray *output);

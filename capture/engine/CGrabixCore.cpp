@@ -106,7 +106,7 @@ void CGrabixCore::SetRotation(unsigned int rotation)
 void CGrabixCore::GetWindowSize(int *width, int *height)
 {
     GetSourceSize(mvScreenIndex, mvCaptureWindow, width, height);
-    if (mvRotation == 1 || mvRotation == 3)
+    if (mvRotation == 1 || mvRotation == 3 || mvRotation == 4)
         std::swap(*width, *height);
     mvLog.Write("GetWindowSize Width=%d Height=%d.", *width, *height);
 }
@@ -219,6 +219,8 @@ int CGrabixCore::Open(GrabixFrameCallback callback, void *user, int width, int h
     int requestedWidth = width, requestedHeight = height;
     if (mvRotation == 1 || mvRotation == 3)
         std::swap(requestedWidth, requestedHeight);
+    else if (mvRotation == 4)
+        requestedWidth = requestedHeight = 0; // the source's own size
     mvCallback = callback;
     mvUser = user;
     if (mvSourceSizeFromWindow) {
@@ -263,10 +265,11 @@ int CGrabixCore::Open(GrabixFrameCallback callback, void *user, int width, int h
 
 void CGrabixCore::GetFrameBufSize(int *a, int *b)
 {
+    // Rotation 4 reports nothing: the caller keeps what it had.
     if (mvRotation == 1 || mvRotation == 3) {
         *a = mvOutHeight;
         *b = mvRowLength;
-    } else {
+    } else if (mvRotation != 4) {
         *a = mvRowLength;
         *b = mvOutHeight;
     }

@@ -65,7 +65,7 @@ std::optional<QByteArray> addressBytes(const QString &address)
 
 } // namespace
 
-int minimumBodySize(uint8_t type)
+int minimumBodySize(uint8_t type, const QByteArray &body)
 {
     switch (type) {
     case kNetworkConnectionState:
@@ -75,7 +75,8 @@ int minimumBodySize(uint8_t type)
     case kParameter:
         return 192;
     case kKeyInstall:
-        return 2;
+        // A result byte follows a first byte of 4 only; any other first byte is the whole answer.
+        return !body.isEmpty() && uint8_t(body[0]) == 4 ? 2 : 1;
     case kCaptureAudioSettings:
         return 6;
     case kButtonUpdateAck:
@@ -125,7 +126,7 @@ QList<Message> takeMessages(QByteArray &buffer)
             break;
         Message m{type, buffer.mid(int(at + 5), int(length))};
         at += length + 5;
-        if (m.body.size() < minimumBodySize(type)) {
+        if (m.body.size() < minimumBodySize(type, m.body)) {
             gfLog(gLogWarn,
                   QStringLiteral(
                       "[ButtonControlCodec::takeMessages] message %1 with %2 bytes is too short, dropped")

@@ -81,8 +81,9 @@ struct Message
 // read. Bodies shorter than their type needs are logged and dropped; a length over kMaxBody is
 // logged and empties the buffer.
 QList<Message> takeMessages(QByteArray &buffer);
-// The smallest body a message of this type is read with.
-int minimumBodySize(uint8_t type);
+// The smallest body a message of this type is read with; for a key-install answer it depends on the
+// body's first byte.
+int minimumBodySize(uint8_t type, const QByteArray &body);
 
 QByteArray frame(uint8_t type, const QByteArray &body = QByteArray());
 

@@ -43,9 +43,8 @@ HIDApiUsbLayer::~HIDApiUsbLayer()
     --sgInstances;
 }
 
-bool HIDApiUsbLayer::mfTryOpen(uint16_t productId)
+bool HIDApiUsbLayer::mfTryOpen(uint16_t productId, int &errorCode)
 {
-    int errorCode = 0; // per attempt, so a second attempt never reports the first one's code
     mvDevice =
         mvFunctions.open(kVendorId, productId, mvHasFilter ? mvFilter.constData() : nullptr, &errorCode);
     if (!mvDevice) {
@@ -89,7 +88,11 @@ bool HIDApiUsbLayer::mfOpenDevice()
                                           "bool __thiscall HIDApiUsbLayer::mfOpenDevice(void)"));
         mfCloseLocked();
     }
-    return mfTryOpen(kOlderProductId) || mfTryOpen(kNewerProductId);
+    // One code for both attempts: the library writes it only for a device it found and could not
+    // open, so an older Button held by another program still reads as "in use" when no newer one is
+    // found after it.
+    int errorCode = 0;
+    return mfTryOpen(kOlderProductId, errorCode) || mfTryOpen(kNewerProductId, errorCode);
 }
 
 void HIDApiUsbLayer::mfCloseLocked()

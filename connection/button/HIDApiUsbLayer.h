@@ -33,7 +33,7 @@ public:
 
 private:
     bool mfOpenDevice();
-    bool mfTryOpen(uint16_t productId);
+    bool mfTryOpen(uint16_t productId, int &errorCode);
     void mfCloseLocked();
 
     const HidDeviceFunctions &mvFunctions;

@@ -90,8 +90,14 @@ private slots:
         QVERIFY(first.mpStartCommunication(2));
 
         TVKLocalCommunication second(name);
+        CapturingLogSink *sink = CapturingLogSink::attach(0);
         QVERIFY(!second.mpStartCommunication(2));
         QCOMPARE(second.mpGetState(), int(TVKLocalCommunication::NotCommunicating));
+        // The running server's socket is not stale: nothing was removed.
+        QVERIFY(sink->contains(QStringLiteral("nothing stale to remove")));
+        QVERIFY2(!sink->contains(QStringLiteral("Server file removed successfully.")),
+                 qPrintable(sink->messages().join('\n')));
+        sink->detach();
         QVERIFY(!second.mpStartCommunication(7));
         QVERIFY(second.mpStartCommunication(1));
         QCOMPARE(second.mpGetState(), int(TVKLocalCommunication::ConnectedAsClient));
@@ -122,9 +128,12 @@ private slots:
         QFile stale(path);
         QVERIFY(stale.open(QIODevice::WriteOnly));
         stale.close();
+        CapturingLogSink *sink = CapturingLogSink::attach(0);
         TVKLocalCommunication communication(name);
         QVERIFY(communication.mpStartCommunication(0));
         QCOMPARE(communication.mpGetState(), int(TVKLocalCommunication::Serving));
+        QVERIFY(sink->contains(QStringLiteral("Server file removed successfully.")));
+        sink->detach();
     }
 
     // A path too long for a local socket is named in the warning, and a lock file beside it still

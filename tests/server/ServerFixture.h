@@ -3,7 +3,7 @@
 #include "CapturingLogSink.h"
 #include "PipeConnection.h"
 #include "QuietWorkers.h"
-#include "StderrCapture.h"
+#include "StreamCapture.h"
 #include "TVKClientConnection.h"
 #include "TVKConnectionClient.h"
 #include "TVKInputSink.h"

@@ -1,4 +1,4 @@
-#include "StderrCapture.h"
+#include "StreamCapture.h"
 #include "TVKSessionCipher.h"
 #include "TempDir.h"
 

@@ -4,6 +4,7 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,6 +34,12 @@ class TestStartup : public QObject
             return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
         }
         QString output() { return QString::fromLocal8Bit(process.readAllStandardOutput()); }
+        // The per-user store that stands in for the system settings the capture engine changes.
+        std::unique_ptr<QSettings> systemSettings() const
+        {
+            return std::make_unique<QSettings>(path(QStringLiteral("config/Lumicaster/registry.ini")),
+                                               QSettings::IniFormat);
+        }
         // For failure messages: how the program ended and what it wrote to its standard error, where a
         // sanitizer's report goes (with its own exit code).
         QString ending()
@@ -46,12 +53,13 @@ class TestStartup : public QObject
         QProcessEnvironment environment()
         {
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            for (const char *folder : {"data", "tmp", "runtime", "system"}) {
+            for (const char *folder : {"data", "config", "tmp", "runtime", "system"}) {
                 QDir().mkpath(path(QLatin1String(folder)));
                 QFile::setPermissions(path(QLatin1String(folder)),
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             }
             environment.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
+            environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
             environment.insert(QStringLiteral("TMPDIR"), path(QStringLiteral("tmp")));
             environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
             environment.insert(QStringLiteral("LUMICASTER_SYSTEM_ROOT"), path(QStringLiteral("system")));
@@ -169,10 +177,18 @@ private slots:
     }
 
     // One instance runs with logging; a second one tells it to show its status and leaves after about
-    // a second; "exit" over the channel ends the first one in order.
+    // a second; "exit" over the channel ends the first one in order, putting back the system settings
+    // that an earlier capture left changed.
     void runsLogsAndLeavesOnExit()
     {
+        const QString emulationOnly = QStringLiteral("HKLM/SOFTWARE/Microsoft/DirectDraw/EmulationOnly");
+        const QString accelerationBackup = QStringLiteral("HKCU/Software/VANTU/Acceleration.Level.Backup");
         Run first;
+        {
+            const std::unique_ptr<QSettings> settings = first.systemSettings();
+            settings->setValue(emulationOnly, 1);
+            settings->setValue(accelerationBackup, 3);
+        }
         first.start({"-enablelogging", "-autoshow", "-disableconnection", "-osText", "hello"});
         QTRY_VERIFY_WITH_TIMEOUT(first.log().contains(QLatin1String("Starting event loop.")) ||
                                      first.process.state() == QProcess::NotRunning,
@@ -205,6 +221,9 @@ private slots:
               QStringLiteral("Lumicaster Client started."), QStringLiteral("Event loop ended."),
               QStringLiteral("Exiting application.")})
             QVERIFY2(log.contains(line), qPrintable(line));
+        const std::unique_ptr<QSettings> settings = first.systemSettings();
+        QCOMPARE(settings->value(emulationOnly).toInt(), 0);
+        QCOMPARE(settings->value(accelerationBackup).toInt(), 9);
     }
 
     void failedDeploymentShowsAnErrorBox()

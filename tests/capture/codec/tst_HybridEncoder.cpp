@@ -2,10 +2,13 @@
 #include "FakeClock.h"
 #include "FrameGenerator.h"
 #include "HybridFrameReader.h"
+#include "StreamCapture.h"
+#include "TVKFrameUpdateImage.h"
 #include "TVKHybridCodec.h"
 #include "TVKScreenGrabberImage.h"
 #include "TVKTileWorkers.h"
 
+#include <QPainter>
 #include <QProcess>
 #include <QTest>
 #include <QThread>
@@ -75,7 +78,9 @@ private slots:
     void workersRunEveryJobOnce();
     void adaptsToJpegAndProbesBack();
     void smallChangesDoNotSwitch();
-    void failedSaveAppendsNothingAndStaysPending();
+    void failedSaveSendsAnEmptyBlockAndStaysPending();
+    void unsavableImageBecomesAnEmptyBlock_data();
+    void unsavableImageBecomesAnEmptyBlock();
     void outputOwnership();
 
 private:
@@ -379,7 +384,7 @@ void TestHybridEncoder::smallChangesDoNotSwitch()
     QCOMPARE(codec.mpGetAdaptiveJPEGState(), 0);
 }
 
-void TestHybridEncoder::failedSaveAppendsNothingAndStaysPending()
+void TestHybridEncoder::failedSaveSendsAnEmptyBlockAndStaysPending()
 {
     FakeClock clock;
     TVKHybridCodec codec;
@@ -389,7 +394,13 @@ void TestHybridEncoder::failedSaveAppendsNothingAndStaysPending()
     // JPEG cannot hold images wider than 65500 pixels.
     TVKScreenGrabberImage image(1);
     gfFillScreenGrabberImage(image, flat(65535, 1));
-    QCOMPARE(codeFrame(codec, image, QRegion(0, 0, 65535, 1)).size(), 8);
+    const HybridFrame failed = gfReadHybridFrame(codeFrame(codec, image, QRegion(0, 0, 65535, 1)));
+    QVERIFY(failed.complete);
+    QCOMPARE(failed.types(), QList<int>{1});
+    QCOMPARE(failed.blocks[0].bytes, QByteArray::fromHex("01"
+                                                         "00000000"
+                                                         "0000"
+                                                         "0000"));
     QCOMPARE(codec.mpGetJPEGArea(), 0u);
     QTRY_VERIFY(mvSink->contains(QStringLiteral("Could not convert image to jpeg")));
     QVERIFY(!codec.mpGetPendingQualityUpdates().isEmpty());
@@ -402,6 +413,57 @@ void TestHybridEncoder::failedSaveAppendsNothingAndStaysPending()
     QCOMPARE(frame.blocks.size(), 219);
     QCOMPARE(frame.blocks.last().rect, QRect(65400, 0, 135, 1));
     QVERIFY(codec.mpGetPendingQualityUpdates().isEmpty());
+}
+
+void TestHybridEncoder::unsavableImageBecomesAnEmptyBlock_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<int>("width");
+    QTest::newRow("jpeg") << QByteArray("jpeg") << 65501; // JPEG holds at most 65500 pixels a side
+    QTest::newRow("png") << QByteArray("png") << 1000001; // the PNG library's limit of a row
+}
+
+void TestHybridEncoder::unsavableImageBecomesAnEmptyBlock()
+{
+    QFETCH(QByteArray, format);
+    QFETCH(int, width);
+    const bool jpeg = format == "jpeg";
+    TVKScreenGrabberImage wide(1);
+    gfFillScreenGrabberImage(wide, flat(width + 3, 2));
+    QByteArray block;
+    StreamCapture standardOutput(stdout);
+    const bool saved = jpeg ? gfEncodeJPEGTile(&wide, QRect(3, 1, width, 1), 50, &block)
+                            : gfEncodePNGTile(&wide, QRect(3, 1, width, 1), &block);
+    const QByteArray printed = standardOutput.text();
+    standardOutput.restore();
+    QVERIFY(!saved);
+    // QtTest prints the image library's own warnings to standard output too, before ours.
+    QVERIFY2(printed.endsWith("\nCould not convert image to " + format + "\n") ||
+                 printed == "Could not convert image to " + format + "\n",
+             printed.constData());
+    // Type, a length of 0, x and y.
+    QCOMPARE(block.toHex(), QByteArray(jpeg ? "01" : "02") + "00000000" + "0003" + "0001");
+
+    // Over a red picture, the empty block draws nothing and the block after it is still read.
+    TVKScreenGrabberImage red(1), blue(1);
+    gfFillScreenGrabberImage(red, flat(16, 16));
+    QImage bluePixels(2, 2, QImage::Format_RGB32);
+    bluePixels.fill(Qt::blue);
+    gfFillScreenGrabberImage(blue, bluePixels);
+    QByteArray first, second;
+    gfWriteFrameHeader(&first, 1, 16, 16);
+    gfEncodePNGTile(&red, QRect(0, 0, 16, 16), &first);
+    gfWriteFrameHeader(&second, 2, 16, 16);
+    second += block;
+    gfEncodePNGTile(&blue, QRect(0, 0, 2, 2), &second);
+    TVKHybridCodec decoder;
+    TVKFrameUpdateImage picture;
+    QRegion updated;
+    decoder.mpDecode(first, &picture, &updated, QRegion(0, 0, 16, 16));
+    decoder.mpDecode(second, &picture, &updated, QRegion(0, 0, 16, 16));
+    QImage expected = flat(16, 16).convertToFormat(QImage::Format_ARGB32);
+    QPainter(&expected).fillRect(0, 0, 2, 2, Qt::blue);
+    QCOMPARE(picture.mpGetQImage().convertToFormat(QImage::Format_ARGB32), expected);
 }
 
 void TestHybridEncoder::outputOwnership()

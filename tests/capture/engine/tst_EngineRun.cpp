@@ -44,6 +44,8 @@ private slots:
     void predictionCopiesTheChangedWindow_data();
     void predictionCopiesTheChangedWindow();
     void nv12BlocksCarryTheWholeFrame();
+    void rotationDecidesTheSizes_data();
+    void rotationDecidesTheSizes();
 
 private:
     // Opens at the source size with a fast pace and starts.
@@ -281,6 +283,43 @@ void EngineRunTest::nv12BlocksCarryTheWholeFrame()
     QCOMPARE(blocks[0].block.colorFormat, 8);
     QCOMPARE(blocks[0].block.size, 64 * 48 * 3 / 2);
     QCOMPARE(blocks[1].block.size, 64 * 48 * 3 / 2);
+}
+
+// The source is 64 x 48. Callers open with the size GetWindowSize answers; rotation 4 captures at the
+// source's own size whatever it is given and leaves the caller's frame buffer size as it was.
+void EngineRunTest::rotationDecidesTheSizes_data()
+{
+    QTest::addColumn<int>("rotation");
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<QSize>("delivered");
+    QTest::addColumn<QSize>("frameBuffer");
+    const QSize untouched(-7, -7);
+    QTest::newRow("0") << 0 << QSize(64, 48) << QSize(64, 48) << QSize(64, 48);
+    QTest::newRow("1") << 1 << QSize(48, 64) << QSize(48, 64) << QSize(48, 64);
+    QTest::newRow("2") << 2 << QSize(64, 48) << QSize(64, 48) << QSize(64, 48);
+    QTest::newRow("3") << 3 << QSize(48, 64) << QSize(48, 64) << QSize(48, 64);
+    QTest::newRow("4") << 4 << QSize(48, 64) << QSize(64, 48) << untouched;
+}
+
+void EngineRunTest::rotationDecidesTheSizes()
+{
+    QFETCH(int, rotation);
+    QFETCH(QSize, window);
+    QFETCH(QSize, delivered);
+    QFETCH(QSize, frameBuffer);
+    mvEngine->SetRotation(unsigned(rotation));
+    int width = 0, height = 0;
+    mvEngine->GetWindowSize(&width, &height);
+    QCOMPARE(QSize(width, height), window);
+    QVERIFY(openAndStart(width, height));
+    QVERIFY(waitForBlocks(1));
+    mvEngine->Stop();
+    int a = -7, b = -7;
+    mvEngine->GetFrameBufSize(&a, &b);
+    QCOMPARE(QSize(a, b), frameBuffer);
+    const auto blocks = mvBlocks.take();
+    QVERIFY(isWhole(blocks[0].block, delivered.width(), delivered.height()));
+    QCOMPARE(QSize(blocks[0].block.width, blocks[0].block.height), delivered);
 }
 
 QTEST_GUILESS_MAIN(EngineRunTest)

@@ -63,6 +63,9 @@ private slots:
             << QStringLiteral("message 13 with 0 bytes is too short");
         QTest::newRow("audio settings need 6")
             << frame(50, QByteArray(5, 1)) << QList<int>{} << 0 << QStringLiteral("message 50 with 5 bytes");
+        QTest::newRow("key install of 4 needs its result byte")
+            << frame(45, "\x04") + frame(45, "\x03") << QList<int>{45} << 0
+            << QStringLiteral("message 45 with 1 bytes is too short");
         QTest::newRow("press with 2 bytes is kept") << frame(2, "ab") << QList<int>{2} << 0 << QString();
         QTest::newRow("incomplete body waits")
             << frame(36) + frame(24, "abc").left(7) << QList<int>{36} << 7 << QString();

@@ -132,6 +132,10 @@ private slots:
                                             msg(45, QByteArray::fromHex("0301"))
                                      << QStringList{"sgGetKeyInstallResponse(true)",
                                                     "sgGetKeyInstallResponse(false)"};
+        QTest::newRow("key install, one byte")
+            << msg(45, QByteArray::fromHex("03")) + msg(45, QByteArray::fromHex("04")) + msg(45) +
+                   msg(45, QByteArray::fromHex("0401"))
+            << QStringList{"sgGetKeyInstallResponse(false)", "sgGetKeyInstallResponse(true)"};
         QTest::newRow("certificate chunks")
             << msg(47, QByteArray::fromHex("000004") + "ab") + msg(47, QByteArray::fromHex("01") + "cd") +
                    msg(47, QByteArray::fromHex("02") + "xx") + msg(47, QByteArray::fromHex("01") + "ef") +

@@ -97,9 +97,9 @@ private slots:
             << QStringLiteral("impossible to open connection for device PID 159 - 1 - 2 - errorCode: 0");
         QTest::newRow("held by another process") << QList<int>{} << QList<int>{0x9F} << false << 2 << "0"
                                                  << QStringLiteral("PID 159 - 1 - 2 - errorCode: 1");
-        // The newer model's attempt starts from its own error code, not the older one's.
-        QTest::newRow("busy older, absent newer") << QList<int>{} << QList<int>{0x70} << false << 1 << "0"
-                                                  << QStringLiteral("PID 159 - 1 - 2 - errorCode: 0");
+        // Finding no newer model leaves the older one's code: the Button is still in use.
+        QTest::newRow("busy older, absent newer") << QList<int>{} << QList<int>{0x70} << false << 2 << "0"
+                                                  << QStringLiteral("PID 159 - 1 - 2 - errorCode: 1");
     }
     void opensTheOlderThenTheNewerButton()
     {
