@@ -9,6 +9,8 @@
 
 #include <QTest>
 
+#include <memory>
+
 using namespace unifiedprotocol;
 
 namespace {
@@ -23,6 +25,7 @@ struct ResourceEvents : ResourceModuleClient::ResourceModuleClientEventListener
     void segmentDataRequestEvent(std::string, char *buffer, uint32_t size, uint32_t,
                                  uint32_t *written) override
     {
+        ++dataRequests;
         const uint32_t n = std::min(size, supply);
         std::fill(buffer, buffer + n, 's');
         *written = n;
@@ -34,6 +37,7 @@ struct ResourceEvents : ResourceModuleClient::ResourceModuleClientEventListener
 
     int notifications = 0;
     int removeReplies = 0;
+    int dataRequests = 0;
     uint32_t supply = 0;
     std::vector<ResourceRemovedParams> removed;
     std::vector<AddResourceReply> added;
@@ -229,6 +233,35 @@ private slots:
         const WirePacket first = segments(s.clientEnd->written()).front();
         QCOMPARE(first.binaryLength, size_t(1000));
         QCOMPARE(first.message["params"]["nrOfSegments"].asUInt(), 3u);
+    }
+
+    // An empty resource goes out as one segment without bytes: nothing is read from its buffer
+    // and nothing is asked of the application.
+    void emptyResource_data()
+    {
+        QTest::addColumn<bool>("inMemory");
+        QTest::newRow("in memory") << true;
+        QTest::newRow("streamed") << false;
+    }
+    void emptyResource()
+    {
+        QFETCH(bool, inMemory);
+        ResourceSession s(65536);
+        s.module->setSenderMaxSegmentSize(1048576);
+        s.events.supply = 1000;
+        const std::unique_ptr<char[]> bytes(new char[16]());
+        s.module->addResource("empty", "", "image/png", 0, inMemory ? bytes.get() : nullptr, 0);
+        s.pump();
+        const std::vector<WirePacket> sent = segments(s.clientEnd->written());
+        QCOMPARE(sent.size(), size_t(1));
+        QCOMPARE(sent[0].binaryLength, size_t(0));
+        QCOMPARE(sent[0].message["params"]["totalSize"].asUInt(), 0u);
+        QCOMPARE(sent[0].message["params"]["nrOfSegments"].asUInt(), 1u);
+        QCOMPARE(sent[0].message["params"]["segment"].asUInt(), 1u);
+        QCOMPARE(s.events.dataRequests, 0);
+        QCOMPARE(s.baseUnit->receivedResources().at("empty"), std::string());
+        QCOMPARE(s.events.added.size(), size_t(1));
+        QCOMPARE(s.events.added[0].resourceID, std::string("empty"));
     }
 
     void mimeTypeLists_data()

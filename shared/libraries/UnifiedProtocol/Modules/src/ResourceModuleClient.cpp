@@ -128,15 +128,14 @@ void ResourceModuleClient::sendNextSegment(Resource resource)
         return;
     }
     const uint32_t size = segmentSize();
-    uint32_t length = size;
-    if (resource.remaining != 0 && resource.remaining < length)
-        length = resource.remaining;
+    // An empty resource goes out as one segment without bytes: a full segment would be read from
+    // behind its buffer, and the remaining count would wrap.
+    uint32_t length = std::min(size, resource.remaining);
     const uint32_t offset = resource.totalSize - resource.remaining;
     std::vector<char> buffer(length);
-    if (resource.dataInMemory) {
-        if (length)
-            std::memcpy(buffer.data(), resource.data + offset, length);
-    } else {
+    if (length != 0 && resource.dataInMemory) {
+        std::memcpy(buffer.data(), resource.data + offset, length);
+    } else if (length != 0) {
         uint32_t written = 0;
         if (mListener)
             mListener->segmentDataRequestEvent(resource.resourceID, buffer.data(), length, offset, &written);
