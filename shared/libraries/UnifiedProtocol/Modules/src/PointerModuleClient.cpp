@@ -279,12 +279,7 @@ void PointerModuleClient::handleStartPointerReply(const JsonRpcMessage &reply, i
     if (reply.getType() == JSONRPC_RESPONSE_ERROR) {
         mPlatform->log(Platform::Info,
                        "[PointerModuleClient: handleStartPointerReply]: error reply received");
-        result.status = 1;
-        const Json::Value error = reply.getError();
-        if (error.isObject() && error["code"].isUInt())
-            result.errorCode = static_cast<ErrorCodes>(error["code"].asUInt());
-        if (error.isObject() && error["message"].isString())
-            result.errorMessage = error["message"].asString();
+        parseErrorReply(reply, result);
     } else {
         const Json::Value object = reply.getResult();
         if (!object.isObject() || !object["pointerID"].isString()) {
@@ -313,6 +308,24 @@ void PointerModuleClient::handleStartPointerReply(const JsonRpcMessage &reply, i
         return;
     }
     mListener->startPointerReplyEvent(result, context);
+}
+
+void PointerModuleClient::parseErrorReply(const JsonRpcMessage &reply, ReplyStatus &status)
+{
+    mPlatform->log(Platform::Debug, "[PointerModule: parseErrorReply]: In function");
+    status.status = 1;
+    const Json::Value error = reply.getError();
+    if (!error.isObject())
+        return;
+    if (error["code"].isInt()) {
+        status.errorCode = static_cast<ErrorCodes>(error["code"].asInt());
+        mPlatform->log(Platform::Debug, "[PointerModule: parseErrorReply]: code = %d", int(status.errorCode));
+    }
+    if (error["message"].isString()) {
+        status.errorMessage = error["message"].asString();
+        mPlatform->log(Platform::Debug, "[PointerModule: parseErrorReply]: Error message = %s",
+                       status.errorMessage.c_str());
+    }
 }
 
 void PointerModuleClient::handleMessage(const JsonRpcMessage &message, const char *binary,
