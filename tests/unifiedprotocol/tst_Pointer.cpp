@@ -267,6 +267,36 @@ private slots:
                                            Platform::Debug));
     }
 
+    // Both halves log what they received and handed on.
+    void logLines()
+    {
+        PointerSession s;
+        const std::string id = s.start();
+        s.clientEnd->inject(frame(R"({"jsonrpc":"2.0","method":"pointer.pointerRemovedNotification",)"
+                                  R"("params":{"pointerID":")" +
+                                  id + R"("}})"));
+        s.pump();
+        const struct
+        {
+            int level;
+            std::string text;
+        } lines[] = {
+            {Platform::Debug, "[PointerModuleClient: startPointer]: targetType = full"},
+            {Platform::Debug, "[PointerModuleServer: handleRequest]: startPointer request received"},
+            {Platform::Debug, "[PointerModuleServer: handleStartPointerRequest]: targetType received = full"},
+            {Platform::Info, "[PointerModuleServer: handleStartPointerRequest]: startPointer notification "
+                             "sent to application"},
+            {Platform::Debug, "[PointerModuleClient: handleStartPointerReply]: pointerID received = " + id},
+            {Platform::Debug, "[PointerModuleClient: handleStartPointerReply]: startPointer Reply Received"},
+            {Platform::Debug, "[PointerModuleClient: handleNotification] : PointerNotification Received"},
+            {Platform::Debug, "[PointerModuleClient: deletePointerID]: In Function"},
+            {Platform::Debug, "[PointerModule: handlePointerRemovedNotification]: "
+                              "handlePointerRemovedNotification event sent to application"},
+        };
+        for (const auto &line : lines)
+            QVERIFY2(s.platform.logContains(line.text, line.level), line.text.c_str());
+    }
+
     void serverRequests_data()
     {
         QTest::addColumn<QString>("params");

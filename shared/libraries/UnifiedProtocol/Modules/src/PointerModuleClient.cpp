@@ -76,6 +76,8 @@ void PointerModuleClient::startPointer(const StartPointerParams &params, int con
             throw ParameterNotConfiguredError(ModuleType::Pointer, "sharedSourceID", File, function,
                                               __LINE__);
         }
+        mPlatform->log(Platform::Debug, "[PointerModuleClient: startPointer]: targetID = %s",
+                       params.targetID.c_str());
         CompositorModuleClient *compositor = getCompositorModule();
         if (!compositor) {
             mPlatform->log(Platform::Error,
@@ -91,10 +93,18 @@ void PointerModuleClient::startPointer(const StartPointerParams &params, int con
         }
         object["targetType"] = "sharedSourceID";
         object["targetID"] = params.targetID;
+        mPlatform->log(Platform::Debug,
+                       "[PointerModuleClient: startPointer]: start pointer request for sharedSourceID exist");
     } else {
-        object["targetType"] = pointerTargetTypeToString(params.targetType);
-        if (!params.targetID.empty())
+        const std::string targetType = pointerTargetTypeToString(params.targetType);
+        object["targetType"] = targetType;
+        if (!params.targetID.empty()) {
             object["targetID"] = params.targetID;
+            mPlatform->log(Platform::Debug, "[PointerModuleClient: startPointer]: targetID = %s",
+                           params.targetID.c_str());
+        }
+        mPlatform->log(Platform::Debug, "[PointerModuleClient: startPointer]: targetType = %s",
+                       targetType.c_str());
     }
     JsonRpcMessage request;
     request.setType(JSONRPC_REQUEST);
@@ -289,6 +299,9 @@ void PointerModuleClient::handleStartPointerReply(const JsonRpcMessage &reply, i
             return;
         }
         result.pointerID = object["pointerID"].asString();
+        mPlatform->log(Platform::Debug,
+                       "[PointerModuleClient: handleStartPointerReply]: pointerID received = %s",
+                       result.pointerID.c_str());
         const auto pending = mPendingStarts.find(id);
         const StartPointerParams target =
             pending != mPendingStarts.end() ? pending->second : StartPointerParams();
@@ -296,10 +309,8 @@ void PointerModuleClient::handleStartPointerReply(const JsonRpcMessage &reply, i
         entry.target = target;
         entry.last.pointerID = result.pointerID;
         mPointers[result.pointerID] = entry;
-        if (target.targetType == POINTER_TARGET_SHARED_SOURCE) {
-            if (CompositorModuleClient *compositor = getCompositorModule())
-                compositor->addPointerToSharedSource(target.targetID, result.pointerID);
-        }
+        if (target.targetType == POINTER_TARGET_SHARED_SOURCE)
+            storePointerInCompositorModule(target.targetID, result.pointerID);
     }
     mPendingStarts.erase(id);
     if (!mListener) {
@@ -307,7 +318,21 @@ void PointerModuleClient::handleStartPointerReply(const JsonRpcMessage &reply, i
                        "[PointerModuleClient: handleStartPointerReply]: _eventListener not set");
         return;
     }
+    mPlatform->log(Platform::Debug,
+                   "[PointerModuleClient: handleStartPointerReply]: startPointer Reply Received");
     mListener->startPointerReplyEvent(result, context);
+}
+
+void PointerModuleClient::storePointerInCompositorModule(const std::string &sharedSourceID,
+                                                         const std::string &pointerID)
+{
+    mPlatform->log(Platform::Debug, "[PointerModuleClient: storePointerInCompositorModule]: In Function");
+    // Without the compositor module getCompositorModule has logged it.
+    if (CompositorModuleClient *compositor = getCompositorModule()) {
+        compositor->addPointerToSharedSource(sharedSourceID, pointerID);
+        mPlatform->log(Platform::Debug, "[PointerModuleClient: storePointerInCompositorModule]: associate "
+                                        "pointerID with sharedSourceID");
+    }
 }
 
 void PointerModuleClient::parseErrorReply(const JsonRpcMessage &reply, ReplyStatus &status)
@@ -341,8 +366,11 @@ void PointerModuleClient::handleNotification(const JsonRpcMessage &message, cons
 {
     mPlatform->log(Platform::Debug, "[PointerModuleClient: handleNotification] : New Notification");
     try {
-        if (message.getMethod() == "pointer.pointerRemovedNotification")
+        if (message.getMethod() == "pointer.pointerRemovedNotification") {
+            mPlatform->log(Platform::Debug,
+                           "[PointerModuleClient: handleNotification] : PointerNotification Received");
             handlePointerRemovedNotification(message);
+        }
     } catch (const Json::LogicError &e) {
         mPlatform->log(Platform::Error,
                        "[PointerModuleClient: handleNotification]: error in notification parsing = %s",
@@ -352,6 +380,7 @@ void PointerModuleClient::handleNotification(const JsonRpcMessage &message, cons
 
 void PointerModuleClient::handlePointerRemovedNotification(const JsonRpcMessage &message)
 {
+    mPlatform->log(Platform::Debug, "[PointerModule: handlePointerRemovedNotification]: In function");
     const Json::Value params = message.getParams();
     PointerRemovedParams removed;
     std::string errorText;
@@ -383,14 +412,19 @@ void PointerModuleClient::handlePointerRemovedNotification(const JsonRpcMessage 
         return;
     }
     mListener->pointerRemovedNotificationEvent(removed);
+    mPlatform->log(Platform::Debug, "[PointerModule: handlePointerRemovedNotification]: "
+                                    "handlePointerRemovedNotification event sent to application");
 }
 
 void PointerModuleClient::deletePointerID(const std::string &pointerID)
 {
+    mPlatform->log(Platform::Debug, "[PointerModuleClient: deletePointerID]: In Function");
     const auto entry = mPointers.find(pointerID);
     if (entry == mPointers.end())
         return;
     if (entry->second.target.targetType == POINTER_TARGET_SHARED_SOURCE) {
+        mPlatform->log(Platform::Debug,
+                       "[PointerModuleClient: deletePointerID]: targetType is sharedSourceID");
         if (CompositorModuleClient *compositor = getCompositorModule())
             compositor->deletePointerOfSharedSource(pointerID);
     }
