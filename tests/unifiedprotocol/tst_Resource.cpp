@@ -303,6 +303,40 @@ private slots:
         QVERIFY_EXCEPTION_THROWN(s.module->removeResource("never", 0), InvalidParameterError);
     }
 
+    // Both halves log the limits, the replies and the removal they handled.
+    void logLines()
+    {
+        ResourceSession s;
+        s.module->setSenderMaxSegmentSize(1048576);
+        const std::string small(100, 'x');
+        s.module->addResource("small", "", "image/png", uint32_t(small.size()), small.data(), 0);
+        s.pump();
+        s.module->removeResource("small", 0);
+        s.pump();
+        const struct
+        {
+            int level;
+            const char *text;
+        } lines[] = {
+            {Platform::Debug, "[ResourceModuleClient::handleResourcesNotification]: maxSizeTotal = 4000000"},
+            {Platform::Debug,
+             "[ResourceModuleClient::handleResourcesNotification]: maxSizeSegment = 1048576"},
+            {Platform::Debug,
+             "[ResourceModuleClient::handleResourcesNotification]: supportedMimeTypes received"},
+            {Platform::Debug, "[ResourceModuleClient: handleResponse]: addResource response received"},
+            {Platform::Debug, "[ResourceModuleClient: removeResource]  resourceID = small"},
+            {Platform::Debug,
+             "[ResourceModuleServer: handleRemoveResourceRequest]: resourceID received = small"},
+            {Platform::Debug, "[ResourceModuleClient: handleRemoveResourceReply]: Reply received = OK"},
+            {Platform::Info,
+             "[ResourceModuleClient: handleRemoveResourceReply]: removeResource Reply Received"},
+            {Platform::Info, "[ResourceModuleClient: handleResourceRemovedNotification]:resource removed "
+                             "notification sent to application"},
+        };
+        for (const auto &line : lines)
+            QVERIFY2(s.platform.logContains(line.text, line.level), line.text);
+    }
+
     void additionFailedWithOneTextID()
     {
         ResourceSession s;
