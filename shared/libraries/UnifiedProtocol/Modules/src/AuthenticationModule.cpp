@@ -49,7 +49,10 @@ AuthenticationModule::AuthenticationModule(Platform *platform, Protocol *protoco
 
 AuthenticationModule::~AuthenticationModule()
 {
-    notifyModuleDestroyed(mPlatform, mListener, "AuthenticationModule", "AuthenticationModule");
+    notifyModuleDestroyed(mPlatform, mListener,
+                          {"~AuthenticationModule:: EventListener not configured",
+                           "Error received in AuthenticationModule deletion: %s",
+                           "Error received in AuthenticationModule deletion"});
 }
 
 void AuthenticationModule::setEventListener(AuthenticationModuleEventListener *listener)

@@ -56,7 +56,10 @@ CompositorModuleClient::CompositorModuleClient(Platform *platform, Protocol *pro
 
 CompositorModuleClient::~CompositorModuleClient()
 {
-    notifyModuleDestroyed(mPlatform, mListener, "CompositorModuleClient", "CompositorModuleClient");
+    notifyModuleDestroyed(mPlatform, mListener,
+                          {"~CompositorModuleClient:: EventListener not configured",
+                           "Error received in CompositorModuleClient deletion: %s",
+                           "Error received in CompositorModuleClient deletion"});
 }
 
 void CompositorModuleClient::setEventListener(CompositorModuleClientEventListener *listener)

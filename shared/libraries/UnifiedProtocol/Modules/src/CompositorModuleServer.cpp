@@ -36,7 +36,10 @@ CompositorModuleServer::CompositorModuleServer(Platform *platform, Protocol *pro
 
 CompositorModuleServer::~CompositorModuleServer()
 {
-    notifyModuleDestroyed(mPlatform, mListener, "CompositorModuleServer", "CompoditorModuleServer");
+    notifyModuleDestroyed(mPlatform, mListener,
+                          {"~CompositorModuleServer:: EventListener not configured",
+                           "Error received in CompositorModuleServer deletion: %s",
+                           "Error received in CompoditorModuleServer deletion"});
 }
 
 // Sending

@@ -40,7 +40,10 @@ PointerModuleClient::PointerModuleClient(Platform *platform, Protocol *protocol)
 
 PointerModuleClient::~PointerModuleClient()
 {
-    notifyModuleDestroyed(mPlatform, mListener, "PointerModuleClient", "PointerModuleClient");
+    notifyModuleDestroyed(mPlatform, mListener,
+                          {"~PointerModuleClient:: EventListener not configured",
+                           "Error received in PointerModuleClient deletion: %s",
+                           "Error received in PointerModuleClient deletion"});
 }
 
 void PointerModuleClient::setEventListener(PointerModuleClientEventListener *listener)

@@ -18,7 +18,10 @@ PointerModuleServer::PointerModuleServer(Platform *platform, Protocol *protocol)
 
 PointerModuleServer::~PointerModuleServer()
 {
-    notifyModuleDestroyed(mPlatform, mListener, "PointerModuleServer", "PointerModuleServer");
+    notifyModuleDestroyed(mPlatform, mListener,
+                          {"~PointerModuleServer:: EventListener not configured",
+                           "Error received in PointerModuleServer deletion: %s",
+                           "Error received in PointerModuleServer deletion"});
 }
 
 void PointerModuleServer::sendErrorMessage(ErrorCodes code, const std::string &text, const JsonRpcID &id)

@@ -44,7 +44,10 @@ ResourceModuleClient::~ResourceModuleClient()
 {
     if (mBandwidthTimerId > 0)
         mPlatform->unregisterTimer(mBandwidthTimerId);
-    notifyModuleDestroyed(mPlatform, mListener, "ResourceModuleClient", "ResourceModuleCient");
+    notifyModuleDestroyed(mPlatform, mListener,
+                          {"~ResourceModuleClient:: EventListener not configured",
+                           "Error received in ResourceModuleClient deletion: %s",
+                           "Error received in ResourceModuleCient deletion"});
 }
 
 uint32_t ResourceModuleClient::segmentSize() const

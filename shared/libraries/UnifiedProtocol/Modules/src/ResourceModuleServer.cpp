@@ -50,7 +50,10 @@ ResourceModuleServer::ResourceModuleServer(Platform *platform, Protocol *protoco
 
 ResourceModuleServer::~ResourceModuleServer()
 {
-    notifyModuleDestroyed(mPlatform, mListener, "ResourceModuleServer", "ResourceModuleServer");
+    notifyModuleDestroyed(mPlatform, mListener,
+                          {"~ResourceModuleServer:: EventListener not configured",
+                           "Error received in ResourceModuleServer deletion: %s",
+                           "Error received in ResourceModuleServer deletion"});
 }
 
 void ResourceModuleServer::sendOkPacket(const JsonRpcID &id)
