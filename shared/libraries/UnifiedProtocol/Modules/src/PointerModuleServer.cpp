@@ -101,11 +101,11 @@ void PointerModuleServer::handleRequest(const JsonRpcMessage &message)
 
 void PointerModuleServer::handleStartPointerRequest(const JsonRpcMessage &message)
 {
-    static const char *const prefix = "[PointerModuleServer: handleStartPointerRequest]: ";
     mPlatform->log(Platform::Debug, "[PointerModuleServer: handleStartPointerRequest]: In function");
     const Json::Value params = message.getParams();
     if (!params.isObject() || !params["targetType"].isString()) {
-        mPlatform->log(Platform::Error, "%sInvalid targetType ", prefix);
+        mPlatform->log(Platform::Error,
+                       "[PointerModuleServer: handleStartPointerRequest]: Invalid targetType ");
         sendErrorMessage(INVALID_PARAMETER_RECEIVED, errorCodeToString(INVALID_PARAMETER_RECEIVED),
                          message.getId());
         return;
@@ -119,7 +119,9 @@ void PointerModuleServer::handleStartPointerRequest(const JsonRpcMessage &messag
     std::string errorText;
     getStringParameter(params, "targetID", start.targetID, errorText);
     if (!errorText.empty()) {
-        mPlatform->log(Platform::Error, "%stargetId missing for sharedSourceID targetType", prefix);
+        mPlatform->log(Platform::Error,
+                       "[PointerModuleServer: handleStartPointerRequest]: targetId missing for "
+                       "sharedSourceID targetType");
         sendErrorMessage(INVALID_PARAMETER_RECEIVED,
                          errorCodeToString(INVALID_PARAMETER_RECEIVED) + "invalid type of targetID " +
                              errorText,
@@ -127,13 +129,16 @@ void PointerModuleServer::handleStartPointerRequest(const JsonRpcMessage &messag
         return;
     }
     if (start.targetType == POINTER_TARGET_SHARED_SOURCE && start.targetID.empty()) {
-        mPlatform->log(Platform::Error, "%stargetId missing for sharedSourceID targetType", prefix);
+        mPlatform->log(Platform::Error,
+                       "[PointerModuleServer: handleStartPointerRequest]: targetId missing for "
+                       "sharedSourceID targetType");
         sendErrorMessage(INVALID_PARAMETER_RECEIVED, errorCodeToString(INVALID_PARAMETER_RECEIVED),
                          message.getId());
         return;
     }
     if (!mListener) {
-        mPlatform->log(Platform::Error, "%s_serverEventListener not set", prefix);
+        mPlatform->log(Platform::Error,
+                       "[PointerModuleServer: handleStartPointerRequest]: _serverEventListener not set");
         sendErrorMessage(MODULE_LISTENER_NOT_CONFIGURED, errorCodeToString(MODULE_LISTENER_NOT_CONFIGURED),
                          message.getId());
         return;
