@@ -146,6 +146,12 @@ private slots:
         QVERIFY_EXCEPTION_THROWN(serverModule.authenticationNegotiate({AUTHENTICATION_NULL}, 0),
                                  InvalidOperationError);
         serverModule.setEventListener(nullptr);
+        QVERIFY(h.engine.platform.logContains("[AuthenticationModule::authenticationNegotiate] In function",
+                                              Platform::Debug));
+        QVERIFY(
+            server.engine.platform.logContains("[AuthenticationModule::authenticationNegotiate]: Protocol "
+                                               "Server trying to issue authentication Negotiation Request.",
+                                               Platform::Error));
     }
 
     void nullVerifySendsOnlyDone()

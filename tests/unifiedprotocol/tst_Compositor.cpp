@@ -318,6 +318,16 @@ private slots:
         QCOMPARE(s.baseUnit->compositorEvents().back(), std::string("setup shared-1 SALSA20 1920x1080"));
         QCOMPARE(s.events.setups.size(), size_t(1));
         QCOMPARE(s.events.setups[0].width, 1920);
+        for (const char *line :
+             {"[CompositorModuleServer::handleShareSourceRequest]:shareSource request received sourceID = "
+              "screen LAYOUT = 0",
+              "[CompositorModuleServer::handleSetupSourceRequest]: sharedSourceId = shared-1",
+              "[CompositorModuleServer::handleSetupSourceRequest]: height = 1080",
+              "[CompositorModuleServer::handleSetupSourceRequest]: width = 1920",
+              "[handleSetupSourceRequest]: encryptionType = SALSA20"})
+            QVERIFY2(s.platform.logContains(line), line);
+        QVERIFY(s.platform.logContains("[handleSetupSourceRequest]:setupSource request received",
+                                       Platform::Info));
 
         // A slideShow source sends no encryption and no paddings.
         SetupSourceParams slides;

@@ -63,6 +63,34 @@ private slots:
         }
     }
 
+    // A module destroyed before its listener was set says so.
+    void destroyedWithoutListener_data()
+    {
+        QTest::addColumn<ModuleType>("type");
+        QTest::addColumn<RoleType>("role");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("compositor client")
+            << ModuleType::Compositor << RoleType::Client << "CompositorModuleClient";
+        QTest::newRow("compositor server")
+            << ModuleType::Compositor << RoleType::Server << "CompositorModuleServer";
+        QTest::newRow("pointer client") << ModuleType::Pointer << RoleType::Client << "PointerModuleClient";
+        QTest::newRow("pointer server") << ModuleType::Pointer << RoleType::Server << "PointerModuleServer";
+        QTest::newRow("resource client")
+            << ModuleType::Resource << RoleType::Client << "ResourceModuleClient";
+        QTest::newRow("resource server")
+            << ModuleType::Resource << RoleType::Server << "ResourceModuleServer";
+    }
+    void destroyedWithoutListener()
+    {
+        QFETCH(ModuleType, type);
+        QFETCH(RoleType, role);
+        QFETCH(QString, name);
+        FakePlatform platform;
+        delete createModule(type, role, Version(1, 0), &platform, nullptr);
+        QVERIFY(platform.logContains("~" + name.toStdString() + ":: EventListener not configured",
+                                     Platform::Error));
+    }
+
     void moduleOfMethod_data()
     {
         QTest::addColumn<std::string>("method");

@@ -27,6 +27,16 @@ struct PointerEvents : PointerModuleClient::PointerModuleClientEventListener
     std::vector<StartPointerReply> started;
 };
 
+// A receiver that takes start requests and never answers them, so the test answers instead.
+struct SilentPointerServer : PointerModuleServer::PointerModuleServerEventListener
+{
+    void pointerCoordinatesEvent(const PointerCoordinatesParams &) override {}
+    void pointerDescriptionEvent(const PointerInfoParams &) override {}
+    void startPointerRequestEvent(std::shared_ptr<PointerModuleServer::IncomingStartPointer>) override {}
+    void stopPointerRequestEvent(std::shared_ptr<PointerModuleServer::IncomingStopPointer>) override {}
+    void moduleDestroyedEvent() override {}
+};
+
 std::string frame(const std::string &text)
 {
     std::string packet(16, '\0');
@@ -221,6 +231,70 @@ private slots:
         QCOMPARE(s.events.removed.size(), size_t(1));
         QCOMPARE(s.events.removed[0].reason, std::string("Server removed this pointer operation."));
         QVERIFY_EXCEPTION_THROWN(s.pointer->setPointer(described(id, 1, "c", "", "")), InvalidParameterError);
+    }
+
+    // An error reply's code is taken whenever it is an integer, the negative JSON-RPC codes too.
+    void startRefused_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("JSON-RPC code") << "-32601" << -32601;
+        QTest::newRow("module code") << "3002" << 3002;
+        QTest::newRow("fraction") << "1.5" << 1000;
+        QTest::newRow("text") << R"("3002")" << 1000;
+    }
+    void startRefused()
+    {
+        QFETCH(QString, code);
+        QFETCH(int, expected);
+        SilentPointerServer silent;
+        PointerSession s;
+        s.baseUnit->pointer()->setEventListener(&silent);
+        s.pointer->startPointer(StartPointerParams(), 0);
+        const int id = s.lastSent()["id"].asInt();
+        s.pump();
+        s.clientEnd->inject(frame(R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"error":{"code":)" +
+                                  code.toStdString() + R"(,"message":"Method not found"}})"));
+        s.pump();
+        QCOMPARE(s.events.started.size(), size_t(1));
+        const StartPointerReply &reply = s.events.started[0];
+        QCOMPARE(int(reply.status), 1);
+        QCOMPARE(int(reply.errorCode), expected);
+        QCOMPARE(reply.errorMessage, std::string("Method not found"));
+        QVERIFY(reply.pointerID.empty());
+        if (expected != 1000)
+            QVERIFY(s.platform.logContains("[PointerModule: parseErrorReply]: code = " + code.toStdString(),
+                                           Platform::Debug));
+    }
+
+    // Both halves log what they received and handed on.
+    void logLines()
+    {
+        PointerSession s;
+        const std::string id = s.start();
+        s.clientEnd->inject(frame(R"({"jsonrpc":"2.0","method":"pointer.pointerRemovedNotification",)"
+                                  R"("params":{"pointerID":")" +
+                                  id + R"("}})"));
+        s.pump();
+        const struct
+        {
+            int level;
+            std::string text;
+        } lines[] = {
+            {Platform::Debug, "[PointerModuleClient: startPointer]: targetType = full"},
+            {Platform::Debug, "[PointerModuleServer: handleRequest]: startPointer request received"},
+            {Platform::Debug, "[PointerModuleServer: handleStartPointerRequest]: targetType received = full"},
+            {Platform::Info, "[PointerModuleServer: handleStartPointerRequest]: startPointer notification "
+                             "sent to application"},
+            {Platform::Debug, "[PointerModuleClient: handleStartPointerReply]: pointerID received = " + id},
+            {Platform::Debug, "[PointerModuleClient: handleStartPointerReply]: startPointer Reply Received"},
+            {Platform::Debug, "[PointerModuleClient: handleNotification] : PointerNotification Received"},
+            {Platform::Debug, "[PointerModuleClient: deletePointerID]: In Function"},
+            {Platform::Debug, "[PointerModule: handlePointerRemovedNotification]: "
+                              "handlePointerRemovedNotification event sent to application"},
+        };
+        for (const auto &line : lines)
+            QVERIFY2(s.platform.logContains(line.text, line.level), line.text.c_str());
     }
 
     void serverRequests_data()

@@ -9,6 +9,8 @@
 
 #include <QTest>
 
+#include <memory>
+
 using namespace unifiedprotocol;
 
 namespace {
@@ -23,6 +25,7 @@ struct ResourceEvents : ResourceModuleClient::ResourceModuleClientEventListener
     void segmentDataRequestEvent(std::string, char *buffer, uint32_t size, uint32_t,
                                  uint32_t *written) override
     {
+        ++dataRequests;
         const uint32_t n = std::min(size, supply);
         std::fill(buffer, buffer + n, 's');
         *written = n;
@@ -34,6 +37,7 @@ struct ResourceEvents : ResourceModuleClient::ResourceModuleClientEventListener
 
     int notifications = 0;
     int removeReplies = 0;
+    int dataRequests = 0;
     uint32_t supply = 0;
     std::vector<ResourceRemovedParams> removed;
     std::vector<AddResourceReply> added;
@@ -231,6 +235,35 @@ private slots:
         QCOMPARE(first.message["params"]["nrOfSegments"].asUInt(), 3u);
     }
 
+    // An empty resource goes out as one segment without bytes: nothing is read from its buffer
+    // and nothing is asked of the application.
+    void emptyResource_data()
+    {
+        QTest::addColumn<bool>("inMemory");
+        QTest::newRow("in memory") << true;
+        QTest::newRow("streamed") << false;
+    }
+    void emptyResource()
+    {
+        QFETCH(bool, inMemory);
+        ResourceSession s(65536);
+        s.module->setSenderMaxSegmentSize(1048576);
+        s.events.supply = 1000;
+        const std::unique_ptr<char[]> bytes(new char[16]());
+        s.module->addResource("empty", "", "image/png", 0, inMemory ? bytes.get() : nullptr, 0);
+        s.pump();
+        const std::vector<WirePacket> sent = segments(s.clientEnd->written());
+        QCOMPARE(sent.size(), size_t(1));
+        QCOMPARE(sent[0].binaryLength, size_t(0));
+        QCOMPARE(sent[0].message["params"]["totalSize"].asUInt(), 0u);
+        QCOMPARE(sent[0].message["params"]["nrOfSegments"].asUInt(), 1u);
+        QCOMPARE(sent[0].message["params"]["segment"].asUInt(), 1u);
+        QCOMPARE(s.events.dataRequests, 0);
+        QCOMPARE(s.baseUnit->receivedResources().at("empty"), std::string());
+        QCOMPARE(s.events.added.size(), size_t(1));
+        QCOMPARE(s.events.added[0].resourceID, std::string("empty"));
+    }
+
     void mimeTypeLists_data()
     {
         QTest::addColumn<QString>("types");
@@ -268,6 +301,40 @@ private slots:
         QCOMPARE(s.events.removeReplies, 0);
         QCOMPARE(s.events.removed.size(), size_t(1));
         QVERIFY_EXCEPTION_THROWN(s.module->removeResource("never", 0), InvalidParameterError);
+    }
+
+    // Both halves log the limits, the replies and the removal they handled.
+    void logLines()
+    {
+        ResourceSession s;
+        s.module->setSenderMaxSegmentSize(1048576);
+        const std::string small(100, 'x');
+        s.module->addResource("small", "", "image/png", uint32_t(small.size()), small.data(), 0);
+        s.pump();
+        s.module->removeResource("small", 0);
+        s.pump();
+        const struct
+        {
+            int level;
+            const char *text;
+        } lines[] = {
+            {Platform::Debug, "[ResourceModuleClient::handleResourcesNotification]: maxSizeTotal = 4000000"},
+            {Platform::Debug,
+             "[ResourceModuleClient::handleResourcesNotification]: maxSizeSegment = 1048576"},
+            {Platform::Debug,
+             "[ResourceModuleClient::handleResourcesNotification]: supportedMimeTypes received"},
+            {Platform::Debug, "[ResourceModuleClient: handleResponse]: addResource response received"},
+            {Platform::Debug, "[ResourceModuleClient: removeResource]  resourceID = small"},
+            {Platform::Debug,
+             "[ResourceModuleServer: handleRemoveResourceRequest]: resourceID received = small"},
+            {Platform::Debug, "[ResourceModuleClient: handleRemoveResourceReply]: Reply received = OK"},
+            {Platform::Info,
+             "[ResourceModuleClient: handleRemoveResourceReply]: removeResource Reply Received"},
+            {Platform::Info, "[ResourceModuleClient: handleResourceRemovedNotification]:resource removed "
+                             "notification sent to application"},
+        };
+        for (const auto &line : lines)
+            QVERIFY2(s.platform.logContains(line.text, line.level), line.text);
     }
 
     void additionFailedWithOneTextID()

@@ -49,7 +49,10 @@ AuthenticationModule::AuthenticationModule(Platform *platform, Protocol *protoco
 
 AuthenticationModule::~AuthenticationModule()
 {
-    notifyModuleDestroyed(mPlatform, mListener, "AuthenticationModule", "AuthenticationModule");
+    notifyModuleDestroyed(mPlatform, mListener,
+                          {"~AuthenticationModule:: EventListener not configured",
+                           "Error received in AuthenticationModule deletion: %s",
+                           "Error received in AuthenticationModule deletion"});
 }
 
 void AuthenticationModule::setEventListener(AuthenticationModuleEventListener *listener)
@@ -61,18 +64,39 @@ void AuthenticationModule::setEventListener(AuthenticationModuleEventListener *l
 
 // Client requests
 
-void AuthenticationModule::checkClientRequest(const char *operation, const char *method)
+// Written out whole, so that each line can be found in the source.
+struct AuthenticationModule::ClientRequest
 {
-    const std::string function = std::string("unifiedprotocol::AuthenticationModule::") + operation;
+    const char *method;
+    const char *wrongRole;
+    const char *inFunction;
+    const char *sendFailure; // a format with one %s: the exception's full text
+};
+
+const AuthenticationModule::ClientRequest AuthenticationModule::NegotiateRequest = {
+    Negotiation,
+    "[AuthenticationModule::authenticationNegotiate]: Protocol Server trying to issue authentication "
+    "Negotiation Request.",
+    "[AuthenticationModule::authenticationNegotiate] In function",
+    "[AuthenticationModule::authenticationNegotiate] %s"};
+const AuthenticationModule::ClientRequest AuthenticationModule::PerformRequest = {
+    Perform,
+    "[AuthenticationModule::authenticationPerform]: Protocol Server trying to issue authentication Perform "
+    "Request.",
+    "[AuthenticationModule::authenticationPerform] In function",
+    "[AuthenticationModule::authenticationPerform] %s"};
+const AuthenticationModule::ClientRequest AuthenticationModule::VerifyRequest = {
+    Verify,
+    "[AuthenticationModule::authenticationVerify]: Protocol Server trying to issue authentication Verify "
+    "Request.",
+    "[AuthenticationModule::authenticationVerify] In function",
+    "[AuthenticationModule::authenticationVerify] %s"};
+
+void AuthenticationModule::checkClientRequest(const ClientRequest &request)
+{
     if (!mProtocol->isClient()) {
-        mPlatform->log(
-            Platform::Error,
-            "[AuthenticationModule::%s]: Protocol Server trying to issue authentication %s Request.",
-            operation,
-            operation == std::string("authenticationNegotiate")
-                ? "Negotiation"
-                : (operation == std::string("authenticationPerform") ? "Perform" : "Verify"));
-        throw InvalidOperationError(ModuleType::Authentication, method,
+        mPlatform->log(Platform::Error, "%s", request.wrongRole);
+        throw InvalidOperationError(ModuleType::Authentication, request.method,
                                     "Protocol is not configured as client.", __FILE__,
                                     "unifiedprotocol::AuthenticationModule::validateRole", __LINE__);
     }
@@ -80,15 +104,15 @@ void AuthenticationModule::checkClientRequest(const char *operation, const char 
         throw ListenerNotConfiguredError(ModuleType::Authentication, __FILE__,
                                          "unifiedprotocol::AuthenticationModule::validateEventListener",
                                          __LINE__);
-    mPlatform->log(Platform::Debug, "[AuthenticationModule::%s] In function", operation);
+    mPlatform->log(Platform::Debug, "%s", request.inFunction);
 }
 
-JsonRpcID AuthenticationModule::send(JsonRpcMessage &request, const char *operation, int context)
+JsonRpcID AuthenticationModule::send(JsonRpcMessage &message, const ClientRequest &request, int context)
 {
     try {
-        return mProtocol->sendRequest(request, this, context);
+        return mProtocol->sendRequest(message, this, context);
     } catch (const JsonRpcException &e) {
-        mPlatform->log(Platform::Warn, "[AuthenticationModule::%s] %s", operation, e.getFullText().c_str());
+        mPlatform->log(Platform::Warn, request.sendFailure, e.getFullText().c_str());
         throw JsonError(ModuleType::Authentication, e.getMessage(), __FILE__,
                         "unifiedprotocol::AuthenticationModule::send", __LINE__);
     }
@@ -96,7 +120,7 @@ JsonRpcID AuthenticationModule::send(JsonRpcMessage &request, const char *operat
 
 void AuthenticationModule::authenticationNegotiate(const AuthenticationTypeList &boxTypes, int context)
 {
-    checkClientRequest("authenticationNegotiate", Negotiation);
+    checkClientRequest(NegotiateRequest);
     if (boxTypes.empty() || boxTypes.size() > 4) {
         mPlatform->log(Platform::Warn,
                        "[AuthenticationModule::authenticationNegotiate] boxTypes is empty/oversized");
@@ -113,14 +137,14 @@ void AuthenticationModule::authenticationNegotiate(const AuthenticationTypeList 
     Json::Value params(Json::objectValue);
     params["boxTypes"] = names;
     request.setParams(params);
-    send(request, "authenticationNegotiate", context);
+    send(request, NegotiateRequest, context);
     mOffered = boxTypes;
 }
 
 void AuthenticationModule::authenticationPerform(const AuthPerformRequestParam &params, int context)
 {
     static const char *const function = "unifiedprotocol::AuthenticationModule::authenticationPerform";
-    checkClientRequest("authenticationPerform", Perform);
+    checkClientRequest(PerformRequest);
     JsonRpcMessage request;
     request.setType(JSONRPC_REQUEST);
     request.setMethod(Perform);
@@ -147,13 +171,13 @@ void AuthenticationModule::authenticationPerform(const AuthPerformRequestParam &
         throw InvalidOperationError(ModuleType::Authentication, Perform, __FILE__, function, __LINE__);
     }
     request.setParams(object);
-    send(request, "authenticationPerform", context);
+    send(request, PerformRequest, context);
 }
 
 void AuthenticationModule::authenticationVerify(const AuthVerifyRequestParam &params, int context)
 {
     static const char *const function = "unifiedprotocol::AuthenticationModule::authenticationVerify";
-    checkClientRequest("authenticationVerify", Verify);
+    checkClientRequest(VerifyRequest);
     JsonRpcMessage request;
     request.setType(JSONRPC_REQUEST);
     request.setMethod(Verify);
@@ -168,7 +192,7 @@ void AuthenticationModule::authenticationVerify(const AuthVerifyRequestParam &pa
     }
     object["type"] = "DONE";
     request.setParams(object);
-    send(request, "authenticationVerify", context);
+    send(request, VerifyRequest, context);
 }
 
 void AuthenticationModule::authenticationFailed(const ErrorCodes &code)

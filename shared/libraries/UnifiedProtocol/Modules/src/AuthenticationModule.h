@@ -61,8 +61,11 @@ public:
     void handleMessage(const JsonRpcMessage &message) override;
 
 private:
-    void checkClientRequest(const char *operation, const char *method);
-    JsonRpcID send(JsonRpcMessage &request, const char *operation, int context);
+    // One client request's method and log texts.
+    struct ClientRequest;
+    static const ClientRequest NegotiateRequest, PerformRequest, VerifyRequest;
+    void checkClientRequest(const ClientRequest &request);
+    JsonRpcID send(JsonRpcMessage &message, const ClientRequest &request, int context);
     void sendResult(const JsonRpcID &id, const char *method, const Json::Value &result);
     void failureStep(ErrorCodes code = UNDEFINED_AUTHENTICATION_ERROR);
     void handleAuthNegotiateReply(const Json::Value &result, int context);

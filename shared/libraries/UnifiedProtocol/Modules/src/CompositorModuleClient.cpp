@@ -56,7 +56,10 @@ CompositorModuleClient::CompositorModuleClient(Platform *platform, Protocol *pro
 
 CompositorModuleClient::~CompositorModuleClient()
 {
-    notifyModuleDestroyed(mPlatform, mListener, "CompositorModuleClient", "CompositorModuleClient");
+    notifyModuleDestroyed(mPlatform, mListener,
+                          {"~CompositorModuleClient:: EventListener not configured",
+                           "Error received in CompositorModuleClient deletion: %s",
+                           "Error received in CompositorModuleClient deletion"});
 }
 
 void CompositorModuleClient::setEventListener(CompositorModuleClientEventListener *listener)
@@ -612,9 +615,9 @@ void CompositorModuleClient::handleResponse(const std::string &method, const Jso
         else if (method == SetupSource)
             handleSetupSourceReply(reply, context);
         else if (method == ShowResource)
-            handleOkReply(reply, context, "showResource");
+            handleOkReply(reply, context, false);
         else if (method == ReplaceSource)
-            handleOkReply(reply, context, "replaceSource");
+            handleOkReply(reply, context, true);
     } catch (const Json::LogicError &e) {
         mPlatform->log(Platform::Error,
                        "[CompositorModuleClient::handleResponse]: Error in response parsing = %s", e.what());
@@ -747,21 +750,34 @@ void CompositorModuleClient::handleSetupSourceReply(const JsonRpcMessage &reply,
     mListener->setupSourceReplyEvent(result, context);
 }
 
-void CompositorModuleClient::handleOkReply(const JsonRpcMessage &reply, int context, const char *name)
+void CompositorModuleClient::handleOkReply(const JsonRpcMessage &reply, int context, bool replace)
 {
-    const bool replace = std::string(name) == "replaceSource";
-    // The two replies log under different prefixes.
-    const char *const prefix =
-        replace ? "[CompositorModule::handleReplaceSourceReply]" : "[handleShowResourceReply]";
-    mPlatform->log(Platform::Debug, "%s: In function", prefix);
+    // The two replies are read alike and logged under their own names.
+    struct Texts
+    {
+        const char *inFunction, *errorReply, *invalid, *noListener, *sent;
+    };
+    static const Texts showTexts = {"[handleShowResourceReply]: In function",
+                                    "[handleShowResourceReply]: error reply received",
+                                    "[handleShowResourceReply]: Invalid showResource response",
+                                    "[handleShowResourceReply]: _clientEventListener not set",
+                                    "[handleShowResourceReply]: showResourceReply event sent to application"};
+    static const Texts replaceTexts = {
+        "[CompositorModule::handleReplaceSourceReply]: In function",
+        "[CompositorModule::handleReplaceSourceReply]: error reply received",
+        "[CompositorModule::handleReplaceSourceReply]: Invalid replaceSource response",
+        "[CompositorModule::handleReplaceSourceReply]: _clientEventListener not set",
+        "[CompositorModule::handleReplaceSourceReply]: replaceSourceReplyEvent sent to application."};
+    const Texts &texts = replace ? replaceTexts : showTexts;
+    mPlatform->log(Platform::Debug, "%s", texts.inFunction);
     ReplyStatus status;
     if (reply.getType() == JSONRPC_RESPONSE_ERROR) {
-        mPlatform->log(Platform::Info, "%s: error reply received", prefix);
+        mPlatform->log(Platform::Info, "%s", texts.errorReply);
         parseErrorReply(reply, status);
     } else {
         const Json::Value result = reply.getResult();
         if (!result.isString())
-            mPlatform->log(Platform::Error, "%s: Invalid %s response", prefix, name);
+            mPlatform->log(Platform::Error, "%s", texts.invalid);
         if (!result.isString() || result.asString() != "OK") {
             status.status = 1;
             status.errorMessage = "NotOK";
@@ -777,16 +793,14 @@ void CompositorModuleClient::handleOkReply(const JsonRpcMessage &reply, int cont
         mPendingSourceIDs.erase(reply.getId());
     }
     if (!mListener) {
-        mPlatform->log(Platform::Error, "%s: _clientEventListener not set", prefix);
+        mPlatform->log(Platform::Error, "%s", texts.noListener);
         return;
     }
-    if (replace) {
-        mPlatform->log(Platform::Info, "%s: replaceSourceReplyEvent sent to application.", prefix);
+    mPlatform->log(Platform::Info, "%s", texts.sent);
+    if (replace)
         mListener->replaceSourceReplyEvent(status, context);
-    } else {
-        mPlatform->log(Platform::Info, "%s: showResourceReply event sent to application", prefix);
+    else
         mListener->showResourceReplyEvent(status, context);
-    }
 }
 
 } // namespace unifiedprotocol

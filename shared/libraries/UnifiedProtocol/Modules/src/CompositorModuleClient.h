@@ -92,7 +92,8 @@ private:
     void handleShareSourceReply(const JsonRpcMessage &reply, int context);
     void handleUnshareSourceReply(const JsonRpcMessage &reply, int context);
     void handleSetupSourceReply(const JsonRpcMessage &reply, int context);
-    void handleOkReply(const JsonRpcMessage &reply, int context, const char *name);
+    // The reply to showResource, or to replaceSource when replace is set.
+    void handleOkReply(const JsonRpcMessage &reply, int context, bool replace);
 
     CompositorModuleClientEventListener *mListener = nullptr;
     ReceiverNotificationParams mReceiverParams;

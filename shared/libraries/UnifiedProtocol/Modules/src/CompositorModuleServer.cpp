@@ -36,7 +36,10 @@ CompositorModuleServer::CompositorModuleServer(Platform *platform, Protocol *pro
 
 CompositorModuleServer::~CompositorModuleServer()
 {
-    notifyModuleDestroyed(mPlatform, mListener, "CompositorModuleServer", "CompoditorModuleServer");
+    notifyModuleDestroyed(mPlatform, mListener,
+                          {"~CompositorModuleServer:: EventListener not configured",
+                           "Error received in CompositorModuleServer deletion: %s",
+                           "Error received in CompoditorModuleServer deletion"});
 }
 
 // Sending
@@ -240,6 +243,11 @@ void CompositorModuleServer::handleShareSourceRequest(const JsonRpcMessage &mess
                          message.getId());
         return;
     }
+    mPlatform->log(
+        Platform::Info,
+        "[CompositorModuleServer::handleShareSourceRequest]:shareSource request received sourceID = %s "
+        "LAYOUT = %d",
+        request.sourceID.c_str(), int(request.layoutOption));
     mListener->shareSourceRequestEvent(std::make_shared<ShareSourceRequest>(request, this, message.getId()));
 }
 
@@ -257,35 +265,56 @@ void CompositorModuleServer::handleUnshareSourceRequest(const JsonRpcMessage &me
                          message.getId());
         return;
     }
+    const std::string sharedSourceID = params["sharedSourceID"].asString();
+    mPlatform->log(Platform::Info,
+                   "[CompositorModuleServer::handleUnshareSourceRequest]:unshareSource request received "
+                   "sharedsourceID = %s",
+                   sharedSourceID.c_str());
     mListener->unshareSourceRequestEvent(std::make_shared<IncomingCompositorRequest<UnshareSourceParams>>(
-        UnshareSourceParams{params["sharedSourceID"].asString()}, this, message.getId()));
+        UnshareSourceParams{sharedSourceID}, this, message.getId()));
 }
 
 void CompositorModuleServer::handleSetupSourceRequest(const JsonRpcMessage &message)
 {
-    static const char *const prefix = "[CompositorModuleServer::handleSetupSourceRequest]: ";
-    mPlatform->log(Platform::Debug, "%sIn function", prefix);
+    mPlatform->log(Platform::Debug, "[CompositorModuleServer::handleSetupSourceRequest]: In function");
     const Json::Value params = message.getParams();
     SetupSourceParams request;
     std::string errorText;
     if (isText(params, "sharedSourceID")) {
         request.sharedSourceID = params["sharedSourceID"].asString();
+        mPlatform->log(Platform::Debug,
+                       "[CompositorModuleServer::handleSetupSourceRequest]: sharedSourceId = %s",
+                       request.sharedSourceID.c_str());
     } else if (isText(params, "sourceID")) {
         request.sourceID = params["sourceID"].asString();
+        mPlatform->log(Platform::Debug, "[CompositorModuleServer::handleSetupSourceRequest]: SourceId = %s",
+                       request.sourceID.c_str());
     } else {
-        mPlatform->log(Platform::Error, "%ssourceId/shareSourceId not received", prefix);
+        mPlatform->log(
+            Platform::Error,
+            "[CompositorModuleServer::handleSetupSourceRequest]: sourceId/shareSourceId not received");
         errorText += " :SourceId/shareSourceId not(invalid) received";
     }
-    if (params.isMember("height") && params["height"].isUInt())
+    if (params.isMember("height") && params["height"].isUInt()) {
         request.height = int32_t(params["height"].asUInt());
-    else
+        mPlatform->log(Platform::Debug, "[CompositorModuleServer::handleSetupSourceRequest]: height = %u",
+                       params["height"].asUInt());
+    } else {
+        mPlatform->log(Platform::Error, "[CompositorModuleServer::handleSetupSourceRequest]: Invalid height");
         errorText += " :Height not(invalid) received";
-    if (params.isMember("width") && params["width"].isUInt())
+    }
+    if (params.isMember("width") && params["width"].isUInt()) {
         request.width = int32_t(params["width"].asUInt());
-    else
+        mPlatform->log(Platform::Debug, "[CompositorModuleServer::handleSetupSourceRequest]: width = %u",
+                       params["width"].asUInt());
+    } else {
+        mPlatform->log(Platform::Error, "[CompositorModuleServer::handleSetupSourceRequest]: Invalid width");
         errorText += " :Width not(invalid) received";
+    }
     if (!errorText.empty()) {
-        mPlatform->log(Platform::Error, "%sInvalid parameter received %s", prefix, errorText.c_str());
+        mPlatform->log(Platform::Error,
+                       "[CompositorModuleServer::handleSetupSourceRequest]: Invalid parameter received %s",
+                       errorText.c_str());
         sendErrorMessage(REQUIRED_PARAMETER_NOT_RECEIVED,
                          errorCodeToString(REQUIRED_PARAMETER_NOT_RECEIVED) + errorText, message.getId());
         return;
@@ -293,16 +322,23 @@ void CompositorModuleServer::handleSetupSourceRequest(const JsonRpcMessage &mess
     unsigned int padding = 0;
     getUintParameter(params, "horPadding", padding, errorText);
     request.horPadding = int32_t(padding);
+    mPlatform->log(Platform::Debug, "[CompositorModuleServer::handleSetupSourceRequest]: horPadding = %u",
+                   padding);
     padding = 0;
     getUintParameter(params, "verPadding", padding, errorText);
     request.verPadding = int32_t(padding);
     std::string encryption;
     getStringParameter(params, "encryptionType", encryption, errorText);
     request.encryptionType = stringToEncryptionType(encryption);
-    if (params.isMember("encryptionType") && request.encryptionType == ENCRYPTION_INVALID)
+    mPlatform->log(Platform::Debug, "[handleSetupSourceRequest]: encryptionType = %s", encryption.c_str());
+    if (params.isMember("encryptionType") && request.encryptionType == ENCRYPTION_INVALID) {
+        mPlatform->log(Platform::Debug, "[handleSetupSourceRequest]: Invalid encryption received");
         errorText += " :Invalid encrytionType received.";
+    }
     if (!errorText.empty()) {
-        mPlatform->log(Platform::Error, "%sInvalid parameter received %s", prefix, errorText.c_str());
+        mPlatform->log(Platform::Error,
+                       "[CompositorModuleServer::handleSetupSourceRequest]: Invalid parameter received %s",
+                       errorText.c_str());
         sendErrorMessage(INVALID_PARAMETER_RECEIVED,
                          errorCodeToString(INVALID_PARAMETER_RECEIVED) + errorText, message.getId());
         return;
@@ -313,22 +349,30 @@ void CompositorModuleServer::handleSetupSourceRequest(const JsonRpcMessage &mess
                          message.getId());
         return;
     }
+    mPlatform->log(Platform::Info, "[handleSetupSourceRequest]:setupSource request received");
     mListener->setupSourceRequestEvent(std::make_shared<SetupSourceRequest>(request, this, message.getId()));
 }
 
 void CompositorModuleServer::handleShowResourceRequest(const JsonRpcMessage &message)
 {
+    mPlatform->log(Platform::Debug, "[CompositorModuleServer::handleShowResourceRequest]: In function");
     const Json::Value params = message.getParams();
     ShowResourceParams request;
     std::string errorText;
-    if (isText(params, "sourceID"))
+    if (isText(params, "sourceID")) {
         request.sourceID = params["sourceID"].asString();
-    else
+    } else {
+        mPlatform->log(Platform::Error,
+                       "[CompositorModuleServer::handleShowResourceRequest]: Invalid sourceID");
         errorText += ":Invalid sourceID.";
-    if (isText(params, "resourceID"))
+    }
+    if (isText(params, "resourceID")) {
         request.resourceID = params["resourceID"].asString();
-    else
+    } else {
+        mPlatform->log(Platform::Error,
+                       "[CompositorModuleServer::handleShowResourceRequest]: invalid resourceID");
         errorText += " :Invalid resourceID.";
+    }
     if (params.isMember("transition")) {
         if (params["transition"].isString())
             request.transition = stringToTransition(params["transition"].asString());
@@ -336,35 +380,60 @@ void CompositorModuleServer::handleShowResourceRequest(const JsonRpcMessage &mes
             errorText += " :Transition shoulde be string type.";
     }
     if (!errorText.empty()) {
+        mPlatform->log(Platform::Error,
+                       "[CompositorModuleServer::handleShowResourceRequest]: invalid parameters %s",
+                       errorText.c_str());
         sendErrorMessage(INVALID_PARAMETER_RECEIVED,
                          errorCodeToString(INVALID_PARAMETER_RECEIVED) + errorText, message.getId());
         return;
     }
     if (!mListener) {
+        mPlatform->log(Platform::Error,
+                       "[CompositorModuleServer::handleShowResourceRequest]: _eventListener not set");
         sendErrorMessage(MODULE_LISTENER_NOT_CONFIGURED, errorCodeToString(MODULE_LISTENER_NOT_CONFIGURED),
                          message.getId());
         return;
     }
+    mPlatform->log(
+        Platform::Info,
+        "[CompositorModuleServer::handleShowResourceRequest]:showResource request received sourceID = "
+        "%s resourceID %s Transition = %s",
+        request.sourceID.c_str(), request.resourceID.c_str(), transitionToString(request.transition).c_str());
     mListener->showResourceRequestEvent(
         std::make_shared<IncomingCompositorRequest<ShowResourceParams>>(request, this, message.getId()));
 }
 
 void CompositorModuleServer::handleReplaceSourceRequest(const JsonRpcMessage &message)
 {
+    mPlatform->log(Platform::Debug, "[CompositorModuleServer::handleReplaceSourceRequest]: In function");
     const Json::Value params = message.getParams();
-    if (!isText(params, "sourceID") || !isText(params, "sharedSourceID")) {
+    const bool sourceValid = isText(params, "sourceID");
+    if (!sourceValid || !isText(params, "sharedSourceID")) {
+        if (!sourceValid)
+            mPlatform->log(Platform::Error,
+                           "[CompositorModuleServer::handleReplaceSourceRequest]: Invalid Source ID");
+        else
+            mPlatform->log(Platform::Error,
+                           "[CompositorModuleServer::handleReplaceSourceRequest]: Invalid sharedSource ID");
         sendErrorMessage(INVALID_PARAMETER_RECEIVED, errorCodeToString(INVALID_PARAMETER_RECEIVED),
                          message.getId());
         return;
     }
     if (!mListener) {
+        mPlatform->log(Platform::Error,
+                       "[CompositorModuleServer::handleReplaceSourceRequest]: _eventListener not set");
         sendErrorMessage(MODULE_LISTENER_NOT_CONFIGURED, errorCodeToString(MODULE_LISTENER_NOT_CONFIGURED),
                          message.getId());
         return;
     }
-    mListener->replaceSourceRequestEvent(std::make_shared<IncomingCompositorRequest<ReplaceSourceParams>>(
-        ReplaceSourceParams{params["sourceID"].asString(), params["sharedSourceID"].asString()}, this,
-        message.getId()));
+    const ReplaceSourceParams request{params["sourceID"].asString(), params["sharedSourceID"].asString()};
+    mPlatform->log(
+        Platform::Info,
+        "[CompositorModuleServer::handleReplaceSourceRequest]:replaceSource request received  sourceId "
+        "= %s sharedsourceID = %s",
+        request.sourceID.c_str(), request.sharedSourceID.c_str());
+    mListener->replaceSourceRequestEvent(
+        std::make_shared<IncomingCompositorRequest<ReplaceSourceParams>>(request, this, message.getId()));
 }
 
 void CompositorModuleServer::handleSenderNotification(const JsonRpcMessage &message)
@@ -373,7 +442,11 @@ void CompositorModuleServer::handleSenderNotification(const JsonRpcMessage &mess
     const Json::Value params = message.getParams();
     std::list<SenderSourceParams> sources;
     const Json::Value list = params.isObject() ? params["sources"] : Json::Value();
-    if (list.isArray()) {
+    if (list.isNull()) {
+        mPlatform->log(Platform::Debug,
+                       "[CompositorModuleServer::handleSenderNotification]: setSources list is empty");
+    } else if (list.isArray()) {
+        mPlatform->log(Platform::Debug, "[CompositorModuleServer::handleSenderNotification]:");
         for (const Json::Value &element : list) {
             if (!element.isObject() && !element.isNull())
                 throw Json::LogicError("source entry is no object");
@@ -399,7 +472,7 @@ void CompositorModuleServer::handleSenderNotification(const JsonRpcMessage &mess
                     "[CompositorModuleServer::handleSenderNotification]: Invalind parameters received %s",
                     errorText.c_str());
         }
-    } else if (!list.isNull()) {
+    } else {
         mPlatform->log(Platform::Error,
                        "[CompositorModuleServer::handleSenderNotification]: Invalind sender notification");
     }
@@ -411,6 +484,9 @@ void CompositorModuleServer::handleSenderNotification(const JsonRpcMessage &mess
                        "[CompositorModuleServer::handleSenderNotification]: _eventListener not set");
         return;
     }
+    mPlatform->log(Platform::Info,
+                   "[CompositorModuleServer::handleSenderNotification]: senderNotificationEvent "
+                   "sent to application.");
     mListener->senderNotificationEvent(sources);
 }
 
@@ -431,8 +507,30 @@ void CompositorModuleServer::handleResponse(const std::string &method, const Jso
 
 void CompositorModuleServer::handleOkReply(const JsonRpcMessage &reply, int context, bool setupSource)
 {
+    // The two replies are read alike and logged under their own names.
+    struct Texts
+    {
+        const char *inFunction, *errorReply, *invalid, *sent, *noListener;
+    };
+    static const Texts setupTexts = {
+        "[CompositorModuleServer::handleRequestSetupSourceReply]: In function",
+        "[CompositorModuleServer::handleRequestSetupSourceReply]: error reply received",
+        "[CompositorModuleServer::handleRequestSetupSourceReply]: Invalid request SetupSource response",
+        "[CompositorModuleServer::handleRequestSetupSourceReply]: requestSetupSourceReplyEvent sent to "
+        "application.",
+        "[CompositorModuleServer::handleRequestSetupSourceReply]: _eventListener not set"};
+    static const Texts sourceTexts = {
+        "[CompositorModuleServer::handleRequestSourceReply]: In function",
+        "[CompositorModuleServer::handleRequestSourceReply]: error reply received",
+        "[CompositorModuleServer::handleRequestSourceReply]: Invalid requestSource response",
+        "[CompositorModuleServer::handleRequestSourceReply]: requestSourceReplyEvent sent to application.",
+        "[CompositorModuleServer::handleRequestSourceReply]: _eventListener not set"};
+    const Texts &texts = setupSource ? setupTexts : sourceTexts;
+    mPlatform->log(Platform::Debug, "%s", texts.inFunction);
     ReplyStatus status;
     if (reply.getType() == JSONRPC_RESPONSE_ERROR) {
+        mPlatform->log(Platform::Info, "%s", texts.errorReply);
+        mPlatform->log(Platform::Debug, "[CompositorModuleServer::parseErrorReply]: In function");
         status.status = 1;
         const Json::Value error = reply.getError();
         if (error.isObject() && error["code"].isUInt())
@@ -441,13 +539,18 @@ void CompositorModuleServer::handleOkReply(const JsonRpcMessage &reply, int cont
             status.errorMessage = error["message"].asString();
     } else {
         const Json::Value result = reply.getResult();
+        if (!result.isString())
+            mPlatform->log(Platform::Error, "%s", texts.invalid);
         if (!result.isString() || result.asString() != "OK") {
             status.status = 1;
             status.errorMessage = "NotOK";
         }
     }
-    if (!mListener)
+    if (!mListener) {
+        mPlatform->log(Platform::Error, "%s", texts.noListener);
         return;
+    }
+    mPlatform->log(Platform::Info, "%s", texts.sent);
     if (setupSource)
         mListener->requestSetupSourceReplyEvent(status, context);
     else

@@ -40,7 +40,10 @@ PointerModuleClient::PointerModuleClient(Platform *platform, Protocol *protocol)
 
 PointerModuleClient::~PointerModuleClient()
 {
-    notifyModuleDestroyed(mPlatform, mListener, "PointerModuleClient", "PointerModuleClient");
+    notifyModuleDestroyed(mPlatform, mListener,
+                          {"~PointerModuleClient:: EventListener not configured",
+                           "Error received in PointerModuleClient deletion: %s",
+                           "Error received in PointerModuleClient deletion"});
 }
 
 void PointerModuleClient::setEventListener(PointerModuleClientEventListener *listener)
@@ -76,6 +79,8 @@ void PointerModuleClient::startPointer(const StartPointerParams &params, int con
             throw ParameterNotConfiguredError(ModuleType::Pointer, "sharedSourceID", File, function,
                                               __LINE__);
         }
+        mPlatform->log(Platform::Debug, "[PointerModuleClient: startPointer]: targetID = %s",
+                       params.targetID.c_str());
         CompositorModuleClient *compositor = getCompositorModule();
         if (!compositor) {
             mPlatform->log(Platform::Error,
@@ -91,10 +96,18 @@ void PointerModuleClient::startPointer(const StartPointerParams &params, int con
         }
         object["targetType"] = "sharedSourceID";
         object["targetID"] = params.targetID;
+        mPlatform->log(Platform::Debug,
+                       "[PointerModuleClient: startPointer]: start pointer request for sharedSourceID exist");
     } else {
-        object["targetType"] = pointerTargetTypeToString(params.targetType);
-        if (!params.targetID.empty())
+        const std::string targetType = pointerTargetTypeToString(params.targetType);
+        object["targetType"] = targetType;
+        if (!params.targetID.empty()) {
             object["targetID"] = params.targetID;
+            mPlatform->log(Platform::Debug, "[PointerModuleClient: startPointer]: targetID = %s",
+                           params.targetID.c_str());
+        }
+        mPlatform->log(Platform::Debug, "[PointerModuleClient: startPointer]: targetType = %s",
+                       targetType.c_str());
     }
     JsonRpcMessage request;
     request.setType(JSONRPC_REQUEST);
@@ -279,12 +292,7 @@ void PointerModuleClient::handleStartPointerReply(const JsonRpcMessage &reply, i
     if (reply.getType() == JSONRPC_RESPONSE_ERROR) {
         mPlatform->log(Platform::Info,
                        "[PointerModuleClient: handleStartPointerReply]: error reply received");
-        result.status = 1;
-        const Json::Value error = reply.getError();
-        if (error.isObject() && error["code"].isUInt())
-            result.errorCode = static_cast<ErrorCodes>(error["code"].asUInt());
-        if (error.isObject() && error["message"].isString())
-            result.errorMessage = error["message"].asString();
+        parseErrorReply(reply, result);
     } else {
         const Json::Value object = reply.getResult();
         if (!object.isObject() || !object["pointerID"].isString()) {
@@ -294,6 +302,9 @@ void PointerModuleClient::handleStartPointerReply(const JsonRpcMessage &reply, i
             return;
         }
         result.pointerID = object["pointerID"].asString();
+        mPlatform->log(Platform::Debug,
+                       "[PointerModuleClient: handleStartPointerReply]: pointerID received = %s",
+                       result.pointerID.c_str());
         const auto pending = mPendingStarts.find(id);
         const StartPointerParams target =
             pending != mPendingStarts.end() ? pending->second : StartPointerParams();
@@ -301,10 +312,8 @@ void PointerModuleClient::handleStartPointerReply(const JsonRpcMessage &reply, i
         entry.target = target;
         entry.last.pointerID = result.pointerID;
         mPointers[result.pointerID] = entry;
-        if (target.targetType == POINTER_TARGET_SHARED_SOURCE) {
-            if (CompositorModuleClient *compositor = getCompositorModule())
-                compositor->addPointerToSharedSource(target.targetID, result.pointerID);
-        }
+        if (target.targetType == POINTER_TARGET_SHARED_SOURCE)
+            storePointerInCompositorModule(target.targetID, result.pointerID);
     }
     mPendingStarts.erase(id);
     if (!mListener) {
@@ -312,7 +321,39 @@ void PointerModuleClient::handleStartPointerReply(const JsonRpcMessage &reply, i
                        "[PointerModuleClient: handleStartPointerReply]: _eventListener not set");
         return;
     }
+    mPlatform->log(Platform::Debug,
+                   "[PointerModuleClient: handleStartPointerReply]: startPointer Reply Received");
     mListener->startPointerReplyEvent(result, context);
+}
+
+void PointerModuleClient::storePointerInCompositorModule(const std::string &sharedSourceID,
+                                                         const std::string &pointerID)
+{
+    mPlatform->log(Platform::Debug, "[PointerModuleClient: storePointerInCompositorModule]: In Function");
+    // Without the compositor module getCompositorModule has logged it.
+    if (CompositorModuleClient *compositor = getCompositorModule()) {
+        compositor->addPointerToSharedSource(sharedSourceID, pointerID);
+        mPlatform->log(Platform::Debug, "[PointerModuleClient: storePointerInCompositorModule]: associate "
+                                        "pointerID with sharedSourceID");
+    }
+}
+
+void PointerModuleClient::parseErrorReply(const JsonRpcMessage &reply, ReplyStatus &status)
+{
+    mPlatform->log(Platform::Debug, "[PointerModule: parseErrorReply]: In function");
+    status.status = 1;
+    const Json::Value error = reply.getError();
+    if (!error.isObject())
+        return;
+    if (error["code"].isInt()) {
+        status.errorCode = static_cast<ErrorCodes>(error["code"].asInt());
+        mPlatform->log(Platform::Debug, "[PointerModule: parseErrorReply]: code = %d", int(status.errorCode));
+    }
+    if (error["message"].isString()) {
+        status.errorMessage = error["message"].asString();
+        mPlatform->log(Platform::Debug, "[PointerModule: parseErrorReply]: Error message = %s",
+                       status.errorMessage.c_str());
+    }
 }
 
 void PointerModuleClient::handleMessage(const JsonRpcMessage &message, const char *binary,
@@ -328,8 +369,11 @@ void PointerModuleClient::handleNotification(const JsonRpcMessage &message, cons
 {
     mPlatform->log(Platform::Debug, "[PointerModuleClient: handleNotification] : New Notification");
     try {
-        if (message.getMethod() == "pointer.pointerRemovedNotification")
+        if (message.getMethod() == "pointer.pointerRemovedNotification") {
+            mPlatform->log(Platform::Debug,
+                           "[PointerModuleClient: handleNotification] : PointerNotification Received");
             handlePointerRemovedNotification(message);
+        }
     } catch (const Json::LogicError &e) {
         mPlatform->log(Platform::Error,
                        "[PointerModuleClient: handleNotification]: error in notification parsing = %s",
@@ -339,6 +383,7 @@ void PointerModuleClient::handleNotification(const JsonRpcMessage &message, cons
 
 void PointerModuleClient::handlePointerRemovedNotification(const JsonRpcMessage &message)
 {
+    mPlatform->log(Platform::Debug, "[PointerModule: handlePointerRemovedNotification]: In function");
     const Json::Value params = message.getParams();
     PointerRemovedParams removed;
     std::string errorText;
@@ -370,14 +415,19 @@ void PointerModuleClient::handlePointerRemovedNotification(const JsonRpcMessage 
         return;
     }
     mListener->pointerRemovedNotificationEvent(removed);
+    mPlatform->log(Platform::Debug, "[PointerModule: handlePointerRemovedNotification]: "
+                                    "handlePointerRemovedNotification event sent to application");
 }
 
 void PointerModuleClient::deletePointerID(const std::string &pointerID)
 {
+    mPlatform->log(Platform::Debug, "[PointerModuleClient: deletePointerID]: In Function");
     const auto entry = mPointers.find(pointerID);
     if (entry == mPointers.end())
         return;
     if (entry->second.target.targetType == POINTER_TARGET_SHARED_SOURCE) {
+        mPlatform->log(Platform::Debug,
+                       "[PointerModuleClient: deletePointerID]: targetType is sharedSourceID");
         if (CompositorModuleClient *compositor = getCompositorModule())
             compositor->deletePointerOfSharedSource(pointerID);
     }

@@ -53,6 +53,9 @@ private:
 
     CompositorModuleClient *getCompositorModule();
     void handleStartPointerReply(const JsonRpcMessage &reply, int context);
+    // Any integer code is the peer's, negative JSON-RPC codes too; other codes leave the default.
+    void parseErrorReply(const JsonRpcMessage &reply, ReplyStatus &status);
+    void storePointerInCompositorModule(const std::string &sharedSourceID, const std::string &pointerID);
     void handlePointerRemovedNotification(const JsonRpcMessage &message);
     void deletePointerID(const std::string &pointerID);
     // Puts the changed x, y and visible into the params; the caller commits them once sent.

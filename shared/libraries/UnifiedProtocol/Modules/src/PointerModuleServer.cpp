@@ -18,7 +18,10 @@ PointerModuleServer::PointerModuleServer(Platform *platform, Protocol *protocol)
 
 PointerModuleServer::~PointerModuleServer()
 {
-    notifyModuleDestroyed(mPlatform, mListener, "PointerModuleServer", "PointerModuleServer");
+    notifyModuleDestroyed(mPlatform, mListener,
+                          {"~PointerModuleServer:: EventListener not configured",
+                           "Error received in PointerModuleServer deletion: %s",
+                           "Error received in PointerModuleServer deletion"});
 }
 
 void PointerModuleServer::sendErrorMessage(ErrorCodes code, const std::string &text, const JsonRpcID &id)
@@ -57,11 +60,15 @@ void PointerModuleServer::handleMessage(const JsonRpcMessage &message, const cha
         try {
             if (message.getMethod() != "pointer.pointerNotification")
                 return;
+            mPlatform->log(Platform::Debug, "[PointerModuleServer: handlePointerNotification]: In function");
             const Json::Value params = message.getParams();
-            if (params.isObject() && params.isMember("handle"))
+            if (params.isObject() && params.isMember("handle")) {
+                mPlatform->log(Platform::Debug,
+                               "[PointerModuleServer: handlePointerNotification]: handle type");
                 incomingPointerDescription(params, binary, binaryLength);
-            else
+            } else {
                 incomingPointerCoordinates(params);
+            }
         } catch (const Json::LogicError &e) {
             mPlatform->log(Platform::Error,
                            "[PointerModuleServer: handleNotification]: error in notification parsing = %s",
@@ -75,10 +82,15 @@ void PointerModuleServer::handleMessage(const JsonRpcMessage &message, const cha
 void PointerModuleServer::handleRequest(const JsonRpcMessage &message)
 {
     try {
-        if (message.getMethod() == "pointer.startPointer")
+        if (message.getMethod() == "pointer.startPointer") {
+            mPlatform->log(Platform::Debug,
+                           "[PointerModuleServer: handleRequest]: startPointer request received");
             handleStartPointerRequest(message);
-        else if (message.getMethod() == "pointer.stopPointer")
+        } else if (message.getMethod() == "pointer.stopPointer") {
+            mPlatform->log(Platform::Debug,
+                           "[PointerModuleServer: handleRequest]: stopPointer request received");
             handleStopPointerRequest(message);
+        }
     } catch (const Json::LogicError &e) {
         mPlatform->log(Platform::Error, "[PointerModuleServer: handleRequest]: error in request parsing = %s",
                        e.what());
@@ -89,20 +101,27 @@ void PointerModuleServer::handleRequest(const JsonRpcMessage &message)
 
 void PointerModuleServer::handleStartPointerRequest(const JsonRpcMessage &message)
 {
-    static const char *const prefix = "[PointerModuleServer: handleStartPointerRequest]: ";
+    mPlatform->log(Platform::Debug, "[PointerModuleServer: handleStartPointerRequest]: In function");
     const Json::Value params = message.getParams();
     if (!params.isObject() || !params["targetType"].isString()) {
-        mPlatform->log(Platform::Error, "%sInvalid targetType ", prefix);
+        mPlatform->log(Platform::Error,
+                       "[PointerModuleServer: handleStartPointerRequest]: Invalid targetType ");
         sendErrorMessage(INVALID_PARAMETER_RECEIVED, errorCodeToString(INVALID_PARAMETER_RECEIVED),
                          message.getId());
         return;
     }
     StartPointerParams start;
-    start.targetType = stringToPointerTargetType(params["targetType"].asString());
+    const std::string targetType = params["targetType"].asString();
+    start.targetType = stringToPointerTargetType(targetType);
+    mPlatform->log(Platform::Debug,
+                   "[PointerModuleServer: handleStartPointerRequest]: targetType received = %s",
+                   targetType.c_str());
     std::string errorText;
     getStringParameter(params, "targetID", start.targetID, errorText);
     if (!errorText.empty()) {
-        mPlatform->log(Platform::Error, "%stargetId missing for sharedSourceID targetType", prefix);
+        mPlatform->log(Platform::Error,
+                       "[PointerModuleServer: handleStartPointerRequest]: targetId missing for "
+                       "sharedSourceID targetType");
         sendErrorMessage(INVALID_PARAMETER_RECEIVED,
                          errorCodeToString(INVALID_PARAMETER_RECEIVED) + "invalid type of targetID " +
                              errorText,
@@ -110,22 +129,29 @@ void PointerModuleServer::handleStartPointerRequest(const JsonRpcMessage &messag
         return;
     }
     if (start.targetType == POINTER_TARGET_SHARED_SOURCE && start.targetID.empty()) {
-        mPlatform->log(Platform::Error, "%stargetId missing for sharedSourceID targetType", prefix);
+        mPlatform->log(Platform::Error,
+                       "[PointerModuleServer: handleStartPointerRequest]: targetId missing for "
+                       "sharedSourceID targetType");
         sendErrorMessage(INVALID_PARAMETER_RECEIVED, errorCodeToString(INVALID_PARAMETER_RECEIVED),
                          message.getId());
         return;
     }
     if (!mListener) {
-        mPlatform->log(Platform::Error, "%s_serverEventListener not set", prefix);
+        mPlatform->log(Platform::Error,
+                       "[PointerModuleServer: handleStartPointerRequest]: _serverEventListener not set");
         sendErrorMessage(MODULE_LISTENER_NOT_CONFIGURED, errorCodeToString(MODULE_LISTENER_NOT_CONFIGURED),
                          message.getId());
         return;
     }
+    mPlatform->log(
+        Platform::Info,
+        "[PointerModuleServer: handleStartPointerRequest]: startPointer notification sent to application");
     mListener->startPointerRequestEvent(std::make_shared<IncomingStartPointer>(start, this, message.getId()));
 }
 
 void PointerModuleServer::handleStopPointerRequest(const JsonRpcMessage &message)
 {
+    mPlatform->log(Platform::Debug, "[PointerModuleServer: handleStopPointerRequest]: In function");
     const Json::Value params = message.getParams();
     if (!params.isObject() || !params["pointerID"].isString()) {
         mPlatform->log(Platform::Error, "[PointerModuleServer: handleStopPointerRequest]: Invalid pointerID");
@@ -133,17 +159,27 @@ void PointerModuleServer::handleStopPointerRequest(const JsonRpcMessage &message
                          message.getId());
         return;
     }
+    const std::string pointerID = params["pointerID"].asString();
+    mPlatform->log(Platform::Debug,
+                   "[PointerModuleServer: handleStopPointerRequest]: pointerID received = %s",
+                   pointerID.c_str());
     if (!mListener) {
+        mPlatform->log(Platform::Error,
+                       "[PointerModuleServer: handleStopPointerRequest]: _serverEventListener not set");
         sendErrorMessage(MODULE_LISTENER_NOT_CONFIGURED, errorCodeToString(MODULE_LISTENER_NOT_CONFIGURED),
                          message.getId());
         return;
     }
     mListener->stopPointerRequestEvent(
-        std::make_shared<IncomingStopPointer>(params["pointerID"].asString(), this, message.getId()));
+        std::make_shared<IncomingStopPointer>(pointerID, this, message.getId()));
+    mPlatform->log(
+        Platform::Info,
+        "[PointerModuleServer: handleStopPointerRequest]: stop pointer notification sent to Apllication");
 }
 
 void PointerModuleServer::incomingPointerCoordinates(const Json::Value &params)
 {
+    mPlatform->log(Platform::Debug, "[PointerModuleServer: incomingPointerCoordinates]: In Function");
     if (!params.isObject() || !params["pointerID"].isString()) {
         mPlatform->log(Platform::Error,
                        "[PointerModuleServer: incomingPointerCoordinates]: Invalid pointerID");
@@ -176,6 +212,7 @@ void PointerModuleServer::incomingPointerCoordinates(const Json::Value &params)
 void PointerModuleServer::incomingPointerDescription(const Json::Value &params, const char *binary,
                                                      uint32_t length)
 {
+    mPlatform->log(Platform::Debug, "[PointerModuleServer: incomingPointerDescription]: In Function");
     if (!params["pointerID"].isString()) {
         mPlatform->log(Platform::Error,
                        "[PointerModuleServer: incomingPointerDescription]: Invalid pointerID");
@@ -215,10 +252,14 @@ void PointerModuleServer::incomingPointerDescription(const Json::Value &params, 
         mPlatform->log(Platform::Info,
                        "[PointerModuleServer: incomingPointerDescription]: invalid parameters received = %s",
                        errorText.c_str());
-    if (description && !extractPointerBinary(info, binary, length)) {
-        mPlatform->log(Platform::Error,
-                       "[PointerModuleServer: incomingPointerDescription]: wrong binary received");
-        return;
+    if (description) {
+        mPlatform->log(Platform::Debug,
+                       "[PointerModuleServer: incomingPointerDescription]: pointer has new description");
+        if (!extractPointerBinary(info, binary, length)) {
+            mPlatform->log(Platform::Error,
+                           "[PointerModuleServer: incomingPointerDescription]: wrong binary received");
+            return;
+        }
     }
     if (!mListener) {
         mPlatform->log(Platform::Error,
@@ -234,6 +275,7 @@ void PointerModuleServer::incomingPointerDescription(const Json::Value &params, 
 bool PointerModuleServer::extractPointerBinary(PointerInfoParams &info, const char *binary, uint32_t length)
 {
     if (length == 0 || !binary) {
+        mPlatform->log(Platform::Debug, "[PointerModuleServer: extractPointerBinary]: binary length is zero");
         // Nothing to point into: no sizes may promise bytes that are not there.
         info.sizeColorComponent = info.sizeANDComponent = info.sizeXORComponent = 0;
         info.colorComponent = info.andComponent = info.xorComponent = nullptr;
@@ -241,8 +283,11 @@ bool PointerModuleServer::extractPointerBinary(PointerInfoParams &info, const ch
     }
     const uint64_t total =
         uint64_t(info.sizeColorComponent) + uint64_t(info.sizeANDComponent) + uint64_t(info.sizeXORComponent);
-    if (total != length)
+    if (total != length) {
+        mPlatform->log(Platform::Debug,
+                       "[PointerModuleServer: extractPointerBinary]: size of actual binary is incorrect");
         return false;
+    }
     info.colorComponent = binary;
     info.andComponent = binary + info.sizeColorComponent;
     info.xorComponent = info.andComponent + info.sizeANDComponent;

@@ -77,7 +77,7 @@ public:
 
     // Points the record's components into the binary part; false when the length does not match
     // the three sizes (added in 64 bits, so a sum that wraps in 32 does not pass).
-    static bool extractPointerBinary(PointerInfoParams &info, const char *binary, uint32_t length);
+    bool extractPointerBinary(PointerInfoParams &info, const char *binary, uint32_t length);
 
 private:
     void handleRequest(const JsonRpcMessage &message);

@@ -44,7 +44,10 @@ ResourceModuleClient::~ResourceModuleClient()
 {
     if (mBandwidthTimerId > 0)
         mPlatform->unregisterTimer(mBandwidthTimerId);
-    notifyModuleDestroyed(mPlatform, mListener, "ResourceModuleClient", "ResourceModuleCient");
+    notifyModuleDestroyed(mPlatform, mListener,
+                          {"~ResourceModuleClient:: EventListener not configured",
+                           "Error received in ResourceModuleClient deletion: %s",
+                           "Error received in ResourceModuleCient deletion"});
 }
 
 uint32_t ResourceModuleClient::segmentSize() const
@@ -128,15 +131,14 @@ void ResourceModuleClient::sendNextSegment(Resource resource)
         return;
     }
     const uint32_t size = segmentSize();
-    uint32_t length = size;
-    if (resource.remaining != 0 && resource.remaining < length)
-        length = resource.remaining;
+    // An empty resource goes out as one segment without bytes: a full segment would be read from
+    // behind its buffer, and the remaining count would wrap.
+    uint32_t length = std::min(size, resource.remaining);
     const uint32_t offset = resource.totalSize - resource.remaining;
     std::vector<char> buffer(length);
-    if (resource.dataInMemory) {
-        if (length)
-            std::memcpy(buffer.data(), resource.data + offset, length);
-    } else {
+    if (length != 0 && resource.dataInMemory) {
+        std::memcpy(buffer.data(), resource.data + offset, length);
+    } else if (length != 0) {
         uint32_t written = 0;
         if (mListener)
             mListener->segmentDataRequestEvent(resource.resourceID, buffer.data(), length, offset, &written);
@@ -214,6 +216,8 @@ void ResourceModuleClient::removeResource(const std::string &resourceID, int con
                        resourceID.c_str());
         throw InvalidParameterError(ModuleType::Resource, "resourceID", resourceID, File, function, __LINE__);
     }
+    mPlatform->log(Platform::Debug, "[ResourceModuleClient: removeResource]  resourceID = %s",
+                   resourceID.c_str());
     JsonRpcMessage request;
     request.setType(JSONRPC_REQUEST);
     request.setMethod("resource.removeResource");
@@ -222,6 +226,10 @@ void ResourceModuleClient::removeResource(const std::string &resourceID, int con
     request.setParams(params);
     try {
         mRemoveResourceQueue[mProtocol->sendRequest(request, this, context)] = resourceID;
+        mPlatform->log(
+            Platform::Debug,
+            "[ResourceModuleClient: removeResource] remove resource request send with resourceID = %s",
+            resourceID.c_str());
     } catch (const JsonRpcException &e) {
         mPlatform->log(Platform::Warn, "[ResourceModuleClient: removeResource] %s", e.getFullText().c_str());
         throw JsonError(ModuleType::Resource, e.getMessage(), File, function, __LINE__);
@@ -252,22 +260,35 @@ void ResourceModuleClient::parseErrorReply(const JsonRpcMessage &reply, ReplySta
     const Json::Value error = reply.getError();
     if (!error.isObject())
         return;
-    if (error["code"].isUInt())
+    if (error["code"].isUInt()) {
         status.errorCode = static_cast<ErrorCodes>(error["code"].asUInt());
-    if (error["message"].isString())
+        mPlatform->log(Platform::Debug, "[ResourceModuleClient: parseErrorReply]: code = %d",
+                       int(status.errorCode));
+    }
+    if (error["message"].isString()) {
         status.errorMessage = error["message"].asString();
+        mPlatform->log(Platform::Debug, "[ResourceModuleClient: parseErrorReply]: Error message = %s",
+                       status.errorMessage.c_str());
+    }
 }
 
 void ResourceModuleClient::handleResponse(const std::string &method, const JsonRpcMessage &reply, int context)
 {
     mPlatform->log(Platform::Debug, "[ResourceModuleClient: handleResponse]:  Response received");
     try {
-        if (method == "resource.addResource")
+        if (method == "resource.addResource") {
+            mPlatform->log(Platform::Debug,
+                           "[ResourceModuleClient: handleResponse]: addResource response received");
             handleAddResourceReply(reply, context);
-        else if (method == "resource.removeResource")
+        } else if (method == "resource.removeResource") {
+            mPlatform->log(Platform::Debug,
+                           "[ResourceModuleClient: handleResponse]: removeResource response received");
             handleRemoveResourceReply(reply, context);
-        else if (method == "resource.removeAllResources")
+        } else if (method == "resource.removeAllResources") {
+            mPlatform->log(Platform::Debug,
+                           "[ResourceModuleClient: handleResponse]: removeAllResource response received");
             handleRemoveAllResourcesReply(reply, context);
+        }
     } catch (const Json::LogicError &e) {
         mPlatform->log(Platform::Error,
                        "[ResourceModuleClient: handleResponse]: error in response parsing = %s", e.what());
@@ -312,11 +333,22 @@ void ResourceModuleClient::handleRemoveResourceReply(const JsonRpcMessage &reply
         throw ListenerNotConfiguredError(ModuleType::Resource, File,
                                          "unifiedprotocol::ResourceModuleClient::handleRemoveResourceReply",
                                          __LINE__);
+    mPlatform->log(Platform::Debug, "[ResourceModuleClient: handleRemoveResourceReply]: In function");
     ReplyStatus status;
     if (reply.getType() == JSONRPC_RESPONSE_ERROR) {
+        mPlatform->log(Platform::Info,
+                       "[ResourceModuleClient: handleRemoveResourceReply]: error reply received");
         parseErrorReply(reply, status);
     } else {
         const Json::Value result = reply.getResult();
+        if (result.isString())
+            mPlatform->log(Platform::Debug,
+                           "[ResourceModuleClient: handleRemoveResourceReply]: Reply received = %s",
+                           result.asCString());
+        else
+            mPlatform->log(
+                Platform::Error,
+                "[ResourceModuleClient: handleRemoveResourceReply]: Invalid removeResource response");
         if (!result.isString() || result.asString() != "OK") {
             mPlatform->log(
                 Platform::Error,
@@ -325,30 +357,50 @@ void ResourceModuleClient::handleRemoveResourceReply(const JsonRpcMessage &reply
             status.errorMessage = "NotOk";
         }
     }
-    if (mResourcesInFlight.empty())
+    if (mResourcesInFlight.empty()) {
+        mPlatform->log(Platform::Info,
+                       "[ResourceModuleClient: handleRemoveResourceReply]: removeResource Reply Received");
         mListener->removeResourceReplyEvent(status, context);
+    }
     mRemoveResourceQueue.erase(reply.getId());
 }
 
 void ResourceModuleClient::handleRemoveAllResourcesReply(const JsonRpcMessage &reply, int context)
 {
+    static const char *const invalid =
+        "[ResourceModuleClient: handleRemoveAllResourcesReply]: Invalid removeAllResource response";
+    mPlatform->log(Platform::Debug, "[ResourceModuleClient: handleRemoveAllResourcesReply]: In function");
     ReplyStatus status;
     if (reply.getType() == JSONRPC_RESPONSE_ERROR) {
+        mPlatform->log(Platform::Info,
+                       "[ResourceModuleClient: handleRemoveAllResourcesReply]: error reply received");
         parseErrorReply(reply, status);
     } else {
         const Json::Value result = reply.getResult();
+        if (result.isString())
+            mPlatform->log(Platform::Debug,
+                           "[ResourceModuleClient: handleRemoveAllResourcesReply]: Reply received = %s",
+                           result.asCString());
+        else
+            mPlatform->log(Platform::Error, "%s", invalid);
         if (result.isString() && result.asString() == "OK") {
+            mPlatform->log(Platform::Debug, "[ResourceModuleClient::deleteAllResourcesFromMap]: In Function");
             mAddedResources.clear();
         } else {
+            mPlatform->log(Platform::Error, "%s", invalid);
             status.status = 1;
             status.errorMessage = "NotOk";
         }
     }
-    if (mListener)
+    if (mListener) {
         mListener->removeAllResourcesReplyEvent(status, context);
-    else
+        mPlatform->log(
+            Platform::Info,
+            "[ResourceModuleClient: handleRemoveAllResourcesReply]: removeAllResources Reply Received");
+    } else {
         mPlatform->log(Platform::Warn,
                        "[ResourceModuleClient: handleRemoveAllResourcesReply]: _eventListener not set");
+    }
 }
 
 // Notifications
@@ -365,11 +417,17 @@ void ResourceModuleClient::handleMessage(const JsonRpcMessage &message, const ch
         mPlatform->log(Platform::Debug, "[ResourceModule: handleMessage]: Invalid MessageType Received");
         return;
     }
+    mPlatform->log(Platform::Debug, "[ResourceModuleClient: handleNotification] : New Notification");
     try {
         const Json::Value params = message.getParams();
         if (message.getMethod() == "resource.resourcesNotification") {
+            mPlatform->log(Platform::Debug,
+                           "[ResourceModuleClient: handleNotification] : resourcesNotification Received");
             handleResourcesNotification(params);
         } else if (message.getMethod() == "resource.resourceRemovedNotification") {
+            mPlatform->log(
+                Platform::Debug,
+                "[ResourceModuleClient: handleNotification] : resourcesRemovedNotification Received");
             const bool failed = params.isObject() && params["reason"].isString() &&
                                 params["reason"].asString() == "resourceAdditionFailed";
             if (failed)
@@ -386,6 +444,7 @@ void ResourceModuleClient::handleMessage(const JsonRpcMessage &message, const ch
 
 void ResourceModuleClient::handleResourcesNotification(const Json::Value &params)
 {
+    mPlatform->log(Platform::Debug, "[ResourceModuleClient: handleResourcesNotification]: In function");
     ResourcesNotificationParams received;
     if (!params.isObject() || !params["maxSizeTotal"].isUInt()) {
         mPlatform->log(Platform::Error,
@@ -393,12 +452,17 @@ void ResourceModuleClient::handleResourcesNotification(const Json::Value &params
         return;
     }
     received.maxSizeTotal = params["maxSizeTotal"].asUInt();
+    mPlatform->log(Platform::Debug, "[ResourceModuleClient::handleResourcesNotification]: maxSizeTotal = %u",
+                   received.maxSizeTotal);
     if (!params["maxSizeSegment"].isUInt()) {
         mPlatform->log(Platform::Error,
                        "[ResourceModuleClient::handleResourcesNotification]: Invalid maxSizeSegment");
         return;
     }
     received.maxSizeSegment = params["maxSizeSegment"].asUInt();
+    mPlatform->log(Platform::Debug,
+                   "[ResourceModuleClient::handleResourcesNotification]: maxSizeSegment = %u",
+                   received.maxSizeSegment);
     if (!params.isMember("supportedMimeTypes")) {
         mPlatform->log(Platform::Error,
                        "[ResourceModuleClient::handleResourcesNotification]: Invalid supportedMimeTypes");
@@ -407,6 +471,10 @@ void ResourceModuleClient::handleResourcesNotification(const Json::Value &params
     const Json::Value &mime = params["supportedMimeTypes"];
     if (mime.isString()) {
         received.supportedMimeTypes.insert(stringToMimeType(mime.asString()));
+        mPlatform->log(
+            Platform::Debug,
+            "[ResourceModuleClient::handleResourcesNotification]: supportedMimeTypes received = %s",
+            mime.asCString());
     } else if (mime.isArray()) {
         for (const Json::Value &element : mime) {
             if (!element.isString()) {
@@ -415,6 +483,9 @@ void ResourceModuleClient::handleResourcesNotification(const Json::Value &params
                 return;
             }
             received.supportedMimeTypes.insert(stringToMimeType(element.asString()));
+            mPlatform->log(
+                Platform::Debug,
+                "[ResourceModuleClient::handleResourcesNotification]: supportedMimeTypes received");
         }
     }
     mResourcesParams = received;
@@ -423,11 +494,17 @@ void ResourceModuleClient::handleResourcesNotification(const Json::Value &params
                                          "unifiedprotocol::ResourceModuleClient::handleResourcesNotification",
                                          __LINE__);
     mListener->resourcesNotificationEvent(mResourcesParams);
+    mPlatform->log(Platform::Debug, "[ResourceModuleClient::handleResourcesNotification]: "
+                                    "resourcesNotification event sent to application");
 }
 
 void ResourceModuleClient::handleResourceRemovedNotification(const Json::Value &params)
 {
+    mPlatform->log(Platform::Debug, "[ResourceModuleClient: handleResourceRemovedNotification]: In function");
     ResourceRemovedParams removed;
+    if (!params.isObject() || !params.isMember("resourcesID"))
+        mPlatform->log(Platform::Error,
+                       "[ResourceModuleClient: handleResourceRemovedNotification]: Invalid resource ID");
     const Json::Value ids = params.isObject() ? params["resourcesID"] : Json::Value();
     if (ids.isString()) {
         removed.resourcesID.insert(ids.asString());
@@ -435,18 +512,37 @@ void ResourceModuleClient::handleResourceRemovedNotification(const Json::Value &
         for (const Json::Value &id : ids) {
             if (id.isString())
                 removed.resourcesID.insert(id.asString());
+            else
+                mPlatform->log(
+                    Platform::Warn,
+                    "[ResourceModuleClient: handleResourceRemovedNotification]: resourceID should be string");
         }
     }
-    if (params.isObject() && params["reason"].isString())
-        removed.reason = params["reason"].asString();
+    if (params.isObject() && params.isMember("reason")) {
+        if (params["reason"].isString())
+            removed.reason = params["reason"].asString();
+        else
+            mPlatform->log(
+                Platform::Warn,
+                "[ResourceModuleClient: handleResourceRemovedNotification]: reason should be string");
+    }
     for (const std::string &id : removed.resourcesID)
         mAddedResources.erase(id);
-    if (mListener)
-        mListener->resourceRemovedNotificationEvent(removed);
+    if (!mListener) {
+        mPlatform->log(Platform::Error,
+                       "[ResourceModuleClient: handleResourceRemovedNotification]: _eventListener not set");
+        return;
+    }
+    mPlatform->log(Platform::Info,
+                   "[ResourceModuleClient: handleResourceRemovedNotification]:resource removed "
+                   "notification sent to application");
+    mListener->resourceRemovedNotificationEvent(removed);
 }
 
 void ResourceModuleClient::handleResourceAdditionFailedNotification(const Json::Value &params)
 {
+    mPlatform->log(Platform::Debug,
+                   "[ResourceModuleClient: handleResourceAdditionFailedNotification]: In function");
     if (!params.isMember("resourcesID")) {
         mPlatform->log(
             Platform::Error,
@@ -461,8 +557,12 @@ void ResourceModuleClient::handleResourceAdditionFailedNotification(const Json::
             "[ResourceModuleClient: handleResourceAdditionFailedNotification]: param should be array type");
     } else {
         for (const Json::Value &element : ids) {
-            if (!element.isString())
+            if (!element.isString()) {
+                mPlatform->log(Platform::Warn,
+                               "[ResourceModuleClient: handleResourceAdditionFailedNotification]: "
+                               "resourceID should be string type");
                 continue;
+            }
             const std::string id = element.asString();
             removed.resourcesID.insert(id);
             for (auto it = mAddResourceQueue.begin(); it != mAddResourceQueue.end();) {
@@ -479,8 +579,16 @@ void ResourceModuleClient::handleResourceAdditionFailedNotification(const Json::
                    "has been stopped");
     }
     removed.reason = params["reason"].asString();
-    if (mListener)
-        mListener->resourceRemovedNotificationEvent(removed);
+    if (!mListener) {
+        mPlatform->log(
+            Platform::Error,
+            "[ResourceModuleClient: handleResourceAdditionFailedNotification]: _eventListener not set");
+        return;
+    }
+    mPlatform->log(Platform::Info,
+                   "[ResourceModuleClient: handleResourceAdditionFailedNotification]:resource "
+                   "removed notification sent to application");
+    mListener->resourceRemovedNotificationEvent(removed);
 }
 
 } // namespace unifiedprotocol

@@ -44,7 +44,8 @@ public:
     void setEventListener(ResourceModuleClientEventListener *listener) { mListener = listener; }
     void setSenderMaxSegmentSize(uint32_t size);
     // Starts an upload; data (borrowed, must outlive the upload) or none, then the listener
-    // supplies each segment. Refused while the effective segment size is 0.
+    // supplies each segment. Refused while the effective segment size is 0. An empty resource
+    // (totalSize 0) goes out as one segment without bytes.
     void addResource(const std::string &resourceID, const std::string &description,
                      const std::string &mimeType, uint32_t totalSize, const char *data, int context);
     void removeResource(const std::string &resourceID, int context);

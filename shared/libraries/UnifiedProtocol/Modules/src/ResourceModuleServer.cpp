@@ -28,7 +28,7 @@ void ResourceModuleServer::RemoveResourceRequest::sendReply()
                                     __LINE__);
     const JsonRpcID id = mId;
     mId = JsonRpcID();
-    mModule->sendOk(id);
+    mModule->removeResourceReply(mResourceID, id);
 }
 
 void ResourceModuleServer::RemoveAllResourcesRequest::sendReply()
@@ -50,23 +50,47 @@ ResourceModuleServer::ResourceModuleServer(Platform *platform, Protocol *protoco
 
 ResourceModuleServer::~ResourceModuleServer()
 {
-    notifyModuleDestroyed(mPlatform, mListener, "ResourceModuleServer", "ResourceModuleServer");
+    notifyModuleDestroyed(mPlatform, mListener,
+                          {"~ResourceModuleServer:: EventListener not configured",
+                           "Error received in ResourceModuleServer deletion: %s",
+                           "Error received in ResourceModuleServer deletion"});
 }
 
-void ResourceModuleServer::sendOk(const JsonRpcID &id)
+void ResourceModuleServer::sendOkPacket(const JsonRpcID &id)
 {
     JsonRpcMessage reply;
     reply.setType(JSONRPC_RESPONSE_RESULT);
     reply.setId(id);
     reply.setResult(Json::Value("OK"));
+    mProtocol->sendResponseMessage(reply);
+}
+
+void ResourceModuleServer::sendOk(const JsonRpcID &id)
+{
     try {
-        mProtocol->sendResponseMessage(reply);
+        sendOkPacket(id);
     } catch (const JsonRpcException &e) {
         mPlatform->log(Platform::Warn, "[ResourceModuleServer: sendReplyFailure ] %s",
                        e.getFullText().c_str());
         throw JsonError(ModuleType::Resource, e.getMessage(), File,
                         "unifiedprotocol::ResourceModuleServer::sendOk", __LINE__);
     }
+}
+
+void ResourceModuleServer::removeResourceReply(const std::string &resourceID, const JsonRpcID &id)
+{
+    mPlatform->log(Platform::Debug, "[ResourceModuleServer: removeResourceReply]: In Function");
+    try {
+        sendOkPacket(id);
+    } catch (const JsonRpcException &e) {
+        mPlatform->log(Platform::Warn, "[ResourceModuleServer: removeResourceReply] %s",
+                       e.getFullText().c_str());
+        throw JsonError(ModuleType::Resource, e.getMessage(), File,
+                        "unifiedprotocol::ResourceModuleServer::removeResourceReply", __LINE__);
+    }
+    mPlatform->log(Platform::Debug,
+                   "[ResourceModuleServer: removeResourceReply]: reply sent for resource ID = %s",
+                   resourceID.c_str());
 }
 
 void ResourceModuleServer::sendAddResourceAck(const JsonRpcID &id)
@@ -106,6 +130,7 @@ void ResourceModuleServer::resourceRemovedNotification(const ResourceRemovedPara
     static const char *const function = "unifiedprotocol::ResourceModuleServer::resourceRemovedNotification";
     if (!mListener)
         throw ListenerNotConfiguredError(ModuleType::Resource, File, function, __LINE__);
+    mPlatform->log(Platform::Debug, "[ResourceModuleServer::resourceRemovedNotification]: In function");
     if (params.resourcesID.empty()) {
         mPlatform->log(Platform::Error,
                        "[ResourceModuleServer: resourceRemovedNotification]: resourceID must be set");
@@ -120,11 +145,15 @@ void ResourceModuleServer::resourceRemovedNotification(const ResourceRemovedPara
         mResourcesInProgress.erase(id);
         mAddedResources.erase(id);
         ids.append(id);
+        mPlatform->log(Platform::Debug, "[ResourceModuleServer: resourceRemovedNotification]");
     }
     Json::Value object(Json::objectValue);
     object["resourcesID"] = ids;
-    if (!params.reason.empty())
+    if (!params.reason.empty()) {
         object["reason"] = params.reason;
+        mPlatform->log(Platform::Debug, "[ResourceModuleServer: resourceRemovedNotification]  reason = %s",
+                       params.reason.c_str());
+    }
     JsonRpcMessage notification;
     notification.setType(JSONRPC_NOTIFICATION);
     notification.setMethod("resource.resourceRemovedNotification");
@@ -136,6 +165,8 @@ void ResourceModuleServer::resourceRemovedNotification(const ResourceRemovedPara
                        e.getFullText().c_str());
         throw JsonError(ModuleType::Resource, e.getMessage(), File, function, __LINE__);
     }
+    mPlatform->log(Platform::Info,
+                   "[ResourceModuleServer::resourceRemovedNotification]: Resource Removed Notification sent");
 }
 
 void ResourceModuleServer::handleResponse(const std::string &, const JsonRpcMessage &, int)
@@ -153,18 +184,13 @@ void ResourceModuleServer::handleMessage(const JsonRpcMessage &message, const ch
         mPlatform->log(Platform::Debug, "[ResourceModule: handleMessage]: Invalid MessageType Received");
         return;
     }
+    mPlatform->log(Platform::Debug, "[ResourceModuleServer: handleRequest]: New  Request Message");
     try {
         const std::string method = message.getMethod();
         if (method == "resource.removeResource") {
             handleRemoveResourceRequest(message);
         } else if (method == "resource.removeAllResources") {
-            if (!mListener) {
-                sendErrorMessage(MODULE_LISTENER_NOT_CONFIGURED,
-                                 errorCodeToString(MODULE_LISTENER_NOT_CONFIGURED), message.getId());
-                return;
-            }
-            mListener->removeAllResourcesRequestEvent(
-                std::make_shared<RemoveAllResourcesRequest>(this, message.getId()));
+            handleRemoveAllResourcesRequest(message);
         } else if (method == "resource.addResource") {
             handleAddResourceRequest(message, binary, binaryLength);
         }
@@ -318,12 +344,29 @@ void ResourceModuleServer::finishSegment(Upload &upload, const JsonRpcID &id)
     mAddedResources.insert(upload.resource.resourceID);
 }
 
+void ResourceModuleServer::handleRemoveAllResourcesRequest(const JsonRpcMessage &message)
+{
+    mPlatform->log(Platform::Debug, "[ResourceModuleServer: handleRemoveAllResourcesRequest]: In function");
+    if (!mListener) {
+        mPlatform->log(Platform::Error,
+                       "[ResourceModuleServer: handleRemoveAllResourcesRequest]: _eventListener not set");
+        sendErrorMessage(MODULE_LISTENER_NOT_CONFIGURED, errorCodeToString(MODULE_LISTENER_NOT_CONFIGURED),
+                         message.getId());
+        return;
+    }
+    mPlatform->log(Platform::Debug, "[ResourceModuleServer: handleRemoveAllResourcesRequest]: Remove all "
+                                    "resources request sent to Apllication");
+    mListener->removeAllResourcesRequestEvent(
+        std::make_shared<RemoveAllResourcesRequest>(this, message.getId()));
+}
+
 void ResourceModuleServer::handleRemoveResourceRequest(const JsonRpcMessage &message)
 {
     if (!mListener)
         throw ListenerNotConfiguredError(ModuleType::Resource, File,
                                          "unifiedprotocol::ResourceModuleServer::handleRemoveResourceRequest",
                                          __LINE__);
+    mPlatform->log(Platform::Debug, "[ResourceModuleServer: handleRemoveResourceRequest]: In function");
     const Json::Value params = message.getParams();
     if (!params.isObject() || !params["resourceID"].isString()) {
         mPlatform->log(Platform::Error,
@@ -334,6 +377,9 @@ void ResourceModuleServer::handleRemoveResourceRequest(const JsonRpcMessage &mes
         return;
     }
     const std::string id = params["resourceID"].asString();
+    mPlatform->log(Platform::Debug,
+                   "[ResourceModuleServer: handleRemoveResourceRequest]: resourceID received = %s",
+                   id.c_str());
     auto request = std::make_shared<RemoveResourceRequest>(id, this, message.getId());
     if (mResourcesInProgress.count(id)) {
         request->sendReply();
@@ -344,6 +390,8 @@ void ResourceModuleServer::handleRemoveResourceRequest(const JsonRpcMessage &mes
         resourceRemovedNotification(removed);
         return;
     }
+    mPlatform->log(Platform::Debug, "[ResourceModuleServer: handleRemoveResourceRequest]: Remove Resource "
+                                    "request sent to Apllication");
     mListener->removeResourceRequestEvent(request);
 }
 

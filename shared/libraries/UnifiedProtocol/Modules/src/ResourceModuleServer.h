@@ -84,6 +84,8 @@ public:
     void sendAddResourceAck(const JsonRpcID &id);
     void sendErrorMessage(ErrorCodes code, const std::string &text, const JsonRpcID &id);
     void sendOk(const JsonRpcID &id);
+    // The "OK" to a removeResource request.
+    void removeResourceReply(const std::string &resourceID, const JsonRpcID &id);
     void forgetAddedResources() { mAddedResources.clear(); }
     bool isAdded(const std::string &resourceID) const { return mAddedResources.count(resourceID) != 0; }
 
@@ -104,6 +106,9 @@ private:
     void handleContinuingResource(Upload &upload, const JsonRpcMessage &message, const char *binary,
                                   uint32_t length);
     void handleRemoveResourceRequest(const JsonRpcMessage &message);
+    void handleRemoveAllResourcesRequest(const JsonRpcMessage &message);
+    // Throws the engine's JsonRpcException; callers log it under their own names.
+    void sendOkPacket(const JsonRpcID &id);
     void finishSegment(Upload &upload, const JsonRpcID &id);
 
     ResourceModuleServerEventListener *mListener = nullptr;

@@ -7,7 +7,9 @@ namespace unifiedprotocol {
 
 // Module error codes, sent as the "code" of error responses and notifications. By first digit:
 // 1 protocol and module handling, 2 client type, 3 compositor, 4 resource, 5 authentication.
-enum ErrorCodes
+// A peer's error reply may carry any integer (JSON-RPC's own codes are negative): the fixed type
+// lets such a code be kept as it came.
+enum ErrorCodes : int32_t
 {
     INVALID = 1000,
     MODULE_LISTENER_NOT_CONFIGURED = 1001,
