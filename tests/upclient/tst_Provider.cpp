@@ -60,6 +60,7 @@ private slots:
 
     void platformLogLevels_data();
     void platformLogLevels();
+    void platformLogLinesCannotBeForged();
     void messageAuth_data();
     void messageAuth();
     void buttonAnswersCarryTheLatestContext();
@@ -92,6 +93,18 @@ void TestProvider::platformLogLevels()
     }
     QVERIFY(platform.generateUuid().empty());
     QVERIFY(platform.getOsName().empty());
+}
+
+void TestProvider::platformLogLinesCannotBeForged()
+{
+    UPPlatform platform;
+    platform.writeLog(2, "message = Error\n2026-12-24 FORGED line\n");
+    platform.writeLog(2, std::string(5000, 'x'));
+    QTRY_COMPARE(mvSink->items().size(), 2);
+    QCOMPARE(mvSink->items().at(0).mpGetMessage(),
+             QStringLiteral("[UnifiedProtocol] message = Error\\n2026-12-24 FORGED line"));
+    const QString cut = mvSink->items().at(1).mpGetMessage();
+    QVERIFY2(cut.size() < 4200 && cut.contains(QLatin1String("5000")), qPrintable(cut.right(80)));
 }
 
 void TestProvider::messageAuth_data()
