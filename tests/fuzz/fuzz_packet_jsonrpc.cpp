@@ -57,12 +57,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     channel.setListener(&reader);
 
     end->inject(std::string(reinterpret_cast<const char *>(data) + 1, size - 1));
-    // Arrivals of 1 to 2^k bytes, k from the low bits of the first byte.
+    // Arrivals of 1 to 2^k bytes, k from the low bits of the first byte. An input longer than 64 KiB
+    // arrives in larger pieces, in no more than about 2^16 arrivals: cut into single bytes, the
+    // delivery loop alone would take most of the time limit.
     const uint32_t maxChunk = 1u << (data[0] & 0x0f);
+    const uint32_t minChunk = 1 + uint32_t(size >> 16);
     uint32_t state = data[0];
     while (end->pending() > 0) {
         state = state * 1103515245u + 12345u;
-        end->deliver(int(1 + (state >> 8) % maxChunk));
+        end->deliver(int(minChunk + (state >> 8) % maxChunk));
         platform.advance(1);
     }
     while (platform.activeTimerCount() > 0)

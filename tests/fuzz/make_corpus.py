@@ -44,6 +44,8 @@ def packet_jsonrpc():
     yield bytes([15]) + struct.pack('>HII6x', 0xbeef, 2, 0) + b'{}'
     yield bytes([4]) + struct.pack('>HII6x', 1, 0x200001, 0) + packet(TEXTS[1])
     yield bytes([5]) + struct.pack('>HII6x', 1, 0xffffffff, 2) + b'{}'
+    # One packet of 650000 numbers: read in full, it takes over 512 MB and about 2 s of the fuzz build.
+    yield bytes([15]) + packet(b'{"jsonrpc":"2.0","method":"m","params":[' + b','.join([b'0'] * 650000) + b']}')
 
 
 def frame(type_, payload):

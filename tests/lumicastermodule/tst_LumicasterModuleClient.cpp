@@ -26,7 +26,8 @@ private slots:
     {
         QTest::addColumn<Version>("version");
         QTest::addColumn<QString>("params");
-        QTest::addColumn<QStringList>("expected"); // the five texts in record order
+        // The five texts in record order; none when the notification fails as a whole.
+        QTest::addColumn<QStringList>("expected");
 
         QTest::newRow("1.0 clientVersion fills both")
             << Version(1, 0) << R"({"baseUnitVersion":"4.2","clientVersion":"3.1","roomName":"Blue"})"
@@ -39,9 +40,16 @@ private slots:
             << QStringList{"", "2.0", "3.0", "", ""};
         QTest::newRow("null and number") << Version(1, 0) << R"({"roomName":null,"baseUnitVersion":2})"
                                          << QStringList{"2", "", "", "", ""};
-        QTest::newRow("array skipped, others arrive")
-            << Version(1, 0) << R"({"baseUnitVersion":[1],"roomName":{"a":1},"buttonFirmwareVersion":true})"
-            << QStringList{"", "", "", "true", ""};
+        QTest::newRow("boolean") << Version(1, 0) << R"({"buttonFirmwareVersion":true})"
+                                 << QStringList{"", "", "", "true", ""};
+        QTest::newRow("array fails the notification")
+            << Version(1, 0) << R"({"baseUnitVersion":[1],"roomName":"Blue"})" << QStringList{};
+        QTest::newRow("object fails the notification")
+            << Version(1, 1) << R"({"baseUnitVersion":"4.2","roomName":{"a":1}})" << QStringList{};
+        QTest::newRow("params no object") << Version(1, 0) << R"(["4.2"])" << QStringList{};
+        QTest::newRow("1.1 never reads an array clientVersion")
+            << Version(1, 1) << R"({"clientVersion":[1],"roomName":"Blue"})"
+            << QStringList{"", "", "", "", "Blue"};
     }
     void baseUnitNotifications()
     {
@@ -54,8 +62,17 @@ private slots:
         Notifications listener;
         module.setEventListener(&listener);
         h.protocol.setExtensionModule("lumicaster", &module, RoleType::Client);
+        const size_t sent = h.channel.sent.size();
         h.channel.receive(R"({"jsonrpc":"2.0","method":"lumicaster.baseUnitNotification","params":)" +
                           params.toStdString() + "}");
+        if (expected.isEmpty()) {
+            QVERIFY(listener.received.empty());
+            QVERIFY(h.platform.logContains("[Protocol::packetReceived] ", Platform::Warn));
+            QCOMPARE(h.channel.sent.size(), sent);
+            QCOMPARE(h.state(), std::string("CONNECTED"));
+            h.protocol.removeExtensionModule("lumicaster", RoleType::Client);
+            return;
+        }
         QCOMPARE(listener.received.size(), size_t(1));
         const BaseUnitNotificationParams &got = listener.received[0];
         QCOMPARE((QStringList{QString::fromStdString(got.baseUnitVersion),

@@ -73,6 +73,27 @@ private slots:
         QCOMPARE(h.state(), std::string("CONNECTED"));
     }
 
+    // A packet too wide to read is dropped as text that is no JSON; the session and its channel go on.
+    void widePacketIsDroppedAndTheSessionGoesOn()
+    {
+        EngineHarness h;
+        h.toConnected();
+        RecordingModule module(&h.platform, &h.protocol);
+        h.protocol.setExtensionModule("custom", &module, RoleType::Client);
+        std::string wide = R"({"jsonrpc":"2.0","method":"custom.tell","params":[0)";
+        for (int i = 1; i < 1000000; ++i)
+            wide += ",0";
+        h.channel.receive(wide + "]}");
+        QVERIFY(module.messages.empty());
+        QVERIFY(h.platform.logContains("[Protocol::packetReceived] code-32700 : ", 2));
+
+        h.channel.receive(R"({"jsonrpc":"2.0","method":"custom.tell","params":[0]})");
+        QCOMPARE(module.messages.size(), size_t(1));
+        QCOMPARE(h.channel.disconnectCalls, 0);
+        QCOMPARE(h.state(), std::string("CONNECTED"));
+        h.protocol.removeExtensionModule("custom", RoleType::Client);
+    }
+
     // The refusal is answered where the state lets an error response out, and only there.
     void refusedRequestIsAnsweredInvalidProtocolRole()
     {

@@ -78,6 +78,15 @@ std::string deepArray(int depth)
     return std::string(size_t(depth), '[') + std::string(size_t(depth), ']');
 }
 
+// An array of `count` zeros.
+std::string numbers(int count)
+{
+    std::string text = "[";
+    for (int i = 0; i < count; ++i)
+        text += i ? ",0" : "0";
+    return text + "]";
+}
+
 } // namespace
 
 class TestJsonRpc : public QObject
@@ -167,6 +176,26 @@ private slots:
             "code-32600 : The JSON sent is not a valid JSON-RPC Request object :: method must be a string");
         refused("params 2000 arrays deep",
                 R"({"jsonrpc":"2.0","method":"m","params":)" + deepArray(2000) + "}", notJson);
+
+        // Bounded: a packet of far more values than the protocol's widest message is refused as no
+        // JSON before the reader builds them; separators in strings and comments are no values.
+        const std::string notification = R"({"jsonrpc":"2.0","method":"m","params":)";
+        const std::string commas(20000, ',');
+        ok("5000 numbers", notification + numbers(5000) + "}", 2, "null", "m", numbers(5000) + "\n");
+        refused("a million numbers", notification + numbers(1000000) + "}", notJson);
+        ok("separators in a string", notification + "[\"" + commas + "\"]}", 2, "null", "m",
+           "[\"" + commas + "\"]\n");
+        ok("an escaped quote stays in its string", notification + "[\"\\\"" + commas + "\"]}", 2, "null", "m",
+           "[\"\\\"" + commas + "\"]\n");
+        refused("an escaped backslash ends its string",
+                notification + "[\"\\\\\"," + numbers(20000).substr(1) + "}", notJson);
+        ok("separators in a comment", "{\"jsonrpc\":\"2.0\",\"method\":\"m\" /*" + commas + "*/}", 2, "null",
+           "m");
+        ok("separators in a line comment", "{\"jsonrpc\":\"2.0\",\"method\":\"m\" //" + commas + "\n}", 2,
+           "null", "m");
+        refused("a quote in a comment hides no values",
+                "{\"jsonrpc\":\"2.0\",\"method\":\"m\", /* \" */ \"params\":" + numbers(20000) + "}",
+                notJson);
 
         // Ids.
         ok("id 5", R"({"jsonrpc":"2.0","id":5,"result":0})", 3, "int:5");

@@ -86,6 +86,34 @@ private slots:
         QCOMPARE(countLines(h.platform, "authentication timer has expired."), 2);
     }
 
+    // The channel reports "connected" from a Qt slot, which no exception may leave. A report the
+    // engine cannot take is logged and closes the channel: no session runs without its
+    // authentication guard.
+    void refusedConnectedReportClosesTheChannel_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("reported twice") << "twice"
+                                        << "Received Channel established in state: CHANNEL_ESTABLISHED";
+        QTest::newRow("no authentication timer") << "no timer"
+                                                 << "Timer not registered";
+    }
+    void refusedConnectedReportClosesTheChannel()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, logged);
+        EngineHarness h;
+        if (fault == "no timer")
+            h.platform.failNextTimer();
+        h.open();
+        if (fault == "twice")
+            h.protocol.connectedEvent();
+        QCOMPARE(h.channel.disconnectCalls, 1);
+        QVERIFY(h.platform.logContains("[Protocol::connectedEvent] " + logged.toStdString(), Platform::Warn));
+        QCOMPARE(h.listener.opened, 1);
+        QCOMPARE(h.state(), std::string("CHANNEL_ESTABLISHED"));
+    }
+
     void connectLeavesOutEmptyValues()
     {
         TimelessPlatform platform;

@@ -274,36 +274,52 @@ private slots:
         QCOMPARE(h.state(), std::string("AUTHENTICATION_NEGOTIATING"));
     }
 
-    // A normal end, whether the peer disconnects or the channel closes under the session: the engine
-    // told to disconnect once more on the way out throws nothing and sends nothing, and no error line
-    // is written (the base module, which nobody listened to, goes too).
-    void normalEndIsQuiet_data()
+    // However the session ended, the final state refuses a further disconnect and nothing more is
+    // sent. When this end disconnected first, the engine's answer to the peer's disconnect is that
+    // refusal, logged. The base module nobody listened to reports its end as an error.
+    void disconnectAfterTheEndIsRefused_data()
     {
         QTest::addColumn<QString>("end");
         QTest::addColumn<QString>("state");
+        QTest::addColumn<int>("disconnectsSent");
         QTest::newRow("peer disconnects") << "peer"
-                                          << "DISCONNECTED";
+                                          << "DISCONNECTED" << 1;
+        QTest::newRow("this end, then the peer") << "local"
+                                                 << "DISCONNECTED" << 1;
         QTest::newRow("channel closes") << "lost"
-                                        << "COMPLETED";
+                                        << "COMPLETED" << 0;
     }
-    void normalEndIsQuiet()
+    void disconnectAfterTheEndIsRefused()
     {
         QFETCH(QString, end);
         QFETCH(QString, state);
+        QFETCH(int, disconnectsSent);
         EngineHarness h;
         h.toConnected();
         QVERIFY(h.protocol.getBaseModule());
-        if (end == "peer")
-            h.channel.receive(R"({"jsonrpc":"2.0","method":"protocol.disconnect"})");
-        else
+        const size_t before = h.channel.sent.size();
+        if (end == "local")
+            h.protocol.disconnect();
+        if (end == "lost")
             h.channel.lose();
+        else
+            h.channel.receive(R"({"jsonrpc":"2.0","method":"protocol.disconnect"})");
         QCOMPARE(QString::fromStdString(h.state()), state);
         QVERIFY(!h.protocol.getBaseModule());
-        const size_t sent = h.channel.sent.size();
-        h.protocol.disconnect();
-        QCOMPARE(h.channel.sent.size(), sent);
-        for (const FakePlatform::LogLine &line : h.platform.logLines())
-            QVERIFY2(line.level < unifiedprotocol::Platform::Error, line.text.c_str());
+        QVERIFY(h.platform.logContains("~BaseModule:: EventListener not configured", Platform::Error));
+        const std::string refusal = "Invalid state: " + state.toStdString() + " to send message.";
+        QCOMPARE(h.platform.logContains("[Protocol::disconnect] " + refusal, Platform::Warn), end == "local");
+
+        try {
+            h.protocol.disconnect();
+            QFAIL("disconnect after the end was not refused");
+        } catch (const Exception &e) {
+            QCOMPARE(e.getMessage(), refusal);
+        }
+        QCOMPARE(h.channel.sent.size(), before + size_t(disconnectsSent));
+        for (size_t i = before; i < h.channel.sent.size(); ++i)
+            QCOMPARE(CapturingPacketChannel::parse(h.channel.sent[i])["method"].asString(),
+                     std::string(Disconnect));
     }
 
     // A failed connect returns to AUTHENTICATION_VERIFIED, which starts the one keep-alive again.

@@ -11,14 +11,15 @@ using namespace unifiedprotocol;
 
 namespace {
 
-// A value the Base Unit sends as a string, number or boolean, as text. Anything else is skipped,
-// so that one odd value does not cost the other keys of the notification.
+// A value the Base Unit sends as a string, number or boolean, as text. An array or object has no
+// text: the JSON library's error fails the whole notification, as any unreadable message fails in
+// the engine, so the listener never sees a half-read one.
 void readText(const Json::Value &params, const char *key, std::string &out)
 {
-    if (!params.isObject() || !params.isMember(key))
+    if (!params.isMember(key))
         return;
     const Json::Value &value = params[key];
-    if (value.isString() || value.isNumeric() || value.isBool())
+    if (!value.isNull())
         out = value.asString();
 }
 

@@ -6,9 +6,35 @@
 struct MemoryChannel::Link
 {
     MemoryChannel *ends[2] = {nullptr, nullptr};
-    std::string inFlight[2]; // towards end 0 and end 1
+    ByteQueue inFlight[2]; // towards end 0 and end 1
     bool closed = false;
 };
+
+size_t MemoryChannel::ByteQueue::take(char *out, size_t length)
+{
+    const size_t n = std::min(length, size());
+    std::memcpy(out, mBytes.data() + mFront, n);
+    mFront += n;
+    dropTaken();
+    return n;
+}
+
+size_t MemoryChannel::ByteQueue::takeInto(ByteQueue &out, size_t length)
+{
+    const size_t n = std::min(length, size());
+    out.mBytes.append(mBytes, mFront, n);
+    mFront += n;
+    dropTaken();
+    return n;
+}
+
+void MemoryChannel::ByteQueue::dropTaken()
+{
+    if (mFront * 2 >= mBytes.size()) {
+        mBytes.erase(0, mFront);
+        mFront = 0;
+    }
+}
 
 std::pair<MemoryChannel *, MemoryChannel *> MemoryChannel::createPair()
 {
@@ -79,20 +105,14 @@ int MemoryChannel::writeData(const char *data, int length)
 
 int MemoryChannel::readData(char *buffer, int length)
 {
-    const int n = std::min(std::max(length, 0), int(mReadable.size()));
-    std::memcpy(buffer, mReadable.data(), size_t(n));
-    mReadable.erase(0, size_t(n));
-    return n;
+    return int(mReadable.take(buffer, size_t(std::max(length, 0))));
 }
 
 int MemoryChannel::deliver(int maxBytes)
 {
-    std::string &source = mLink->inFlight[mSide];
-    const int n = std::min(std::max(maxBytes, 0), int(source.size()));
+    const int n = int(mLink->inFlight[mSide].takeInto(mReadable, size_t(std::max(maxBytes, 0))));
     if (n == 0)
         return 0;
-    mReadable.append(source, 0, size_t(n));
-    source.erase(0, size_t(n));
     if (mListener)
         mListener->readyReadEvent();
     return n;
@@ -100,7 +120,7 @@ int MemoryChannel::deliver(int maxBytes)
 
 void MemoryChannel::inject(const std::string &bytes)
 {
-    mLink->inFlight[mSide] += bytes;
+    mLink->inFlight[mSide].append(bytes.data(), bytes.size());
 }
 
 int MemoryChannel::pending() const

@@ -47,6 +47,23 @@ public:
     int disconnectCalls() const { return mDisconnectCalls; }
 
 private:
+    // Bytes taken from the front in pieces. The taken part is dropped only once it is the larger
+    // one, so that a long input delivered or read a few bytes at a time costs linear time.
+    class ByteQueue
+    {
+    public:
+        size_t size() const { return mBytes.size() - mFront; }
+        void append(const char *data, size_t length) { mBytes.append(data, length); }
+        // Moves up to `length` bytes from the front to `out`; returns how many.
+        size_t take(char *out, size_t length);
+        size_t takeInto(ByteQueue &out, size_t length);
+
+    private:
+        void dropTaken();
+        std::string mBytes;
+        size_t mFront = 0;
+    };
+
     struct Link;
     MemoryChannel(std::shared_ptr<Link> link, int side);
     void reportDisconnected(const std::string &reason);
@@ -54,7 +71,7 @@ private:
     std::shared_ptr<Link> mLink;
     int mSide;
     bool mIsClient;
-    std::string mReadable;
+    ByteQueue mReadable;
     std::string mWritten;
     int mOpenCalls = 0;
     int mDisconnectCalls = 0;

@@ -88,8 +88,7 @@ BaseModule::BaseModule(Platform *platform, Protocol *protocol) : Module(platform
 BaseModule::~BaseModule()
 {
     if (!mListener) {
-        // A module nobody listened to has nobody to tell: that is a normal end, not an error.
-        mPlatform->log(Platform::Debug, "~BaseModule:: EventListener not configured");
+        mPlatform->log(Platform::Error, "~BaseModule:: EventListener not configured");
         return;
     }
     try {

@@ -8,6 +8,72 @@ namespace unifiedprotocol {
 
 namespace {
 
+// The most JSON values one packet may hold. The protocol's widest messages (the receiver's displays
+// with their sources, capability and MIME type lists) hold a few hundred; certificates and keys
+// travel as single strings, resource data in the binary part. The reader makes a tree node of every
+// value, so a packet at the size limit holding a million numbers would cost seconds and hundreds of
+// megabytes before the first check.
+constexpr size_t MaxValueCount = 10000;
+
+// Skips a string whose opening quote is behind `p`, escapes included, as the reader does.
+const char *skipString(const char *p, const char *end)
+{
+    while (p < end) {
+        const char c = *p++;
+        if (c == '"')
+            break;
+        if (c == '\\' && p < end)
+            ++p;
+    }
+    return p;
+}
+
+// Skips a comment whose first '/' is behind `p`; a lone '/' is left to the reader to refuse.
+const char *skipComment(const char *p, const char *end)
+{
+    if (p < end && *p == '*') {
+        for (++p; p + 1 < end; ++p) {
+            if (p[0] == '*' && p[1] == '/')
+                return p + 2;
+        }
+        return end;
+    }
+    if (p < end && *p == '/') {
+        while (p < end && *p != '\n' && *p != '\r')
+            ++p;
+    }
+    return p;
+}
+
+// Whether the text holds at most MaxValueCount values, decided before the reader builds any. Every
+// value but the root opens a container or follows a separator, so the root, the containers and the
+// separators outside strings and comments bound the count from above. One pass, no allocation.
+bool withinValueLimit(const std::string &text)
+{
+    size_t count = 1;
+    const char *p = text.data();
+    const char *const end = p + text.size();
+    while (p < end) {
+        switch (*p++) {
+        case '"':
+            p = skipString(p, end);
+            break;
+        case '/':
+            p = skipComment(p, end);
+            break;
+        case '[':
+        case '{':
+        case ',':
+            if (++count > MaxValueCount)
+                return false;
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
 Json::Value memberOrNull(const Json::Value &root, const char *name)
 {
     return root.isMember(name) ? root[name] : Json::Value();
@@ -20,6 +86,10 @@ void JsonRpcParser::stringToJson(const std::string &text, JsonRpcMessage &messag
     static const char *const function = "unifiedprotocol::JsonRpcParser::stringToJson";
     if (text.empty())
         throw JsonRpcException(-32700, "string is empty", __FILE__, function, __LINE__);
+
+    // Refused as text that is no JSON: the reader is never asked to build it.
+    if (!withinValueLimit(text))
+        throw JsonRpcException(-32700, __FILE__, function, __LINE__);
 
     Json::Value root;
     bool parsed = false;

@@ -9,7 +9,8 @@ namespace unifiedprotocol {
 class JsonRpcMessage;
 
 // Reads one packet text into a message. Stateless. Every refusal is a JsonRpcException: no error of
-// the JSON library leaves it. A failed read may leave the message partly filled.
+// the JSON library leaves it. A failed read may leave the message partly filled. A text of more than
+// 10000 JSON values is refused like one that is no JSON, before any of them is built.
 class JsonRpcParser
 {
 public:

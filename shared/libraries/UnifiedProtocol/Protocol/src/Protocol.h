@@ -101,7 +101,8 @@ public:
     void setChannel(PacketChannel *packetChannel);
     // Client: sends "protocol.connect"; context comes back with connectReplyEvent.
     void connect(bool useForMedia, int context);
-    // Sends "protocol.disconnect"; once the session is over (DISCONNECTED or COMPLETED) it does nothing.
+    // Sends "protocol.disconnect" through the current state, which refuses it (throws Exception) once
+    // the session is over (DISCONNECTED, COMPLETED).
     void disconnect();
     // Continues the current session on a new channel (client: null id; server: the id of the
     // peer's connect on the new channel).

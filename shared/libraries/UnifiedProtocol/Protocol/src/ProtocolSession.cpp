@@ -73,12 +73,6 @@ void Protocol::disconnect()
     static const char *const function = "unifiedprotocol::Protocol::disconnect";
     if (!mListener)
         throw ListenerNotConfiguredError(ModuleType::Protocol, __FILE__, function, __LINE__);
-    // The peer may have ended the session first: then there is nothing left to end.
-    if (mState->isClosed()) {
-        mPlatform->log(Platform::Debug, "[Protocol::disconnect] session already closed (%s)",
-                       mState->getName().c_str());
-        return;
-    }
     JsonRpcMessage notification;
     notification.setType(JSONRPC_NOTIFICATION);
     notification.setMethod(DisconnectMethod);

@@ -32,8 +32,6 @@ public:
     virtual void handleResumeSessionTimeout();
 
     const std::string &getName() const { return mName; }
-    // The session is over: nothing more can be sent on it.
-    virtual bool isClosed() const { return false; }
 
 protected:
     // Throws the state's refusal.
@@ -107,7 +105,6 @@ public:
     explicit Disconnected(Protocol *protocol) : State(protocol, "DISCONNECTED") {}
     void handleIncomingMessage(const JsonRpcMessage &message, const char *binary,
                                uint32_t binaryLength) override;
-    bool isClosed() const override { return true; }
     void handleOutgoingMessage(const JsonRpcMessage &message, const char *binary,
                                uint32_t binaryLength) override;
     void handleChannelEstablished() override;
@@ -133,7 +130,6 @@ public:
     explicit Completed(Protocol *protocol) : State(protocol, "COMPLETED") {}
     void handleIncomingMessage(const JsonRpcMessage &message, const char *binary,
                                uint32_t binaryLength) override;
-    bool isClosed() const override { return true; }
     void handleOutgoingMessage(const JsonRpcMessage &message, const char *binary,
                                uint32_t binaryLength) override;
     void handleChannelEstablished() override;
