@@ -105,18 +105,32 @@ void TVKMouseGrabberWorker::mpSendMousePosition()
 
 void TVKMouseGrabberWorker::mpSetTransformation(int aX, int aY, float aScaleFactorX, float aScaleFactorY)
 {
-    if (aX == mvOffsetX && aY == mvOffsetY && aScaleFactorX == mvScaleX && aScaleFactorY == mvScaleY)
+    if (mfIsCurrentTransformation(aX, aY, aScaleFactorX, aScaleFactorY))
         return;
     // The cached shapes are scaled with both factors, so either one changing makes them stale.
-    if (aScaleFactorX != mvScaleX || aScaleFactorY != mvScaleY) {
-        gfLog(gLogDebug, QStringLiteral("Clearing mouse cursor cache due to changed scale factor."));
-        mvCursorCache.clear();
-        emit sgResetMouseCursors();
-    }
-    mvOffsetX = aX;
-    mvOffsetY = aY;
-    mvScaleX = aScaleFactorX;
-    mvScaleY = aScaleFactorY;
+    if (aScaleFactorX != mvScaleX || aScaleFactorY != mvScaleY)
+        mfClearCursorCache();
+    mfStoreTransformation(aX, aY, aScaleFactorX, aScaleFactorY);
+}
+
+bool TVKMouseGrabberWorker::mfIsCurrentTransformation(int x, int y, float scaleX, float scaleY) const
+{
+    return x == mvOffsetX && y == mvOffsetY && scaleX == mvScaleX && scaleY == mvScaleY;
+}
+
+void TVKMouseGrabberWorker::mfClearCursorCache()
+{
+    gfLog(gLogDebug, QStringLiteral("Clearing mouse cursor cache due to changed scale factor."));
+    mvCursorCache.clear();
+    emit sgResetMouseCursors();
+}
+
+void TVKMouseGrabberWorker::mfStoreTransformation(int x, int y, float scaleX, float scaleY)
+{
+    mvOffsetX = x;
+    mvOffsetY = y;
+    mvScaleX = scaleX;
+    mvScaleY = scaleY;
     mvForce = true;
 }
 

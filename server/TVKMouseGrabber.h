@@ -70,6 +70,15 @@ protected:
     virtual void mfConnectTimer(QTimer *timer);
     // One sample: reports the pointer when it changed or a report was asked for.
     void mfSample();
+    // The steps of a transformation change, for a worker whose rule of when the shapes go stale
+    // differs: whether the four values are the current ones; emptying the cache and telling the
+    // receiver to forget the shapes it has; storing the values and asking for a report.
+    bool mfIsCurrentTransformation(int x, int y, float scaleX, float scaleY) const;
+    float mfGetScaleX() const { return mvScaleX; }
+    void mfClearCursorCache();
+    // The next visible shape is reported as new, whatever handle was last reported.
+    void mfForgetLastHandle() { mvLastHandle = 0xffffffffu; }
+    void mfStoreTransformation(int x, int y, float scaleX, float scaleY);
 
 private slots:
     void mpOnTimeout();

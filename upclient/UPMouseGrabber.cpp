@@ -5,9 +5,31 @@
 #include "UPLogging.h"
 #include "UPServer.h"
 
+#include <QMetaMethod>
+
+void UPMouseGrabberWorker::setTransformation(int aX, int aY, float aScaleFactorX, float aScaleFactorY)
+{
+    if (mfIsCurrentTransformation(aX, aY, aScaleFactorX, aScaleFactorY))
+        return;
+    if (aScaleFactorX != mfGetScaleX()) {
+        mfClearCursorCache();
+        mfForgetLastHandle();
+    }
+    mfStoreTransformation(aX, aY, aScaleFactorX, aScaleFactorY);
+}
+
 UPMouseGrabber::UPMouseGrabber(UPServer *owner, TVKCursorSampling sampling)
     : mvWorker(new UPMouseGrabberWorker(std::move(sampling))),
       mvThread(new TVKThread(QStringLiteral("UPMouseGrabber")))
+{
+    if (owner)
+        mfConnectTo(owner);
+    mvWorker->moveToThread(mvThread);
+    mvThread->start(QThread::InheritPriority);
+    QMetaObject::invokeMethod(mvWorker, "init", Qt::QueuedConnection);
+}
+
+void UPMouseGrabber::mfConnectTo(UPServer *owner)
 {
     // The cursor images are made in the worker's thread and reach the owner through Qt's event queue,
     // a hand-over race checkers cannot see: each report is marked when it leaves (a direct connection,
@@ -22,22 +44,21 @@ UPMouseGrabber::UPMouseGrabber(UPServer *owner, TVKCursorSampling sampling)
                 owner->onMouseChanged(x, y, cursor);
             });
     connect(mvWorker, &TVKMouseGrabberWorker::sgResetMouseCursors, owner, &UPServer::onResetMouseCursors);
-    mvWorker->moveToThread(mvThread);
-    connect(mvThread, &QThread::finished, mvWorker, &QObject::deleteLater);
-    mvThread->start(QThread::InheritPriority);
-    QMetaObject::invokeMethod(mvWorker, "init", Qt::QueuedConnection);
 }
 
 UPMouseGrabber::~UPMouseGrabber()
 {
     upLogDebug(QStringLiteral("[UPMouseGrabber::~UPMouseGrabber] Begin"));
     mpStop();
-    // The worker goes in its own thread when the thread's loop ends (deleteLater on finished); this
-    // thread's last use of it comes before.
+    // This thread's last use of the worker comes before its deletion in its own thread. The call goes
+    // through QObject's own meta-object: asking the worker for its meta-object would read the worker
+    // here, unordered (for a race checker) with its deletion there.
     gfVisibleHandOverRelease(mvWorker);
+    const QMetaObject &meta = QObject::staticMetaObject;
+    meta.method(meta.indexOfSlot("deleteLater()")).invoke(mvWorker, Qt::BlockingQueuedConnection);
     mvThread->quit();
     mvThread->wait();
-    delete mvThread;
+    mvThread->deleteLater();
     upLogDebug(QStringLiteral("[UPMouseGrabber::~UPMouseGrabber] End"));
 }
 

@@ -11,9 +11,9 @@ class UPServer;
 
 // Samples the pointer every 30 ms and reports position and shape changes in the coordinates of the
 // sent picture: ((x - offset) * scale), truncated. The sampling is the sharing server's cursor
-// worker's (its read, cache and transformation: a change of either factor empties the cache and asks
-// for the shapes again); the slots, the timer's slot and the log lines are the unified client's own.
-// Every slot runs on the grabber's thread.
+// worker's (its read, cache and transformation); the slots, the timer's slot, the log lines and the
+// rule of when the cached shapes are renewed are the unified client's own. Every slot runs on the
+// grabber's thread.
 class UPMouseGrabberWorker : public TVKMouseGrabberWorker
 {
     Q_OBJECT
@@ -28,10 +28,9 @@ public slots:
     void init() { mpInit(); }
     void start() { mpStart(); }
     void stop() { mpStop(); }
-    void setTransformation(int aX, int aY, float aScaleFactorX, float aScaleFactorY)
-    {
-        mpSetTransformation(aX, aY, aScaleFactorX, aScaleFactorY);
-    }
+    // Only a new horizontal factor renews the shapes (the cache is emptied and the receiver forgets
+    // the shapes it was sent); a new vertical factor alone keeps the shapes as they were cached.
+    void setTransformation(int aX, int aY, float aScaleFactorX, float aScaleFactorY);
     void sendMousePosition() { mpSendMousePosition(); }
 
 protected:
@@ -45,8 +44,9 @@ private slots:
 };
 
 // The session owner's handle on the pointer sampling: its worker runs in the thread
-// "UPMouseGrabber" and reports to the owner's onMouseChanged and onResetMouseCursors. Lives on the
-// owner's thread.
+// "UPMouseGrabber" and reports to the owner's onMouseChanged and onResetMouseCursors (without an owner
+// the reports stay with the worker). Lives on the owner's thread. Going, it has the worker deleted in
+// that thread, ends the thread and leaves the thread object to the owner's thread's event loop.
 class UPMouseGrabber : public QObject
 {
     Q_OBJECT
@@ -67,6 +67,8 @@ signals:
     void sgResetMouseCursors();
 
 private:
+    void mfConnectTo(UPServer *owner);
+
     bool mvStarted = false;
     UPMouseGrabberWorker *mvWorker;
     TVKThread *mvThread;

@@ -34,11 +34,13 @@ void UPThreadChangeElement::mpPushData(TVKScreenGrabberDataBase *data)
         UPElement::mpPushData(data);
         return;
     }
+    const qint64 start = mfNow();
     if (mvNext)
         mvNext->mpPrepareAhead(data);
+    const qint64 ahead = mfNow() - start;
     {
         TVKMutexLocker locker(&mvQueueMutex);
-        mvQueue.append(TVKScreenGrabberDataWrapper(name(), data));
+        mvQueue.append({TVKScreenGrabberDataWrapper(name(), data), ahead});
     }
     mvItemsAvailable.release();
 }
@@ -51,7 +53,7 @@ void UPThreadChangeElement::mfStopThread()
     mvItemsAvailable.release();
     wait();
     gfVisibleHandOverAcquire(this);
-    QList<TVKScreenGrabberDataWrapper> released;
+    QList<Queued> released;
     {
         TVKMutexLocker locker(&mvQueueMutex);
         released.swap(mvQueue);
@@ -80,21 +82,28 @@ void UPThreadChangeElement::run()
         mvItemsAvailable.acquire();
         if (mvStopped)
             break;
-        TVKScreenGrabberDataWrapper wrapper;
+        Queued queued;
         {
             TVKMutexLocker locker(&mvQueueMutex);
             if (!mvQueue.isEmpty())
-                wrapper = mvQueue.takeFirst();
+                queued = mvQueue.takeFirst();
         }
-        if (!wrapper.mpGetData())
+        if (!queued.wrapper.mpGetData())
             continue;
-        QElapsedTimer work;
-        work.start();
+        const qint64 start = mfNow();
         if (mvNext)
-            mvNext->mpPushData(wrapper.mpGetData());
-        wrapper = TVKScreenGrabberDataWrapper();
-        const int rest = upRestAfter(work.elapsed(), mvMaxCpuLoad);
+            mvNext->mpPushData(queued.wrapper.mpGetData());
+        queued.wrapper = TVKScreenGrabberDataWrapper();
+        const int rest = upRestAfter(queued.aheadMs + (mfNow() - start), mvMaxCpuLoad);
         if (rest > 0)
-            msleep(unsigned(rest));
+            mfRest(rest);
     }
+}
+
+void UPThreadChangeElement::mfRest(int milliseconds)
+{
+    if (mvClock.rest)
+        mvClock.rest(milliseconds);
+    else
+        msleep(unsigned(milliseconds));
 }

@@ -4,6 +4,7 @@
 
 #include "TVKMutex.h"
 #include "TVKScreenGrabberDataWrapper.h"
+#include "TVKWorkClock.h"
 
 #include <QList>
 #include <QSemaphore>
@@ -13,7 +14,8 @@
 
 // Moves each frame from the capture thread to a thread of its own, on which the rest of the chain
 // runs, and rests after each frame so that the downstream work takes no more than its CPU share.
-// Before it queues a frame, the elements behind it do ahead what they can on the capture thread.
+// Before it queues a frame, the elements behind it do ahead what they can on the capture thread; the
+// rest after the frame makes up for that work too, so doing it ahead does not lift the limit.
 // Disabling stops the thread and lets go of the queued frames; enabling starts a new one.
 class UPThreadChangeElement : public UPElement, public QThread
 {
@@ -25,6 +27,8 @@ public:
     void mpPushData(TVKScreenGrabberDataBase *data) override;
 
     void mpSetMaxCpuLoad(float load) { mvMaxCpuLoad = upClampCpuLoad(load); }
+    // Before the first frame.
+    void mpSetWorkClock(TVKWorkClock clock) { mvClock = std::move(clock); }
     int mpGetQueueLength();
     bool mpIsStopped() const { return mvStopped; }
 
@@ -33,10 +37,19 @@ protected:
 
 private:
     void mfStopThread();
+    qint64 mfNow() const { return mvClock.now ? mvClock.now() : gfMonotonicMs(); }
+    void mfRest(int milliseconds);
 
+    TVKWorkClock mvClock;
     std::atomic<float> mvMaxCpuLoad{1.0f};
     std::atomic<bool> mvStopped{false};
     TVKMutex mvQueueMutex;
-    QList<TVKScreenGrabberDataWrapper> mvQueue;
+    // A queued frame and the milliseconds the work ahead for it took on the pushing thread.
+    struct Queued
+    {
+        TVKScreenGrabberDataWrapper wrapper;
+        qint64 aheadMs = 0;
+    };
+    QList<Queued> mvQueue;
     QSemaphore mvItemsAvailable;
 };

@@ -72,7 +72,7 @@ void TVKAudioGrabberThread::mfDisconnect(TVKAudioGrabber *grabber)
 
 void TVKAudioGrabberThread::mpRequestRefresh()
 {
-    mvGrabber.load(std::memory_order_acquire)->mpGetRecorder()->mpWaitUntilIdle();
+    mvGrabber.load(std::memory_order_acquire)->mpGetRecorder()->mpSendHeaders();
 }
 
 void TVKAudioGrabberThread::mpOnAudioRecorderStatistics(unsigned int aActualSampleRate,

@@ -27,6 +27,7 @@ public:
 
     void mpStartRecording();
     void mpStopRecording();
+    // While recording, the audio headers go out again at once (TVKAudioRecorder::mpSendHeaders).
     void mpRequestRefresh();
 
 signals:

@@ -275,6 +275,13 @@ void TVKAudioRecorder::mpWaitUntilIdle()
     TVKMutexLocker lock(&mvMutex);
 }
 
+void TVKAudioRecorder::mpSendHeaders()
+{
+    TVKMutexLocker lock(&mvMutex);
+    if (mvRecording)
+        emit sgAudioDataAvailable(mfBuildPacket(nullptr, 0));
+}
+
 void TVKAudioRecorder::mpOnAudioBufferCallback(void *apHeader)
 {
     TVKMutexLocker lock(&mvMutex);

@@ -31,8 +31,8 @@ struct TVKAudioSourceLine
 //   big-endian quint32, else 0 and the recorded bytes.
 //
 // The object lives in the audio grabber's thread, where the device's completions arrive as queued
-// calls. mpStart, mpStop, mpIsRecording and mpWaitUntilIdle may also be called from other threads:
-// every operation takes the recursive recorder mutex.
+// calls. mpStart, mpStop, mpIsRecording, mpWaitUntilIdle and mpSendHeaders may also be called from
+// other threads: every operation takes the recursive recorder mutex.
 class TVKAudioRecorder : public QObject
 {
     Q_OBJECT
@@ -54,6 +54,10 @@ public:
     bool mpIsRecording();
     // Returns once no other call is inside the recorder.
     void mpWaitUntilIdle();
+    // While recording, emits the stream's headers at once as a packet without sound (the silent form
+    // for 0 frames), so that a new listener has them before the next buffer is full. Like
+    // mpWaitUntilIdle it returns once no other call is inside the recorder.
+    void mpSendHeaders();
 
 signals:
     void sgIsValidRecordingDeviceChanged(bool aIsValid);

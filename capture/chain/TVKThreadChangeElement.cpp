@@ -6,6 +6,14 @@
 
 #include <QElapsedTimer>
 
+namespace {
+
+// Milliseconds this thread has spent on work ahead for the stage behind a hand-over, which that stage's
+// thread sleeps for.
+thread_local qint64 tAheadForLaterStagesMs = 0;
+
+} // namespace
+
 TVKThreadChangeElement::TVKThreadChangeElement()
     : TVKScreenGrabberElement(QStringLiteral("TVKThreadChangeElement"))
 {
@@ -37,8 +45,8 @@ void TVKThreadChangeElement::mpStop()
     // Nobody takes these any more; holding them until deletion would only delay the tear-down's wait
     // for free items.
     TVKVisibleMutexLocker locker(&mvQueueMutex);
-    for (TVKScreenGrabberDataBase *item : qAsConst(mvQueue))
-        item->mpUnlock(mvName);
+    for (const Queued &queued : qAsConst(mvQueue))
+        queued.item->mpUnlock(mvName);
     mvQueue.clear();
 }
 
@@ -48,11 +56,14 @@ void TVKThreadChangeElement::mpPushData(TVKScreenGrabberDataBase *item)
         TVKScreenGrabberElement::mpPushData(item);
         return;
     }
+    const qint64 start = mfNow();
     if (mvNextElement)
         mvNextElement->mpPrepareAhead(item);
+    const qint64 ahead = mfNow() - start;
+    tAheadForLaterStagesMs += ahead;
     TVKVisibleMutexLocker locker(&mvQueueMutex);
     item->mpLock(mvName);
-    mvQueue.append(item);
+    mvQueue.append({item, ahead});
     mvItems.release();
 }
 
@@ -76,7 +87,7 @@ void TVKThreadChangeElement::run()
         mvItems.acquire();
         if (mvStop)
             break;
-        TVKScreenGrabberDataBase *item = nullptr;
+        Queued queued;
         {
             TVKVisibleMutexLocker locker(&mvQueueMutex);
             if (mvQueue.isEmpty()) {
@@ -86,16 +97,18 @@ void TVKThreadChangeElement::run()
                 mfSleep(200);
                 continue;
             }
-            item = mvQueue.takeFirst();
+            queued = mvQueue.takeFirst();
         }
+        TVKScreenGrabberDataBase *item = queued.item;
         if (!item)
             continue;
-        QElapsedTimer workTimer;
-        workTimer.start();
+        const qint64 aheadBefore = tAheadForLaterStagesMs;
+        const qint64 start = mfNow();
         if (mvNextElement)
             mvNextElement->mpPushData(item);
         item->mpUnlock(mvName);
-        const int sleep = qMax(0, mpLoadLimitSleep(mvMaxCpuLoad, workTimer.elapsed()));
+        const qint64 work = mfNow() - start - (tAheadForLaterStagesMs - aheadBefore);
+        const int sleep = qMax(0, mpLoadLimitSleep(mvMaxCpuLoad, queued.aheadMs + work));
         if (sleep != 0)
             mfSleep(sleep);
     }
@@ -104,6 +117,10 @@ void TVKThreadChangeElement::run()
 
 void TVKThreadChangeElement::mfSleep(int milliseconds)
 {
+    if (mvClock.rest) {
+        mvClock.rest(milliseconds);
+        return;
+    }
     QElapsedTimer timer;
     timer.start();
     while (!mvStop && timer.elapsed() < milliseconds)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TVKScreenGrabberElement.h"
+#include "TVKWorkClock.h"
 
 #include <QList>
 #include <QMutex>
@@ -10,7 +11,9 @@
 #include <atomic>
 
 // Hands items to a thread of its own, which runs the rest of the chain up to the next hand-over
-// and then sleeps as the CPU-load limit asks. Pushes return at once.
+// and then sleeps as the CPU-load limit asks. Pushes return at once. The next element's work ahead
+// runs on the pushing thread; the sleep after the item makes up for it too, and a pushing thread that
+// is itself a hand-over's leaves it out of its own, so that work is slept for once, by its stage.
 class TVKThreadChangeElement : public QThread, public TVKScreenGrabberElement
 {
     Q_OBJECT
@@ -27,15 +30,25 @@ public:
     void mpStop();
     void mpPushData(TVKScreenGrabberDataBase *item) override;
     int mpGetNumberOfQueuedItems();
+    // Before mpStart.
+    void mpSetWorkClock(TVKWorkClock clock) { mvClock = std::move(clock); }
 
 protected:
     void run() override;
 
 private:
     void mfSleep(int milliseconds);
+    qint64 mfNow() const { return mvClock.now ? mvClock.now() : gfMonotonicMs(); }
 
+    TVKWorkClock mvClock;
     std::atomic<bool> mvStop{false};
     QMutex mvQueueMutex;
-    QList<TVKScreenGrabberDataBase *> mvQueue;
+    // A queued item and the milliseconds the work ahead for it took on the pushing thread.
+    struct Queued
+    {
+        TVKScreenGrabberDataBase *item = nullptr;
+        qint64 aheadMs = 0;
+    };
+    QList<Queued> mvQueue;
     QSemaphore mvItems;
 };

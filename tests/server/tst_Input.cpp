@@ -144,14 +144,15 @@ private slots:
         QCOMPARE(sent(), releases + releases);
     }
 
-    // What a modifier guard puts a released key back with: one key-down, the scan code looked up, the
-    // flags as given.
-    void sendKeyDown()
+    // A modifier held here that the remote key does not have is released for the key and put back
+    // afterwards; Control keeps its extended flag both ways.
+    void releasedControlComesBackExtended()
     {
-        platform::FakeInputInjector injector(mvWorkers->mvInjected);
-        gfSendKeyDown(&injector, 0x11, extended);
-        gfSendKeyDown(&injector, 0x12, 0);
-        QCOMPARE(sent(), (QStringList{scanned(0x11, extended), scanned(0x12, 0)}));
+        auto made = control();
+        mvWorkers->mvInjected->setKeyDown(0x11, true);
+        QVERIFY(made->mpSendKeyEvent(Qt::Key_A, 0, QStringLiteral("a"), true));
+        QCOMPARE(sent(),
+                 (QStringList{scanned(0x11, extended | up), scanned(0x41, 0), scanned(0x11, extended)}));
     }
 
     void mouse()

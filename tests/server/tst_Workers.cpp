@@ -88,6 +88,18 @@ public:
     bool blocked() const { return fixture->mvWorkers.mvBlocked; }
     int logCount(const QString &line) const { return fixture->mvLog->messages().filter(line).size(); }
     QStringList mouseMessages() const { return fixture->adminMessages().filter(QStringLiteral("<Mouse")); }
+    // The audio packets the Base Unit received, decrypted.
+    QList<QByteArray> audioPackets() const
+    {
+        QList<QByteArray> packets;
+        for (const Block &block : fixture->dataBlocks()) {
+            QByteArray plain;
+            if (block.type == 2 && gfSymmetricEncryption_DecryptData(
+                                       block.payload, fixture->session()->mpGetSymmetricKey(), plain))
+                packets.append(plain);
+        }
+        return packets;
+    }
     // Moves the pointer and waits until the Base Unit has its new position, so every report sampled
     // before has arrived too.
     bool movePointerTo(int x, int y)
@@ -346,18 +358,37 @@ private slots:
             1);
     }
 
-    // A listener switching audio on gets the audio refreshed and nothing else: the pointer is not sent
-    // again. The command's name is compared with its case.
+    // A listener switching audio on has the audio headers sent again, and nothing else: the pointer is
+    // not sent again. The command's name is compared with its case.
     void audioHeadersRefreshOnlyTheAudio()
     {
+        // The stream's headers without sound: raw PCM, a time stamp, 22050 Hz, 2 channels of 16 bits,
+        // then the silent form for 0 ms.
+        const auto headersOnly = [](const QByteArray &packet) {
+            return packet.size() == 20 && packet.at(0) == 1 &&
+                   packet.mid(9, 6) == QByteArray::fromHex("000056220210") &&
+                   packet.mid(15) == QByteArray::fromHex("ff00000000");
+        };
         WorkerRig rig;
+        rig.server()->mpSetOffersAudio(true);
         QVERIFY(rig.fixture->establish());
         QVERIFY(rig.movePointerTo(7, 5));
         const int reports = rig.mouseMessages().size();
+        rig.fixture->session()->mpSetRequestsAudio(true);
+        QVERIFY(rig.recording());
+        QTRY_COMPARE(rig.audioPackets().size(), 1);
+        QVERIFY(headersOnly(rig.audioPackets().at(0)));
 
         for (const char *command : {"SendAudioHeaders", "sendAudioHeaders"})
             QCoreApplication::postEvent(rig.server(), new TVKCommandEvent(QLatin1String(command)));
         QCoreApplication::sendPostedEvents(rig.server(), TVKCommandEvent::cType);
+        // Sound recorded now reaches the Base Unit after whatever the commands sent.
+        const QByteArray sound(2940, 1);
+        rig.mvAudio.push(sound);
+        QTRY_VERIFY(rig.audioPackets().last().endsWith(sound));
+        const QList<QByteArray> packets = rig.audioPackets();
+        QCOMPARE(packets.size(), 3);
+        QVERIFY(headersOnly(packets.at(1)));
         // A resend asked for now would go out on one of the next samples.
         const int samples = *rig.mvPointerSamples;
         QTRY_VERIFY(*rig.mvPointerSamples >= samples + 3);

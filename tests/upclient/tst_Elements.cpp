@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -300,6 +301,64 @@ private slots:
         handOver.mpPushData(frames[0]->data);
         QTRY_COMPARE(recorder.received(), 1);
         QTRY_VERIFY(!frames[0]->data->mpIsInUse());
+    }
+
+    // After each frame the hand-over rests for all the work done for it behind the hand-over: on its
+    // own thread, and ahead on the thread that pushed the frame.
+    void handOverRestsForTheWorkDoneAhead_data()
+    {
+        QTest::addColumn<float>("load");
+        QTest::addColumn<int>("ahead");
+        QTest::addColumn<int>("work");
+        QTest::addColumn<QList<int>>("rests");
+        QTest::newRow("half") << 0.5f << 10 << 20 << QList<int>{30};
+        QTest::newRow("quarter") << 0.25f << 10 << 20 << QList<int>{90};
+        QTest::newRow("half, nothing ahead") << 0.5f << 0 << 30 << QList<int>{30};
+        QTest::newRow("a tenth, capped") << 0.1f << 100 << 100 << QList<int>{1000};
+        QTest::newRow("whole: no rest") << 1.0f << 10 << 20 << QList<int>{};
+    }
+    void handOverRestsForTheWorkDoneAhead()
+    {
+        QFETCH(float, load);
+        QFETCH(int, ahead);
+        QFETCH(int, work);
+        QFETCH(QList<int>, rests);
+        // Takes its time on the test's clock: ahead ms done ahead, work ms on its turn.
+        struct Timed : UPElement
+        {
+            Timed(std::atomic<qint64> *clock, int ahead, int work)
+                : UPElement(QStringLiteral("Timed")), clock(clock), ahead(ahead), work(work)
+            {
+                mpSetEnabled(true);
+            }
+            void mpPrepareAhead(TVKScreenGrabberDataBase *) override { *clock += ahead; }
+            void mpProcessData(TVKScreenGrabberDataBase *) override { *clock += work; }
+            std::atomic<qint64> *clock;
+            const int ahead;
+            const int work;
+        };
+        std::atomic<qint64> clock{1000};
+        std::mutex lock;
+        QList<int> rested;
+        Timed timed(&clock, ahead, work);
+        UPThreadChangeElement handOver;
+        handOver.mpSetMaxCpuLoad(load);
+        handOver.mpSetWorkClock({[&clock] { return clock.load(); },
+                                 [&lock, &rested](int ms) {
+                                     std::lock_guard<std::mutex> locker(lock);
+                                     rested << ms;
+                                 }});
+        handOver.mpLinkTo(&timed);
+        handOver.mpSetEnabled(true); // its thread starts once the frame waits in its queue
+        Frame frame(4, 4);
+        handOver.mpPushData(frame.data);
+        QCOMPARE(clock.load(), qint64(1000 + ahead));
+        handOver.start();
+        QTRY_VERIFY(!frame.data->mpIsInUse());
+        handOver.mpSetEnabled(false); // waits for the thread, rest included
+        QCOMPARE(clock.load(), qint64(1000 + ahead + work));
+        std::lock_guard<std::mutex> locker(lock);
+        QCOMPARE(rested, rests);
     }
 
     void encoderCodesOnlyCodableSizes()

@@ -9,11 +9,13 @@
 #include "UnifiedBaseUnit.h"
 #include "platform/fake/FakeCursorSource.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 using namespace unifiedprotocol;
 
@@ -207,21 +209,25 @@ private slots:
         QVERIFY(!s.lastCursor().mvVisible);
     }
 
-    // The shapes are cached scaled by both factors: either change empties the cache.
-    void eitherScaleFactorClearsTheCache_data()
+    // Only a new horizontal factor empties the cache and has the shapes sent again; a new vertical
+    // factor alone keeps the shapes as they were cached.
+    void horizontalScaleFactorClearsTheCache_data()
     {
         QTest::addColumn<float>("sx");
         QTest::addColumn<float>("sy");
         QTest::addColumn<int>("resets");
-        QTest::newRow("vertical alone") << 1.0f << 0.5f << 1;
-        QTest::newRow("horizontal alone") << 0.5f << 1.0f << 1;
-        QTest::newRow("offset alone") << 1.0f << 1.0f << 0;
+        QTest::addColumn<int>("height");
+        QTest::newRow("vertical alone") << 1.0f << 0.5f << 0 << 16;
+        QTest::newRow("horizontal alone") << 0.5f << 1.0f << 1 << 16;
+        QTest::newRow("both") << 0.5f << 0.5f << 1 << 8;
+        QTest::newRow("offset alone") << 1.0f << 1.0f << 0 << 16;
     }
-    void eitherScaleFactorClearsTheCache()
+    void horizontalScaleFactorClearsTheCache()
     {
         QFETCH(float, sx);
         QFETCH(float, sy);
         QFETCH(int, resets);
+        QFETCH(int, height);
         Sampler s;
         s.sample();
         QVERIFY(s.worker->mfIsCursorCached(11));
@@ -230,7 +236,51 @@ private slots:
         QCOMPARE(s.worker->mfIsCursorCached(11), resets == 0);
         s.sample(); // reported again (forced), with a shape read anew when cleared
         QCOMPARE(s.moves->count(), 2);
-        QCOMPARE(s.lastCursor().mvColorImage.height(), int(16 * sy));
+        QCOMPARE(s.lastCursor().mvColorImage.height(), height);
+    }
+
+    // Going, the grabber has its worker deleted in the worker's thread while that thread still runs,
+    // then ends the thread and leaves the thread object to the owner's thread's deferred deletions.
+    void grabberDeletesItsWorkerBeforeItsThreadEnds()
+    {
+        CapturingLogSink *log = CapturingLogSink::attach(0);
+        auto shared = std::make_shared<platform::FakeCursorSource::State>();
+        shared->shape = colourShape(11);
+        TVKCursorSampling sampling;
+        sampling.source = [shared] { return std::make_unique<platform::FakeCursorSource>(shared); };
+        auto grabber = std::make_unique<UPMouseGrabber>(nullptr, sampling);
+        QPointer<QThread> thread = grabber->worker()->thread();
+        QVERIFY(thread && thread != QThread::currentThread());
+        std::mutex lock;
+        QStringList order;
+        const auto note = [&lock, &order, &thread](const QString &what) {
+            std::lock_guard<std::mutex> locker(lock);
+            order << what + (QThread::currentThread() == thread.data() ? QStringLiteral(" there")
+                                                                       : QStringLiteral(" here"));
+        };
+        QObject::connect(
+            grabber->worker(), &QObject::destroyed, grabber->worker(), [&] { note("worker gone"); },
+            Qt::DirectConnection);
+        QObject::connect(
+            thread, &QThread::finished, thread, [&] { note("thread finished"); }, Qt::DirectConnection);
+        grabber->mpStart();
+        grabber.reset();
+        {
+            std::lock_guard<std::mutex> locker(lock);
+            QCOMPARE(order, (QStringList{"worker gone there", "thread finished there"}));
+        }
+        QVERIFY(thread);
+        QVERIFY(thread->isFinished());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!thread);
+        const QStringList lines = log->messages().filter(QStringLiteral("MouseGrabber"));
+        log->detach();
+        QCOMPARE(lines, (QStringList{QStringLiteral("[UPMouseGrabber::mpStart] Starting mouse grabber."),
+                                     QStringLiteral("[UPMouseGrabber::~UPMouseGrabber] Begin"),
+                                     QStringLiteral("[UPMouseGrabber::mpStop] Stopping mouse grabber."),
+                                     QStringLiteral("[UPMouseGrabberWorker::~UPMouseGrabberWorker] Begin"),
+                                     QStringLiteral("[UPMouseGrabberWorker::~UPMouseGrabberWorker] End"),
+                                     QStringLiteral("[UPMouseGrabber::~UPMouseGrabber] End")}));
     }
 
     // The first appearance of a shape carries its pictures as PNG; then only coordinates.

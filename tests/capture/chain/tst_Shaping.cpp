@@ -13,7 +13,9 @@
 #include <QTest>
 
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -228,6 +230,102 @@ private slots:
         element.mpStop();
         QVERIFY(timer.elapsed() < 10000); // a hang guard
         QVERIFY(element.isFinished());
+    }
+
+    // The stage behind a hand-over rests for all its work on an item: on the hand-over's thread and
+    // ahead on the pushing thread. Where the pushing thread is an earlier hand-over's, that stage
+    // leaves the work ahead to the later one, so it is rested for once.
+    void threadChangeRestsForTheWorkDoneAhead_data()
+    {
+        QTest::addColumn<float>("load");
+        QTest::addColumn<bool>("twoStages");
+        QTest::addColumn<QList<int>>("firstRests");
+        QTest::addColumn<QList<int>>("lastRests");
+        QTest::newRow("half") << 0.5f << false << QList<int>{} << QList<int>{30};
+        QTest::newRow("quarter") << 0.25f << false << QList<int>{} << QList<int>{90};
+        QTest::newRow("whole: no rest") << 1.0f << false << QList<int>{} << QList<int>{};
+        QTest::newRow("half, behind another hand-over") << 0.5f << true << QList<int>{} << QList<int>{30};
+    }
+    void threadChangeRestsForTheWorkDoneAhead()
+    {
+        QFETCH(float, load);
+        QFETCH(bool, twoStages);
+        QFETCH(QList<int>, firstRests);
+        QFETCH(QList<int>, lastRests);
+        // Time as each thread sees it: work moves on the clock of the thread that does it only, so a
+        // stage's stopwatch does not run while another thread works.
+        struct ThreadClocks
+        {
+            void advance(int ms)
+            {
+                std::lock_guard<std::mutex> locker(lock);
+                clocks[QThread::currentThread()] += ms;
+            }
+            qint64 now()
+            {
+                std::lock_guard<std::mutex> locker(lock);
+                return clocks[QThread::currentThread()];
+            }
+            qint64 total()
+            {
+                std::lock_guard<std::mutex> locker(lock);
+                qint64 sum = 0;
+                for (const auto &clock : clocks)
+                    sum += clock.second;
+                return sum;
+            }
+            std::mutex lock;
+            std::map<QThread *, qint64> clocks;
+        };
+        // Takes 10 ms ahead and 20 ms on its turn.
+        struct Timed : TVKScreenGrabberElement
+        {
+            explicit Timed(ThreadClocks *clocks)
+                : TVKScreenGrabberElement(QStringLiteral("Timed")), clocks(clocks)
+            {
+            }
+            void mpPrepareAhead(TVKScreenGrabberDataBase *) override { clocks->advance(10); }
+            void mpProcessData(TVKScreenGrabberDataBase *) override { clocks->advance(20); }
+            ThreadClocks *clocks;
+        };
+        // Rests as the test's clocks tell, noting each rest.
+        struct Stage
+        {
+            Stage(ThreadClocks *clocks, float load)
+            {
+                element.mpSetMaxCpuLoad(load);
+                element.mpSetWorkClock({[clocks] { return clocks->now(); },
+                                        [this](int ms) {
+                                            std::lock_guard<std::mutex> locker(lock);
+                                            rests << ms;
+                                        }});
+            }
+            QList<int> rested()
+            {
+                std::lock_guard<std::mutex> locker(lock);
+                return rests;
+            }
+            TVKThreadChangeElement element;
+            std::mutex lock;
+            QList<int> rests;
+        };
+        ThreadClocks clocks;
+        Timed timed(&clocks);
+        Stage first(&clocks, load);
+        Stage last(&clocks, load);
+        last.element.mpSetNextElement(&timed);
+        first.element.mpSetNextElement(&last.element);
+        TVKThreadChangeElement &entry = twoStages ? first.element : last.element;
+        HeldItem item(1, 1);
+        entry.mpPushData(item.get());
+        first.element.mpStart();
+        last.element.mpStart();
+        QTRY_COMPARE(item->mpGetLockOwners(), QStringList{QStringLiteral("test")});
+        first.element.mpStop();
+        last.element.mpStop(); // after its rest
+        QCOMPARE(clocks.total(), qint64(30));
+        QCOMPARE(first.rested(), firstRests);
+        QCOMPARE(last.rested(), lastRests);
     }
 
     void threadChangeLetsGoOfQueuedItemsWhenStopped()
