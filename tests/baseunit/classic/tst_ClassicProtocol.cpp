@@ -368,9 +368,10 @@ private slots:
         rig.driver->mpRemoveFromDisplay();
         QTRY_VERIFY(rig.emulator->coreMessages().contains(remove));
         QCOMPARE(rig.emulator->coreMessages().count(add), adds);
-        const QString dropped = QStringLiteral("Following message is not sent to base unit because connection is "
-                                               "not yet fully established: <<%1>>.")
-                                    .arg(add);
+        const QString dropped =
+            QStringLiteral("Following message is not sent to base unit because connection is "
+                           "not yet fully established: <<%1>>.")
+                .arg(add);
         if (errorLine)
             QTRY_VERIFY(mvLog->contains(dropped));
         else
