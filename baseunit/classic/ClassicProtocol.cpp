@@ -34,6 +34,7 @@ constexpr float cIdleFrameRate = 1.0f;
 // Every descriptor of the sharing server's connections starts with the prefix and must fit one
 // message of the stream (65,535 bytes) together with the Base Unit's session ID.
 constexpr int cMaximumPrefixBytes = 4096;
+constexpr int cLoggedPrefixCharacters = 256;
 
 QString trueOrFalse(bool value)
 {
@@ -419,6 +420,14 @@ void ClassicProtocol::mfSetPrefix(const QString &aPrefix, const QString &aReceiv
                   QStringLiteral("Refused the connection prefix of %1 bytes from the base unit: at most %2 "
                                  "bytes fit the connections' descriptors."),
                   {bytes, cMaximumPrefixBytes});
+        mfSendExecutedReply(aReceivedMessage, false);
+        return;
+    }
+    if (aPrefix.contains(QLatin1Char(':'))) {
+        mpLog(cWarning,
+              QStringLiteral("Refused the connection prefix <<%1>> from the base unit: over the Button a "
+                             "descriptor with ':' is taken for an address and not sent."),
+              gfPeerTextForLog(aPrefix, cLoggedPrefixCharacters));
         mfSendExecutedReply(aReceivedMessage, false);
         return;
     }

@@ -268,6 +268,31 @@ private slots:
         QVERIFY(mvLog->contains(QStringLiteral("Refused the connection prefix of 65000 bytes")));
     }
 
+    // Over the Button a descriptor with ':' is taken for an address and not sent, so such a prefix would
+    // leave every later connection without its descriptor: it is refused, and the old prefix stays.
+    void aPrefixWithAColonIsRefused()
+    {
+        ClassicRig rig;
+        establish(rig);
+        const int before = rig.emulator->coreMessages().size();
+        rig.emulator->sendCoreMessage(
+            QStringLiteral("<Kavro><Action command='setPrefix' prefix='Q:1'/></Kavro>"));
+        QTRY_COMPARE(rig.emulator->coreMessages().size(), before + 1);
+        QCOMPARE(resultOf(rig.emulator->coreMessages().last()).attribute(QStringLiteral("executed")),
+                 QStringLiteral("false"));
+        QTRY_VERIFY(
+            mvLog->contains(QStringLiteral("Refused the connection prefix <<Q:1>> from the base unit")));
+        QVERIFY(!rig.take().contains(QStringLiteral("connectionID(Q:1)")));
+
+        rig.emulator->dropCoreConnection();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.emulator->coreDescriptors().size(), 2, 5000);
+        QCOMPARE(rig.emulator->coreDescriptors().at(1), QStringLiteral("P/coreconnection"));
+        rig.emulator->closeAdminConnection();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            rig.emulator->descriptors().count(QStringLiteral("P/<AdminConnection/>")) == 2, 10000);
+        QVERIFY(rig.driver->mpIsConnected());
+    }
+
     void peerTextIsLoggedEscapedAndCut()
     {
         ClassicRig rig(ClassicBaseUnitEmulator::CoreManual);
