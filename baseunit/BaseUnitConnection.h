@@ -198,6 +198,10 @@ private:
     bool mfDriverConnected();
     void mfOnDongleButton(bool aPressed, gTime aEventTime);
     void mfOnSingleClick();
+    void mfOnLongClick();
+    // Whether the release with this Button time ends a long press, judged by the two events' own
+    // Button times however late they were handled; false when either carries none.
+    bool mfReleaseEndsLongPress(gTime aReleaseTime) const;
     void mfSetOnDisplayState(OnDisplayState aState);
     // Forgets a press in progress: the hold timer stops and no click or long click follows.
     void mfCancelPress();
@@ -256,6 +260,7 @@ private:
     QTimer *mpPressTimer;
     bool mvPressed = false;
     gTime mvLastPressTime = 0;
+    gTime mvPressButtonTime = 0; // the current press's own Button time, 0 when it carried none
     quint32 mvHoldProgress = 0;
     quint32 mvHoldStart = 0; // the process-wide millisecond clock at the press
     bool mvQuickRepress = false;

@@ -30,7 +30,10 @@ void BaseUnitConnection::mfOnDongleButton(bool aPressed, gTime aEventTime)
             gfLog(gLogWarn, QStringLiteral("<<<********* BUTTON RELEASED: already released?!!"));
         mvPressed = false;
         mpPressTimer->stop();
-        if (followsPress && !mvQuickRepress && !mvLongClickDone)
+        // The hold tick may not have had its turn yet when this thread lagged behind the Button.
+        if (followsPress && !mvLongClickDone && mfReleaseEndsLongPress(aEventTime))
+            mfOnLongClick();
+        else if (followsPress && !mvQuickRepress && !mvLongClickDone)
             mfOnSingleClick();
         mvQuickRepress = false;
         mvLongClickDone = false;
@@ -47,6 +50,7 @@ void BaseUnitConnection::mfOnDongleButton(bool aPressed, gTime aEventTime)
         mvQuickRepress = true;
     mpPressTimer->stop();
     mvLastPressTime = time;
+    mvPressButtonTime = aEventTime;
     mvHoldProgress = 0;
     mvHoldStart = gfGetElapsedMilliseconds();
     mpPressTimer->start();
@@ -60,18 +64,28 @@ void BaseUnitConnection::mpOnDongleButtonPressTimeout()
         return;
     mpPressTimer->stop();
     // Decided behind whatever already waits in the queue: when this thread was busy for longer than a
-    // long press, the release the Button sent on time may be waiting there, and a short click stays one.
+    // long press, a release may be waiting there, and its own time says whether it was a click.
     const gTime press = mvLastPressTime;
     QMetaObject::invokeMethod(
         this,
         [this, press] {
-            if (!mvPressed || mvLongClickDone || mvLastPressTime != press)
-                return;
-            mvLongClickDone = true;
-            gfLog(gLogDebug, QStringLiteral("************ LONG CLICK! Only me on display."));
-            mpAddToDisplay(true);
+            if (mvPressed && !mvLongClickDone && mvLastPressTime == press)
+                mfOnLongClick();
         },
         Qt::QueuedConnection);
+}
+
+bool BaseUnitConnection::mfReleaseEndsLongPress(gTime aReleaseTime) const
+{
+    return aReleaseTime != 0 && mvPressButtonTime != 0 &&
+           gTime(aReleaseTime - mvPressButtonTime) >= gTime(kLongClickMs);
+}
+
+void BaseUnitConnection::mfOnLongClick()
+{
+    mvLongClickDone = true;
+    gfLog(gLogDebug, QStringLiteral("************ LONG CLICK! Only me on display."));
+    mpAddToDisplay(true);
 }
 
 void BaseUnitConnection::mfCancelPress()

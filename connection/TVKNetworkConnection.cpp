@@ -4,6 +4,7 @@
 #include "TVKMessageStream.h"
 
 #include <QHostAddress>
+#include <QSignalBlocker>
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -126,8 +127,13 @@ void TVKNetworkConnection::mpOnSocketConnectionEstablished()
         delete mvDescriptorStream;
         mvDescriptorStream = nullptr;
         if (!sent) {
-            // The peer would take the first data for the descriptor.
+            // The peer would take the first data for the descriptor. Closed here, so the socket does
+            // not stay open until the owner reacts; the error is the one report of it.
             mvConnected = false;
+            {
+                const QSignalBlocker quiet(mvSocket);
+                mvSocket->abort();
+            }
             emit sgError(QStringLiteral("The descriptor of the connection is too long to be sent."));
             return;
         }

@@ -34,6 +34,7 @@ constexpr float cIdleFrameRate = 1.0f;
 // Every descriptor of the sharing server's connections starts with the prefix and must fit one
 // message of the stream (65,535 bytes) together with the Base Unit's session ID.
 constexpr int cMaximumPrefixBytes = 4096;
+constexpr int cLoggedPrefixCharacters = 256;
 
 QString trueOrFalse(bool value)
 {
@@ -135,12 +136,12 @@ void ClassicProtocol::mpDisconnect()
 
 void ClassicProtocol::mpAddToDisplay(bool aMeOnly)
 {
-    mfSendDisplayRequest(gfBuildAddToDisplay(aMeOnly));
+    mfSendMessage(gfBuildAddToDisplay(aMeOnly));
 }
 
 void ClassicProtocol::mpRemoveFromDisplay()
 {
-    mfSendDisplayRequest(gfBuildRemoveFromDisplay());
+    mfSendMessage(gfBuildRemoveFromDisplay());
 }
 
 void ClassicProtocol::mpShowMessageOnDisplay(QString aTitle, QString aMessage)
@@ -239,11 +240,6 @@ void ClassicProtocol::mpOnBaseUnitConnected()
     mvMessageStream->mpSendMessage(gfBuildHandshake(mvUserName, QLatin1String(cClientVersion)));
     emit sgBaseUnitProductNameChanged(QLatin1String(cProductName));
     mfSendStatus();
-    if (!mvHeldDisplayRequest.isEmpty()) {
-        const QString request = mvHeldDisplayRequest;
-        mvHeldDisplayRequest.clear();
-        mfSendDisplayRequest(request);
-    }
     // Last: starting the checker starts listening, which hands over at once what the Base Unit sent
     // before we knew the connection was up; the replies to it go out after the handshake.
     mvConnectionChecker->mpStart();
@@ -329,16 +325,12 @@ void ClassicProtocol::mpClearBaseUnitConnection(bool aFullClean)
         mvCoreConnection = nullptr;
     }
     mvCoreLinkUp = false;
-    if (mvHeldDisplayRequest.isEmpty())
-        mvHeldDisplayRequest = mvUnansweredDisplayRequest;
-    mvUnansweredDisplayRequest.clear();
     // Also while a graceful reconnection is pending (no core connection at this moment): the session
     // ends here, and a later mpConnect starts a new one.
     if (aFullClean) {
         mvCoreConnectionReady = false;
         mvBaseunitConnectionEstablished = false;
         mvHasScreenGrabberConnections = false;
-        mvHeldDisplayRequest.clear();
     }
     mpUpdateConnectionState();
     mpLog(cDebug, QStringLiteral("[ClassicProtocol::mpClearBaseUnitConnection] End"), QVariant());
@@ -365,37 +357,15 @@ void ClassicProtocol::mfSendMessage(const QString &aMessage)
         return;
     // Replies carry a copy of the Base Unit's command, so what is sent is logged as peer text too.
     mpLog(cDebug, QStringLiteral("Sending message to base unit:\n%1"), gfPeerTextForLog(aMessage));
-    if (mvCoreConnectionReady)
+    // A graceful reconnection keeps the session ready, but a link without its handshake yet would carry
+    // the message ahead of the handshake or later: nothing waits for it.
+    if (mvCoreConnectionReady && mvCoreLinkUp)
         mvMessageStream->mpSendMessage(aMessage);
     else
         mpLog(cError,
               QStringLiteral("Following message is not sent to base unit because connection is not yet fully "
                              "established: <<%1>>."),
               gfPeerTextForLog(aMessage));
-}
-
-void ClassicProtocol::mfSendDisplayRequest(const QString &aMessage)
-{
-    // While a graceful reconnection runs the session goes on and the connection still counts as up, so
-    // the user can press the Button; the press must not vanish with the old link. Only the latest
-    // request is kept: it is what the user wants now.
-    if (mvBaseunitConnectionEstablished && !mvCoreLinkUp) {
-        mpLog(
-            cDebug,
-            QStringLiteral("Request kept until the connection with the base unit is re-established: <<%1>>."),
-            aMessage);
-        mvHeldDisplayRequest = aMessage;
-        return;
-    }
-    mvUnansweredDisplayRequest = mvCoreConnectionReady ? aMessage : QString();
-    mfSendMessage(aMessage);
-}
-
-// An answer that shows the display as the last request asked settles it; a refusal settles an add too.
-void ClassicProtocol::mfSettleDisplayRequest(bool aOnDisplay)
-{
-    if (mvUnansweredDisplayRequest.contains(QLatin1String("addToDisplay")) == aOnDisplay)
-        mvUnansweredDisplayRequest.clear();
 }
 
 void ClassicProtocol::mfSendStatus()
@@ -453,6 +423,14 @@ void ClassicProtocol::mfSetPrefix(const QString &aPrefix, const QString &aReceiv
         mfSendExecutedReply(aReceivedMessage, false);
         return;
     }
+    if (aPrefix.contains(QLatin1Char(':'))) {
+        mpLog(cWarning,
+              QStringLiteral("Refused the connection prefix <<%1>> from the base unit: over the Button a "
+                             "descriptor with ':' is taken for an address and not sent."),
+              gfPeerTextForLog(aPrefix, cLoggedPrefixCharacters));
+        mfSendExecutedReply(aReceivedMessage, false);
+        return;
+    }
     mvConnectionPrefix = aPrefix;
     if (mvPrefixedClient)
         mvPrefixedClient->mpSetPrefix(aPrefix);
@@ -505,7 +483,6 @@ void ClassicProtocol::mfHandleStatusNotification(const ClassicCoreMessage &aStat
         mvMeetingRoomName = aStatus.mvMeetingRoomName;
         emit sgMeetingRoomNameChanged(mvMeetingRoomName);
     }
-    mfSettleDisplayRequest(aStatus.mvOnDisplay);
     if (aStatus.mvOnDisplay)
         emit sgIsOnDisplay();
     else
@@ -537,7 +514,6 @@ void ClassicProtocol::mfUpdateVersion(QString &aStored, const QString &aReceived
 
 void ClassicProtocol::mfHandleAddToDisplayResult(const ClassicCoreMessage &aResult)
 {
-    mfSettleDisplayRequest(true);
     if (aResult.mvExecuted) {
         emit sgIsOnDisplay();
         return;

@@ -79,9 +79,6 @@ private:
     void mpClearBaseUnitConnection(bool aFullClean);
     void mpUpdateConnectionState();
     void mfSendMessage(const QString &aMessage);
-    // An add or remove request; kept for the next core connection while a graceful reconnection runs.
-    void mfSendDisplayRequest(const QString &aMessage);
-    void mfSettleDisplayRequest(bool aOnDisplay);
     void mfSendExecutedReply(const QString &aReceivedMessage, bool aExecuted);
     void mfSendStatus();
     QString mfGetFirstRemoteSessionID();
@@ -107,13 +104,9 @@ private:
     unsigned int mvNumberOfAttemptsToEstablishCoreConnection = 0;
     bool mvIsConnected = false;
     bool mvCoreConnectionReady = false;
-    // The current core connection has reported itself up (cleared with each core connection).
+    // The current core connection has come up and carried the handshake (cleared with each core
+    // connection); mvCoreConnectionReady stays set through a graceful reconnection.
     bool mvCoreLinkUp = false;
-    // The latest add or remove request made while the core connection was being re-established.
-    QString mvHeldDisplayRequest;
-    // The add or remove request sent last, until the Base Unit's answer shows it was taken; a core
-    // connection that breaks before may have lost it, and the next one carries it again.
-    QString mvUnansweredDisplayRequest;
     bool mvBaseunitConnectionEstablished = false;
     bool mvHasScreenGrabberConnections = false;
     bool mvBaseUnitSupportsGracefulReconnection = false;

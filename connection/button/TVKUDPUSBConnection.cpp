@@ -1,6 +1,7 @@
 #include "TVKUDPUSBConnection.h"
 
 #include "ICLoggerModel.h"
+#include "PeerText.h"
 #include "TVKUSBTunnelOwner.h"
 #include "TVKVisibleMutexLocker.h"
 
@@ -129,17 +130,17 @@ void TVKUDPUSBConnection::mpLogBufferStatus()
         return;
     TVKMutexLocker lock(mpOutputLock);
     gfLog(gLogDebug, QStringLiteral("TVKUDPUSBConnection[%1]:mvOutDataBuffer: %2 bytes")
-                         .arg(mvDescriptor)
+                         .arg(gfPeerTextForLog(mvDescriptor))
                          .arg(mvPendingOutput.size()));
     gfLog(gLogDebug, QStringLiteral("TVKUDPUSBConnection[%1]:mpCircularBufferOut: %2 bytes")
-                         .arg(mvDescriptor)
+                         .arg(gfPeerTextForLog(mvDescriptor))
                          .arg(mpOutputList->getNumBytesForRead()));
     gfLog(gLogDebug, QStringLiteral("TVKUDPUSBConnection[%1]:mpCircularBufferIn: %2 bytes")
-                         .arg(mvDescriptor)
+                         .arg(gfPeerTextForLog(mvDescriptor))
                          .arg(mpInputList->getNumBytesForRead()));
     TVKMutexLocker inputLock(mpInputLock);
     gfLog(gLogDebug, QStringLiteral("TVKUDPUSBConnection[%1]:mvInDataBuffer: %2 bytes")
-                         .arg(mvDescriptor)
+                         .arg(gfPeerTextForLog(mvDescriptor))
                          .arg(mvInputData.size()));
 }
 
@@ -147,7 +148,7 @@ void TVKUDPUSBConnection::mpHandleNetworkOn()
 {
     if (mvOpen == 1)
         return;
-    gfLog(gLogDebug, QStringLiteral("Network is on for connection %1").arg(mvDescriptor));
+    gfLog(gLogDebug, QStringLiteral("Network is on for connection %1").arg(gfPeerTextForLog(mvDescriptor)));
     mpConnectTimer->stop();
     mvOpen = 1;
     emit sgSocketOpen();
@@ -175,12 +176,14 @@ void TVKUDPUSBConnection::mpOnConnectionTimeout()
 {
     gfLog(gLogDebug,
           QStringLiteral("TVKUDPUSBConnection::mpOnConnectionTimeout[%1]: Timeout while connecting.")
-              .arg(mvDescriptor));
+              .arg(gfPeerTextForLog(mvDescriptor)));
 }
 
 void TVKUDPUSBConnection::mpOnConnectionBroken()
 {
-    gfLog(gLogDebug, QStringLiteral("TVKUDPUSBConnection::mpOnConnectionBroken[%1]").arg(mvDescriptor));
+    gfLog(
+        gLogDebug,
+        QStringLiteral("TVKUDPUSBConnection::mpOnConnectionBroken[%1]").arg(gfPeerTextForLog(mvDescriptor)));
     mvLinkBroken = true;
     mvOpen = 0;
 }

@@ -207,13 +207,13 @@ void TVKUSBConnection::mpConnect()
             "TVKUSBConnection", "[TVKUSBConnection::mpConnect] Could not connect with dongle."));
         return;
     }
-    gfLog(gLogDebug, QStringLiteral("TVKUSBConnection::mpConnect[%1]").arg(mvDescriptor));
+    gfLog(gLogDebug, QStringLiteral("TVKUSBConnection::mpConnect[%1]").arg(gfPeerTextForLog(mvDescriptor)));
     mvState = Connecting;
     if (mvDescriptor.contains(QLatin1String("usb://audio"))) {
         gfLog(gLogDebug,
               QStringLiteral("TVKUSBConnection::mpConnect[%1] immediately starting input/output threads for "
                              "audio ...")
-                  .arg(mvDescriptor));
+                  .arg(gfPeerTextForLog(mvDescriptor)));
         mpHandleNetworkOn();
         return;
     }
@@ -233,16 +233,16 @@ void TVKUSBConnection::mpLogBufferStatus()
         return;
     TVKMutexLocker lock(mpOutputLock);
     gfLog(gLogDebug, QStringLiteral("TVKUSBConnection[%1]:mvOutDataBuffer: %2 bytes")
-                         .arg(mvDescriptor)
+                         .arg(gfPeerTextForLog(mvDescriptor))
                          .arg(mvPendingOutput.size()));
     gfLog(gLogDebug, QStringLiteral("TVKUSBConnection[%1]:mpCircularBufferOut: %2 bytes")
-                         .arg(mvDescriptor)
+                         .arg(gfPeerTextForLog(mvDescriptor))
                          .arg(mpOutputBuffer->getNumBytesForRead()));
     gfLog(gLogDebug, QStringLiteral("TVKUSBConnection[%1]:mpCircularBufferIn: %2 bytes")
-                         .arg(mvDescriptor)
+                         .arg(gfPeerTextForLog(mvDescriptor))
                          .arg(mpInputBuffer->getNumBytesForRead()));
     gfLog(gLogDebug, QStringLiteral("TVKUSBConnection[%1]:mvInDataBuffer: %2 bytes")
-                         .arg(mvDescriptor)
+                         .arg(gfPeerTextForLog(mvDescriptor))
                          .arg(mpBytesAvailable()));
 }
 
@@ -251,12 +251,12 @@ void TVKUSBConnection::mpHandleNetworkOn()
     if (mvState == Connected) {
         gfLog(gLogWarn,
               QStringLiteral("[TVKUSBConnection::mpHandleNetworkOn] Connection <<%1>> already connected.")
-                  .arg(mvDescriptor));
+                  .arg(gfPeerTextForLog(mvDescriptor)));
         return;
     }
     gfLog(gLogDebug,
           QStringLiteral("[TVKUSBConnection::mpHandleNetworkOn] Network is on for connection <<%1>>")
-              .arg(mvDescriptor));
+              .arg(gfPeerTextForLog(mvDescriptor)));
     mpConnectTimer->stop();
     if (mvState == Connecting) {
         // Connected only once the link is known to be there: a closed HID layer is a failure.
@@ -285,13 +285,13 @@ void TVKUSBConnection::mpHandleNetworkOn()
     }
     gfLog(gLogDebug,
           QStringLiteral("TVKUSBConnection::mpHandleNetworkOn Starting output data transfer for %1 ...")
-              .arg(mvDescriptor));
+              .arg(gfPeerTextForLog(mvDescriptor)));
     mpOutputThread->mpStopAndWait();
     mpOutputThread->mpSetStop(false);
     mpOutputThread->start(QThread::InheritPriority);
     gfLog(gLogDebug,
           QStringLiteral("TVKUSBConnection::mpHandleNetworkOn Starting input data transfer for %1 ...")
-              .arg(mvDescriptor));
+              .arg(gfPeerTextForLog(mvDescriptor)));
     mpInputThread->mpStopAndWait();
     mpInputThread->mpSetStop(false);
     mpInputThread->start(QThread::InheritPriority);
@@ -313,7 +313,7 @@ void TVKUSBConnection::mpHandleNetworkOff()
 void TVKUSBConnection::mpOnConnectionTimeout()
 {
     gfLog(gLogDebug, QStringLiteral("TVKUSBConnection::mpOnConnectionTimeout[%1]: Timeout while connecting.")
-                         .arg(mvDescriptor));
+                         .arg(gfPeerTextForLog(mvDescriptor)));
     emit sgDisconnected();
 }
 

@@ -5,13 +5,14 @@
 #include "ICLoggerModel.h"
 #include "IUsbLayer.h"
 #include "MultiplexingLayer.h"
+#include "PeerText.h"
 #include "ReportLayer.h"
+#include "TVKThread.h"
 #include "TVKUDPUSBConnection.h"
 #include "TVKUSBConnection.h"
 #include "TVKUSBConnectionChannel.h"
 #include "TVKUSBConnectionClientThreads.h"
 #include "TVKUSBDongleConnection.h"
-#include "TVKThread.h"
 #include "TVKVisibleMutexLocker.h"
 
 #include <QMetaObject>
@@ -266,8 +267,8 @@ gChannelID TVKUSBConnectionClient::mfFreeChannelId()
 TVKAbstractConnection *TVKUSBConnectionClient::mpAddConnection(const QString &descriptor,
                                                                const QString &address)
 {
-    gfLog(gLogDebug,
-          QStringLiteral("[TVKUSBConnectionClient::mpAddConnection] Descriptor: <<%1>>").arg(descriptor));
+    gfLog(gLogDebug, QStringLiteral("[TVKUSBConnectionClient::mpAddConnection] Descriptor: <<%1>>")
+                         .arg(gfPeerTextForLog(descriptor)));
     if (!mpMultiplexingLayer) {
         gfLog(gLogError,
               QStringLiteral("[TVKUSBConnectionClient::mpAddConnection] No Button: no connection."));
@@ -303,8 +304,8 @@ TVKAbstractUDPConnection *TVKUSBConnectionClient::mpAddUDPConnection(const QStri
 {
     Q_UNUSED(localPort);
     const QString address = host + QLatin1Char(':') + QString::number(remotePort);
-    gfLog(gLogDebug,
-          QStringLiteral("[TVKUSBConnectionClient::mpAddUDPConnection] Address: <<%1>>").arg(address));
+    gfLog(gLogDebug, QStringLiteral("[TVKUSBConnectionClient::mpAddUDPConnection] Address: <<%1>>")
+                         .arg(gfPeerTextForLog(address)));
     if (!mpMultiplexingLayer) {
         gfLog(gLogError,
               QStringLiteral("[TVKUSBConnectionClient::mpAddUDPConnection] No Button: no connection."));

@@ -2,6 +2,7 @@
 
 #include "ICLoggerModel.h"
 #include "MarkerFile.h"
+#include "PeerText.h"
 #include "TVKUSBTunnelOwner.h"
 #include "TimestampSync.h"
 
@@ -161,7 +162,7 @@ void TVKUSBDongleConnection::mpRequestParameter(const QString &name)
 
 void TVKUSBDongleConnection::mpOpenAudio(const QString &text)
 {
-    gfLog(gLogDebug, QStringLiteral("Opening audio connection on dongle: %1").arg(text));
+    gfLog(gLogDebug, QStringLiteral("Opening audio connection on dongle: %1").arg(gfPeerTextForLog(text)));
     mfSend(frame(kOpenAudio, text.toLatin1()));
 }
 

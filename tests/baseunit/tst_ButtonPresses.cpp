@@ -13,6 +13,8 @@
 //   UNPLUG       the Button's link breaks
 //   BUSY<t>      this thread is busy for 2 s: the release with Button time t waits in the queue when
 //                the hold timer gets its turn
+//   LATE<t>      this thread is busy for 2 s: the hold timer gets its turn before the release with
+//                Button time t arrives
 //   =<list>      the add and remove requests so far ("add(0)", "add(1)", "remove"; empty for none)
 class ButtonPressesTest : public QObject
 {
@@ -48,6 +50,31 @@ private slots:
             << "ADDINGTODISPLAY"
             << "red steady"
             << "SINGLE CLICK! Add me";
+        QTest::newRow("a hold whose release waits behind a busy thread stays a hold")
+            << "P1000 BUSY2600 =add(1)"
+            << "ADDINGTODISPLAY"
+            << "red steady"
+            << "LONG CLICK! Only me on display.";
+        QTest::newRow("a hold whose release comes after the late hold tick")
+            << "P1000 LATE2600 =add(1)"
+            << "ADDINGTODISPLAY"
+            << "red steady"
+            << "LONG CLICK! Only me on display.";
+        QTest::newRow("a press and its release handled together: a hold by their times")
+            << "P1000 R2600 =add(1)"
+            << "ADDINGTODISPLAY"
+            << "red steady"
+            << "LONG CLICK! Only me on display.";
+        QTest::newRow("a press and its release handled together: a click by their times")
+            << "ON P1000 R1400 =remove"
+            << "REMOVINGFROMDISPLAY"
+            << "white steady"
+            << "SINGLE CLICK! Remove me";
+        QTest::newRow("a quick re-press held long by its times")
+            << "P1000 +100 R1100 +500 P1600 R3200 =add(0),add(1)"
+            << "ADDINGTODISPLAY"
+            << "red steady"
+            << "LONG CLICK! Only me on display.";
         QTest::newRow("a stray release, then a click") << "R500 = P2000 +100 R2100 =add(0)"
                                                        << "ADDINGTODISPLAY"
                                                        << "red steady"
@@ -115,12 +142,16 @@ private slots:
             } else if (step.startsWith(QLatin1Char('+'))) {
                 clock.advance(step.mid(1).toUInt());
                 waitForTicks();
-            } else if (step.startsWith(QLatin1String("BUSY"))) {
+            } else if (step.startsWith(QLatin1String("BUSY")) || step.startsWith(QLatin1String("LATE"))) {
                 clock.advance(2000);
+                const bool tickFirst = step.startsWith(QLatin1String("LATE"));
+                if (tickFirst)
+                    QMetaObject::invokeMethod(rig.connection.get(), "mpOnDongleButtonPressTimeout");
                 QMetaObject::invokeMethod(rig.connection.get(), "mpOnDongleButtonReleased",
                                           Qt::QueuedConnection,
                                           Q_ARG(gTime, gTime(step.mid(4).toULongLong())));
-                QMetaObject::invokeMethod(rig.connection.get(), "mpOnDongleButtonPressTimeout");
+                if (!tickFirst)
+                    QMetaObject::invokeMethod(rig.connection.get(), "mpOnDongleButtonPressTimeout");
             } else if (step == QLatin1String("ON")) {
                 emit rig.fake()->sgIsOnDisplay();
             } else if (step == QLatin1String("OFF")) {

@@ -219,11 +219,17 @@ private slots:
                                         QString(70000, QLatin1Char('d')));
         QSignalSpy connected(&connection, &TVKAbstractConnection::sgConnected);
         QSignalSpy errors(&connection, &TVKAbstractConnection::sgError);
+        QSignalSpy disconnected(&connection, &TVKAbstractConnection::sgDisconnected);
         connection.mpConnect();
         QTRY_COMPARE(errors.size(), 1);
         QVERIFY(connected.isEmpty());
         QCOMPARE(connection.mpWriteData("payload", 7), qint64(0));
-        QCOMPARE(PythonPeer::data(peer.command(QStringLiteral("drain 0.2"))), QByteArray());
+        // Closed at once, not only once the owner reacts: the peer reads the end of the stream, and the
+        // error stays the one report.
+        QVERIFY(!connection.mpIsConnected());
+        QCOMPARE(peer.command(QStringLiteral("recv 1")), QStringLiteral("EOF"));
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(disconnected.isEmpty());
     }
 
     void reportsSocketErrors()

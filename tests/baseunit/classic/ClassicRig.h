@@ -17,9 +17,10 @@ struct ClassicRig
 {
     explicit ClassicRig(ClassicBaseUnitEmulator::CoreMode mode = ClassicBaseUnitEmulator::CoreScripted,
                         const QString &userName = QStringLiteral("alice"),
-                        TVKUSBDongleConnection *controlConnection = nullptr, quint16 port = 0)
+                        TVKUSBDongleConnection *controlConnection = nullptr, quint16 port = 0,
+                        std::unique_ptr<TVKNetworkConnectionClient> client = {})
         : emulator(std::make_unique<ClassicBaseUnitEmulator>()),
-          network(std::make_unique<TVKNetworkConnectionClient>())
+          network(client ? std::move(client) : std::make_unique<TVKNetworkConnectionClient>())
     {
         emulator->setCoreMode(mode);
         const quint16 target = port ? port : emulator->port();

@@ -214,6 +214,73 @@ private slots:
         }
     }
 
+    // A hostile Base Unit's prefixes over the Button. Line breaks reach the log only escaped, on the
+    // line they belong to; a ':', which would keep every later descriptor from being sent, is refused.
+    // Either way the session goes on through a new core connection and a new admin connection.
+    void hostilePrefixesKeepTheSession_data()
+    {
+        QTest::addColumn<QString>("written"); // the attribute as the XML carries it
+        QTest::addColumn<QString>("carried"); // the prefix of the descriptors afterwards
+        QTest::addColumn<QString>("executed");
+        QTest::newRow("line breaks") << "P&#10;FORGED-LINE [error] x&#13;&#10;FORGED-LINE y"
+                                     << "P\nFORGED-LINE [error] x\r\nFORGED-LINE y"
+                                     << "true";
+        QTest::newRow("a colon") << "Q:1"
+                                 << "P"
+                                 << "false";
+    }
+    void hostilePrefixesKeepTheSession()
+    {
+        QFETCH(QString, written);
+        QFETCH(QString, carried);
+        QFETCH(QString, executed);
+        start(true, 1);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE_WITH_TIMEOUT(mvConnected->size(), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(mvEmulator->hasDataConnection(), 20000);
+        QSignalSpy disconnected(mvConnection.get(), &BaseUnitConnection::sgDisconnected);
+
+        const int before = mvEmulator->coreMessages().size();
+        mvEmulator->sendCoreMessage(
+            QStringLiteral("<Kavro><Action command='setPrefix' prefix='%1'/></Kavro>").arg(written));
+        const auto reply = [&] {
+            for (const QString &text : mvEmulator->coreMessages().mid(before)) {
+                QDomDocument document;
+                document.setContent(text);
+                const QDomElement notify =
+                    document.documentElement().firstChildElement(QStringLiteral("Notify"));
+                if (notify.firstChildElement(QStringLiteral("Action")).attribute(QStringLiteral("command")) ==
+                    QLatin1String("setPrefix"))
+                    return notify.firstChildElement(QStringLiteral("Result"))
+                        .attribute(QStringLiteral("executed"));
+            }
+            return QString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(reply(), executed, 10000);
+
+        mvEmulator->dropCoreConnection();
+        QTRY_COMPARE_WITH_TIMEOUT(mvEmulator->coreDescriptors().size(), 2, 20000);
+        QCOMPARE(mvEmulator->coreDescriptors().at(1), carried + QStringLiteral("/coreconnection"));
+        mvEmulator->closeAdminConnection();
+        const QString admin = carried + QStringLiteral("/<AdminConnection/>");
+        const QString data = carried + QStringLiteral("/<DataConnection sessionID=\"R1\"/>");
+        const int again = carried == QLatin1String("P") ? 2 : 1;
+        QTRY_COMPARE_WITH_TIMEOUT(mvEmulator->descriptors().count(admin), again, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(mvEmulator->descriptors().count(data), again, 20000);
+        QCOMPARE(mvConnected->size(), 1);
+        QVERIFY(disconnected.isEmpty());
+
+        const QStringList lines = mvLog->messages();
+        for (const QString &line : lines)
+            QVERIFY2(!line.contains(QLatin1String("\nFORGED-LINE")) &&
+                         !line.contains(QLatin1String("\rFORGED-LINE")),
+                     qPrintable(line.left(300)));
+        if (executed == QLatin1String("true"))
+            QVERIFY(mvLog->contains(QStringLiteral("Network is on for connection <<P\\nFORGED-LINE [error] "
+                                                   "x\\r\\nFORGED-LINE y/coreconnection>>")));
+    }
+
 private:
     void start(bool buttonMode, int engine)
     {

@@ -71,14 +71,20 @@ private:
     bool mvAnnounced = false;
 };
 
+// Its connections are late while it is told so, plain otherwise.
 class LateConnectionClient : public TVKNetworkConnectionClient
 {
 public:
+    explicit LateConnectionClient(bool late = true) : mvLate(late) {}
+    void mpSetLate(bool late) { mvLate = late; }
     TVKAbstractConnection *mpAddConnection(const QString &descriptor, const QString &address) override
     {
         TVKAbstractConnection *inner = TVKNetworkConnectionClient::mpAddConnection(descriptor, address);
-        return inner ? new LateConnection(inner) : nullptr;
+        return inner && mvLate ? new LateConnection(inner) : inner;
     }
+
+private:
+    bool mvLate;
 };
 } // namespace
 
@@ -262,6 +268,31 @@ private slots:
         QVERIFY(mvLog->contains(QStringLiteral("Refused the connection prefix of 65000 bytes")));
     }
 
+    // Over the Button a descriptor with ':' is taken for an address and not sent, so such a prefix would
+    // leave every later connection without its descriptor: it is refused, and the old prefix stays.
+    void aPrefixWithAColonIsRefused()
+    {
+        ClassicRig rig;
+        establish(rig);
+        const int before = rig.emulator->coreMessages().size();
+        rig.emulator->sendCoreMessage(
+            QStringLiteral("<Kavro><Action command='setPrefix' prefix='Q:1'/></Kavro>"));
+        QTRY_COMPARE(rig.emulator->coreMessages().size(), before + 1);
+        QCOMPARE(resultOf(rig.emulator->coreMessages().last()).attribute(QStringLiteral("executed")),
+                 QStringLiteral("false"));
+        QTRY_VERIFY(
+            mvLog->contains(QStringLiteral("Refused the connection prefix <<Q:1>> from the base unit")));
+        QVERIFY(!rig.take().contains(QStringLiteral("connectionID(Q:1)")));
+
+        rig.emulator->dropCoreConnection();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.emulator->coreDescriptors().size(), 2, 5000);
+        QCOMPARE(rig.emulator->coreDescriptors().at(1), QStringLiteral("P/coreconnection"));
+        rig.emulator->closeAdminConnection();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            rig.emulator->descriptors().count(QStringLiteral("P/<AdminConnection/>")) == 2, 10000);
+        QVERIFY(rig.driver->mpIsConnected());
+    }
+
     void peerTextIsLoggedEscapedAndCut()
     {
         ClassicRig rig(ClassicBaseUnitEmulator::CoreManual);
@@ -307,88 +338,70 @@ private slots:
         QVERIFY(rig.driver->mpIsConnected());
     }
 
-    // The user presses the Button while the core connection is being re-established: the session goes
-    // on, and the latest request goes out on the new connection, after its handshake.
-    void displayRequestsWaitForTheNewLink_data()
+    // Nothing is kept for a later link. A request the old link carried is not repeated on the new one,
+    // since the Base Unit may have handled it and only its answer was lost; one made before the new link
+    // is up is dropped, with the error line while that link exists. The user presses again.
+    void displayRequestsAreNotKeptForTheNewLink_data()
     {
-        QTest::addColumn<QStringList>("requests");
-        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<int>("adds");
+        QTest::addColumn<bool>("errorLine");
+        QTest::newRow("sent, unanswered when the link broke") << "sent" << 1 << false;
+        QTest::newRow("made while no link exists") << "down" << 0 << false;
+        QTest::newRow("made while the new link comes up") << "connecting" << 0 << true;
+    }
+    void displayRequestsAreNotKeptForTheNewLink()
+    {
+        QFETCH(QString, when);
+        QFETCH(int, adds);
+        QFETCH(bool, errorLine);
         const QString add = QStringLiteral("<Kavro><Action command='addToDisplay' meOnly='false'/></Kavro>");
         const QString remove = QStringLiteral("<Kavro><Action command='removeFromDisplay'/></Kavro>");
-        QTest::newRow("add") << QStringList{"add"} << add;
-        QTest::newRow("add, then remove") << QStringList{"add", "remove"} << remove;
-    }
-    void displayRequestsWaitForTheNewLink()
-    {
-        QFETCH(QStringList, requests);
-        QFETCH(QString, sent);
-        ClassicRig rig;
+        auto *client = new LateConnectionClient(false);
+        ClassicRig rig(ClassicBaseUnitEmulator::CoreScripted, QStringLiteral("alice"), nullptr, 0,
+                       std::unique_ptr<TVKNetworkConnectionClient>(client));
         establish(rig);
-        rig.emulator->stopListening();
-        mvLog->clear();
-        rig.emulator->dropCoreConnection();
-        QTRY_VERIFY(mvLog->contains(cBroken));
-        for (const QString &request : qAsConst(requests)) {
-            if (request == QLatin1String("add"))
-                rig.driver->mpAddToDisplay(false);
-            else
-                rig.driver->mpRemoveFromDisplay();
-        }
-        // Also through a failed attempt, whose connection never comes up.
-        QTRY_VERIFY_WITH_TIMEOUT(attempts() >= 2, 8000);
-        QVERIFY(rig.emulator->resumeListening());
-        QTRY_COMPARE_WITH_TIMEOUT(rig.emulator->coreDescriptors().size(), 2, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.emulator->coreMessages().contains(sent), 5000);
-
-        const QStringList messages = rig.emulator->coreMessages();
-        const int handshake = lastHandshake(messages);
-        QStringList requestsSent;
-        for (const QString &message : messages)
-            if (message.contains(QLatin1String("addToDisplay")) ||
-                message.contains(QLatin1String("removeFromDisplay")))
-                requestsSent << message;
-        QCOMPARE(requestsSent, QStringList{sent});
-        QVERIFY(messages.indexOf(sent) > handshake);
-        QVERIFY(rig.driver->mpIsConnected());
-        if (sent.contains(QLatin1String("addToDisplay")))
-            QTRY_VERIFY(rig.events.contains("onDisplay"));
-    }
-
-    // A request written into a link that breaks before the answer may never have reached the Base
-    // Unit: the new link carries it again. An answered one is not repeated.
-    void unansweredDisplayRequestGoesAgainOnTheNewLink_data()
-    {
-        QTest::addColumn<bool>("answered");
-        QTest::newRow("unanswered") << false;
-        QTest::newRow("answered") << true;
-    }
-    void unansweredDisplayRequestGoesAgainOnTheNewLink()
-    {
-        QFETCH(bool, answered);
-        const QString add = QStringLiteral("<Kavro><Action command='addToDisplay' meOnly='false'/></Kavro>");
-        const QString remove = QStringLiteral("<Kavro><Action command='removeFromDisplay'/></Kavro>");
-        ClassicRig rig;
-        establish(rig);
-        if (!answered)
+        if (when == QLatin1String("sent")) {
             rig.emulator->setCoreMode(ClassicBaseUnitEmulator::CoreManual);
-        rig.driver->mpAddToDisplay(false);
-        QTRY_VERIFY(rig.emulator->coreMessages().contains(add));
-        if (answered)
-            QTRY_VERIFY(rig.events.contains("onDisplay"));
-        rig.emulator->setCoreMode(ClassicBaseUnitEmulator::CoreScripted);
+            rig.driver->mpAddToDisplay(false);
+            QTRY_VERIFY(rig.emulator->coreMessages().contains(add));
+        } else if (when == QLatin1String("down")) {
+            rig.emulator->stopListening();
+        } else {
+            // The new link says nothing until told, so the driver does not hear that it is up.
+            rig.emulator->setCoreMode(ClassicBaseUnitEmulator::CoreManual);
+            rig.emulator->setCoreAlives(false);
+            client->mpSetLate(true);
+        }
+        const int handshakeBefore = lastHandshake(rig.emulator->coreMessages());
         mvLog->clear();
         rig.emulator->dropCoreConnection();
         QTRY_VERIFY(mvLog->contains(cBroken));
-        // The handshake goes out once the new link is up; whatever else that sends follows it, and a
-        // request made now comes after all of it.
+        if (when == QLatin1String("down")) {
+            rig.driver->mpAddToDisplay(false);
+            QVERIFY(rig.emulator->resumeListening());
+        } else if (when == QLatin1String("connecting")) {
+            QTRY_COMPARE_WITH_TIMEOUT(rig.emulator->coreDescriptors().size(), 2, 5000);
+            client->mpSetLate(false);
+            rig.driver->mpAddToDisplay(false);
+            rig.emulator->sendGetStatus();
+        }
+        rig.emulator->setCoreMode(ClassicBaseUnitEmulator::CoreScripted);
+        // A request made on the new link, after its handshake, follows whatever the link brought up.
         const auto handshake = [&] { return lastHandshake(rig.emulator->coreMessages()); };
-        QTRY_VERIFY_WITH_TIMEOUT(handshake() > rig.emulator->coreMessages().indexOf(add), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(handshake() > handshakeBefore, 8000);
         rig.driver->mpRemoveFromDisplay();
         QTRY_VERIFY(rig.emulator->coreMessages().contains(remove));
-        const QStringList messages = rig.emulator->coreMessages();
-        QCOMPARE(messages.count(add), answered ? 1 : 2);
-        if (!answered)
-            QVERIFY(messages.lastIndexOf(add) > handshake());
+        QCOMPARE(rig.emulator->coreMessages().count(add), adds);
+        const QString dropped =
+            QStringLiteral("Following message is not sent to base unit because connection is "
+                           "not yet fully established: <<%1>>.")
+                .arg(add);
+        if (errorLine)
+            QTRY_VERIFY(mvLog->contains(dropped));
+        else
+            QVERIFY(!mvLog->contains(dropped));
+        QVERIFY(rig.driver->mpIsConnected());
     }
 
     void disconnectStopsAScheduledReconnection()

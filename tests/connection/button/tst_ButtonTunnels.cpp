@@ -1,12 +1,17 @@
 #include "ButtonFixture.h"
+#include "CapturingLogSink.h"
 #include "TVKAbstractUDPConnection.h"
+#include "TVKUDPUSBConnection.h"
 #include "TVKUSBConnection.h"
+#include "TVKUSBDongleConnection.h"
 #include "TVKVisibleMutexLocker.h"
 
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -128,6 +133,60 @@ private slots:
         QVERIFY(connected.isEmpty());
         QVERIFY(!c->mpIsConnected());
         QVERIFY(f.base.received.isEmpty());
+    }
+
+    // A Base Unit's prefix goes into every descriptor; the Button connections log descriptors as peer
+    // text, so a line break in it can neither end a log line nor forge another.
+    void descriptorsStayOnTheirLogLines()
+    {
+        const QString hostile = QStringLiteral("P\nFORGED-LINE [error] x\r\nFORGED-LINE y");
+        const QString shown = QStringLiteral("P\\nFORGED-LINE [error] x\\r\\nFORGED-LINE y");
+        CapturingLogSink *log = CapturingLogSink::attach(0);
+        {
+            ButtonFixture f;
+            auto client = f.makeClient();
+            QVERIFY(client);
+            std::unique_ptr<TVKAbstractConnection> c(client->mpAddConnection(
+                hostile + QStringLiteral("/coreconnection"), QStringLiteral("0.0.0.0:9876")));
+            QSignalSpy connected(c.get(), &TVKAbstractConnection::sgConnected);
+            c->mpConnect();
+            QVERIFY(connected.wait(5000));
+            auto *tunnel = static_cast<TVKUSBConnection *>(c.get());
+            tunnel->mpHandleNetworkOn();
+            tunnel->mpLogBufferStatus();
+            QMetaObject::invokeMethod(tunnel, "mpOnConnectionTimeout", Qt::DirectConnection);
+            client->mpGetDongleConnection()->mpOpenAudio(hostile + QStringLiteral("/<AudioConnection>"));
+
+            CBlockBufferList in(1 << 16, "in", 4096), out(1 << 16, "out", 4096);
+            TVKUDPUSBConnection udp(nullptr, &in, &out, QStringLiteral("UDP://%1:9877").arg(hostile),
+                                    QStringLiteral("a:1"));
+            udp.mpHandleNetworkOn();
+            udp.mpLogBufferStatus();
+            QMetaObject::invokeMethod(&udp, "mpOnConnectionTimeout", Qt::DirectConnection);
+            QMetaObject::invokeMethod(&udp, "mpOnConnectionBroken", Qt::DirectConnection);
+        }
+        const QStringList messages = log->messages();
+        log->detach();
+        for (const char *line :
+             {"[TVKUSBConnectionClient::mpAddConnection] Descriptor: <<", "TVKUSBConnection::mpConnect[",
+              "[TVKUSBConnection::mpHandleNetworkOn] Network is on for connection <<",
+              "[TVKUSBConnection::mpHandleNetworkOn] Connection <<",
+              "TVKUSBConnection::mpHandleNetworkOn Starting output data transfer for ",
+              "TVKUSBConnection::mpHandleNetworkOn Starting input data transfer for ", "TVKUSBConnection[",
+              "TVKUSBConnection::mpOnConnectionTimeout[",
+              "Opening audio connection on dongle: ", "Network is on for connection UDP://",
+              "TVKUDPUSBConnection[UDP://", "TVKUDPUSBConnection::mpOnConnectionTimeout[UDP://",
+              "TVKUDPUSBConnection::mpOnConnectionBroken[UDP://"}) {
+            const QString head = QLatin1String(line);
+            QVERIFY2(std::any_of(messages.begin(), messages.end(),
+                                 [&](const QString &m) { return m.contains(head) && m.contains(shown); }),
+                     line);
+        }
+        for (const QString &m : messages)
+            QVERIFY2(!m.contains(QLatin1String("\nFORGED-LINE")) &&
+                         !m.contains(QLatin1String("\rFORGED-LINE")) &&
+                         !m.contains(QLatin1String("\r\nFORGED-LINE")),
+                     qPrintable(m));
     }
 
     // A sharing server runs each tunnel in a thread of its own: the Button's news about the channel

@@ -5,9 +5,12 @@
 //   frames.txt   one line per video frame: milliseconds since start, payload bytes
 //   core.txt     the core connection's messages, one a line
 // With --closed the port is closed again at once (connection attempts fail) until SIGUSR1 opens it.
+// With --later-prefix <attribute> SIGUSR2 sends a setPrefix with that prefix (written as an XML
+// attribute value), then drops the core connection and, a second later, the admin connection, so that
+// new ones are made with whatever prefix the client took.
 // Ends on SIGTERM or SIGINT and then prints "frames <count>".
 //
-//   classic_emulator_runner [--record <folder>] [--closed]
+//   classic_emulator_runner [--record <folder>] [--closed] [--later-prefix <attribute>]
 
 #include "ClassicBaseUnitEmulator.h"
 
@@ -15,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -34,7 +38,8 @@ void onSignal(int number)
 
 int usage()
 {
-    std::fputs("usage: classic_emulator_runner [--record <folder>] [--closed]\n", stderr);
+    std::fputs("usage: classic_emulator_runner [--record <folder>] [--closed] [--later-prefix <attribute>]\n",
+               stderr);
     return 2;
 }
 
@@ -76,9 +81,12 @@ int main(int argc, char **argv)
     const QStringList arguments = application.arguments().mid(1);
     Recorder recorder;
     bool closed = false;
+    QString laterPrefix;
     for (int i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--closed")) {
             closed = true;
+        } else if (arguments[i] == QLatin1String("--later-prefix") && i + 1 < arguments.size()) {
+            laterPrefix = arguments[++i];
         } else if (arguments[i] == QLatin1String("--record") && i + 1 < arguments.size()) {
             const QString folder = arguments[++i];
             if (!recorder.open(folder)) {
@@ -108,6 +116,11 @@ int main(int argc, char **argv)
         if (number == SIGUSR1) {
             if (!emulator.resumeListening())
                 std::fputs("classic_emulator_runner: cannot open the port again\n", stderr);
+        } else if (number == SIGUSR2) {
+            emulator.sendCoreMessage(
+                QStringLiteral("<Kavro><Action command='setPrefix' prefix='%1'/></Kavro>").arg(laterPrefix));
+            QTimer::singleShot(1000, &emulator, [&emulator] { emulator.dropCoreConnection(); });
+            QTimer::singleShot(2000, &emulator, [&emulator] { emulator.closeAdminConnection(); });
         } else {
             application.quit();
         }
@@ -117,6 +130,8 @@ int main(int argc, char **argv)
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGUSR1, &action, nullptr);
+    if (!laterPrefix.isEmpty())
+        sigaction(SIGUSR2, &action, nullptr);
     int frames = 0;
     QObject::connect(&emulator, &ClassicBaseUnitEmulator::dataBlockReceived, [&](int type) {
         if (type != 1)
