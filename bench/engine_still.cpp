@@ -1,5 +1,6 @@
 // The capture engine alone on a still 1080p screen (settings of the basic method, a callback that
-// only counts): our CPU time and the X server's, each as a share of one core.
+// only counts): our CPU time and the X server's, each as a share of one core, and where it went (per
+// thread: user and system time, wake-ups), so that a host that misses the target shows why.
 // Usage: bench_engine_still [seconds]   (default 60; starts its own Xvfb)
 #include "CGrabix.h"
 #include "GrabixPlatform.h"
@@ -7,12 +8,15 @@
 
 #include "platform/fake/FakeRegistryStore.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -56,23 +60,122 @@ pid_t startXvfb(std::string *display)
     return pid;
 }
 
+// One thread's CPU time and context switches so far, from /proc.
+struct TaskCounts
+{
+    std::string name;
+    double user = 0;
+    double system = 0;
+    long voluntary = 0; // the thread gave up the core: it sleeps or waits, and was woken again
+    long involuntary = 0;
+};
+using Tasks = std::map<long, TaskCounts>;
+
+// User and system seconds of a stat file (a process's or one thread's), and the command's name.
+bool readStat(const std::string &path, TaskCounts *counts)
+{
+    std::ifstream stat(path);
+    std::string line;
+    if (!std::getline(stat, line) || line.find('(') == std::string::npos ||
+        line.rfind(')') == std::string::npos)
+        return false;
+    const std::size_t open = line.find('('), close = line.rfind(')');
+    counts->name = line.substr(open + 1, close - open - 1);
+    // Fields after the command's closing parenthesis: state is field 3, utime 14, stime 15.
+    std::istringstream fields(line.substr(close + 2));
+    std::string field;
+    for (int i = 3; fields >> field && i <= 15; ++i) {
+        if (i == 14)
+            counts->user = std::stod(field) / double(sysconf(_SC_CLK_TCK));
+        if (i == 15)
+            counts->system = std::stod(field) / double(sysconf(_SC_CLK_TCK));
+    }
+    return true;
+}
+
+void readSwitches(const std::string &path, TaskCounts *counts)
+{
+    std::ifstream status(path);
+    std::string key;
+    long value = 0;
+    while (status >> key) {
+        if (key == "voluntary_ctxt_switches:" && status >> value)
+            counts->voluntary = value;
+        else if (key == "nonvoluntary_ctxt_switches:" && status >> value)
+            counts->involuntary = value;
+    }
+}
+
+Tasks readTasks(pid_t pid)
+{
+    Tasks tasks;
+    std::error_code error;
+    const std::string folder = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto &entry : std::filesystem::directory_iterator(folder, error)) {
+        TaskCounts counts;
+        const std::string path = entry.path().string();
+        if (!readStat(path + "/stat", &counts))
+            continue;
+        readSwitches(path + "/status", &counts);
+        tasks[std::stol(entry.path().filename().string())] = counts;
+    }
+    return tasks;
+}
+
 double processSeconds(pid_t pid)
 {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
-    std::string field;
-    unsigned long long user = 0, system = 0;
-    for (int i = 3; fields >> field; ++i) {
-        if (i == 14)
-            user = std::stoull(field);
-        if (i == 15) {
-            system = std::stoull(field);
+    TaskCounts counts;
+    readStat("/proc/" + std::to_string(pid) + "/stat", &counts);
+    return counts.user + counts.system;
+}
+
+// Where a process's CPU went between two readings, per thread: shares of one core and how often per
+// second each thread slept and was woken (voluntary switches) or was taken off its core.
+void printTasks(const char *what, pid_t pid, const Tasks &before, const Tasks &after, double wall)
+{
+    TaskCounts total;
+    std::ostringstream lines;
+    for (const auto &[tid, end] : after) {
+        const auto found = before.find(tid);
+        const TaskCounts start = found == before.end() ? TaskCounts{} : found->second;
+        const double user = end.user - start.user, system = end.system - start.system;
+        const long woken = end.voluntary - start.voluntary, taken = end.involuntary - start.involuntary;
+        total.user += user;
+        total.system += system;
+        total.voluntary += woken;
+        total.involuntary += taken;
+        char line[256];
+        std::snprintf(line, sizeof line,
+                      "  thread %ld (%s%s): user %.2f%%, system %.2f%%, %.1f wake-ups/s, %.1f preempted/s\n",
+                      tid, end.name.c_str(), tid == pid ? ", main" : "", user / wall * 100,
+                      system / wall * 100, double(woken) / wall, double(taken) / wall);
+        lines << line;
+    }
+    const auto ended = std::count_if(before.begin(), before.end(),
+                                     [&after](const auto &task) { return after.count(task.first) == 0; });
+    std::printf("%s: user %.2f%%, system %.2f%% of one core, %.1f wake-ups/s, %.1f preempted/s, %zu threads"
+                "%s\n%s",
+                what, total.user / wall * 100, total.system / wall * 100, double(total.voluntary) / wall,
+                double(total.involuntary) / wall, after.size(),
+                ended > 0 ? " (some ended: not counted here)" : "", lines.str().c_str());
+}
+
+// The host, so that figures of different machines can be told apart.
+void printHost()
+{
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string line, model = "unknown";
+    while (std::getline(cpuinfo, line)) {
+        if (line.rfind("model name", 0) == 0 && line.find(':') != std::string::npos) {
+            model = line.substr(line.find(':') + 2);
             break;
         }
     }
-    return double(user + system) / double(sysconf(_SC_CLK_TCK));
+    std::ifstream loadavg("/proc/loadavg");
+    std::string load;
+    loadavg >> load;
+    std::printf("host: %s, %ld cores online, load %s\n", model.c_str(), sysconf(_SC_NPROCESSORS_ONLN),
+                load.c_str());
 }
 
 double ownSeconds()
@@ -116,6 +219,7 @@ int main(int argc, char **argv)
             result = 1;
         } else {
             std::this_thread::sleep_for(std::chrono::seconds(2)); // past the first whole frames
+            const Tasks ownTasksStart = readTasks(getpid()), serverTasksStart = readTasks(xvfb);
             const double ownStart = ownSeconds(), serverStart = processSeconds(xvfb);
             const long blocksStart = sgBlocks.load();
             const auto start = std::chrono::steady_clock::now();
@@ -124,7 +228,11 @@ int main(int argc, char **argv)
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             const double own = (ownSeconds() - ownStart) / wall * 100;
             const double server = (processSeconds(xvfb) - serverStart) / wall * 100;
+            const Tasks ownTasksEnd = readTasks(getpid()), serverTasksEnd = readTasks(xvfb);
             engine.Close();
+            printHost();
+            printTasks("engine process", getpid(), ownTasksStart, ownTasksEnd, wall);
+            printTasks("X server", xvfb, serverTasksStart, serverTasksEnd, wall);
             bench::Targets targets;
             targets.check(own < 2.0,
                           "engine_still %dx%d, %d s: engine CPU %.2f%% of one core, X server %.2f%%, "

@@ -26,6 +26,14 @@ public:
 
     // Copies the area (desktop coordinates) as 32-bit pixels into the buffer, rows bytesPerLine apart.
     virtual bool readArea(const QRect &area, uchar *destination, int bytesPerLine) = 0;
+    // True when the display server says that nothing within the area has changed since the last
+    // readArea of exactly this area began; false when something did or when it cannot tell. Asking
+    // copies nothing, so a caller that kept that read's pixels may skip the next read.
+    virtual bool areaUnchanged(const QRect &area)
+    {
+        Q_UNUSED(area)
+        return false;
+    }
     // Copies the window's own picture (its size from windowRect) in the same way.
     virtual bool readWindow(quint64 window, uchar *destination, int bytesPerLine) = 0;
     // The window's rectangle in desktop coordinates.

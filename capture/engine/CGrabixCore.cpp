@@ -377,6 +377,8 @@ void CGrabixCore::CapFunc()
             mvFrameTimestamp = std::uint32_t(mvTimestampProvider->GetTimestamp());
         if (mvFirstCaptureTime.load() == 0)
             mvFirstCaptureTime = mvFrameStartTime;
+        mvMayKeepLastRead = mvFrameIsLastRead;
+        mvFrameIsLastRead = mvKeptLastRead = false;
         if (mvCursorMoved.load() && mvCursorMode) {
             mvCursorMoved = false;
             mvCurrent.pixels = mvPrevious.pixels;
@@ -590,6 +592,12 @@ void CGrabixCore::DirtyScan(DirtyRectList *list)
     if (mvRefreshing || mvClear) {
         list->AddRectMerging({0, 0, mvOutWidth - 1, mvOutHeight - 1});
         mvLastChangeTime = mvFrameStartTime;
+        return;
+    }
+    if (mvKeptLastRead) {
+        // The frame is the previous one again: a scan would find nothing.
+        ++mvStaticRun;
+        mvChangedRun = 0;
         return;
     }
     const auto rects = GrabixScanRows(reinterpret_cast<unsigned int *>(mvPrevious.pixels.data()),

@@ -81,6 +81,9 @@ private:
     bool GrabHookFrame(int *hookResult);
     int GrabDuplicated();
     bool GrabByScreenRead();
+    bool KeepLastScreenRead();
+    bool FrameIsScreenAlone() const;
+    QRect SourceArea() const;
     void GrabRect(const GrabixRect &rect);
     bool CopyScreenToSurface(Surface *target);
     void CopyToCurrent(const Surface &source);
@@ -163,6 +166,13 @@ private:
     bool mvRescalerChosen = false;
     bool mvDeliverScaled = false;
     bool mvGotHookFrame = false;
+    // The previous frame is the last screen read as it came (no cursor or overlay drawn into it), so
+    // a screen that has not changed since makes the same frame again; this pass may rely on that
+    // when the previous one left it so.
+    bool mvFrameIsLastRead = false;
+    bool mvMayKeepLastRead = false;
+    // This pass kept the last read: the screen had not changed, nothing was copied or scanned.
+    bool mvKeptLastRead = false;
     std::uint32_t mvHookFrameTime = 0;
     std::unique_ptr<GrabixRect> mvCursorRect;
     std::atomic<int> mvLastCursorX{0}, mvLastCursorY{0};

@@ -143,6 +143,7 @@ void CGrabixCore::ReleaseSurfaces()
     for (Surface *s : {&mvPrevious, &mvCurrent, &mvSource, &mvConversion, &mvScaled, &mvHook, &mvCursorSave})
         *s = Surface();
     mvHaveSource = mvHaveConversion = mvHaveScaled = false;
+    mvFrameIsLastRead = false;
     mvHookFormat = 0;
     mvCursorRect.reset();
     mvNV12.clear();
@@ -157,7 +158,7 @@ bool CGrabixCore::GrabFullScreen()
         done = GrabDuplicated() == 0;
     if (!done && !GrabByScreenRead())
         return false;
-    if (mvColorFormat == GRABIX_NV12) {
+    if (mvColorFormat == GRABIX_NV12 && !mvKeptLastRead) {
         mvLog.Write("RGBtoNV12 W:%d H:%d", mvOutWidth, mvOutHeight);
         GrabixRGBtoNV12(mvCurrent.pixels.data(), mvNV12.data(),
                         mvNV12.data() + std::size_t(mvOutWidth) * mvOutHeight, mvOutWidth, mvOutHeight,
@@ -275,9 +276,12 @@ int CGrabixCore::GrabDuplicated()
 bool CGrabixCore::GrabByScreenRead()
 {
     if (mvSameSize && mvScreenBits >= 16) {
+        if (KeepLastScreenRead())
+            return true;
         if (!CopyScreenToSurface(&mvSource))
             return false;
         CopyToCurrent(mvSource);
+        mvFrameIsLastRead = FrameIsScreenAlone();
         FillOverlay(&mvCurrent);
         if (mvCursorMode)
             DrawCursor(&mvCurrent, !mvFullGrabAlways);
@@ -304,6 +308,28 @@ bool CGrabixCore::GrabByScreenRead()
     return true;
 }
 
+// On a still screen nothing needs copying: when the previous frame is the last read as it came
+// and the reader says the screen has not changed since, this pass makes the same frame without a
+// read, a copy or a scan. A frame asked for whole is read afresh.
+bool CGrabixCore::KeepLastScreenRead()
+{
+    mvKeptLastRead = mvMayKeepLastRead && FrameIsScreenAlone() && !mvRefreshing && !mvClear &&
+                     mvReader->areaUnchanged(SourceArea());
+    mvFrameIsLastRead = mvKeptLastRead;
+    return mvKeptLastRead;
+}
+
+// Nothing but the desktop's pixels go into the frame: no cursor, no overlay, no single window.
+bool CGrabixCore::FrameIsScreenAlone() const
+{
+    return !mvCursorMode && !mvGotHookFrame && !mvCaptureWindow;
+}
+
+QRect CGrabixCore::SourceArea() const
+{
+    return QRect(mvSourceX, mvSourceY, mvSourceWidth, mvSourceHeight);
+}
+
 bool CGrabixCore::CopyScreenToSurface(Surface *target)
 {
     for (int attempt = 0; attempt < 10; ++attempt) {
@@ -311,8 +337,7 @@ bool CGrabixCore::CopyScreenToSurface(Surface *target)
         if (mvCaptureWindow && !mvNoPrintWindow) {
             ok = mvReader->readWindow(mvCaptureWindow, target->pixels.data(), target->stride);
         } else {
-            const QRect area(mvSourceX, mvSourceY, mvSourceWidth, mvSourceHeight);
-            ok = mvReader->readArea(area, target->pixels.data(), target->stride);
+            ok = mvReader->readArea(SourceArea(), target->pixels.data(), target->stride);
         }
         if (ok)
             return true;

@@ -22,6 +22,9 @@ struct FakeDesktop
     int failingReads = 0; // the next reads that fail
     int reads = 0;
     int probeReads = 0;
+    // Whether readers say that an area still looks as their last read of it found it (a display
+    // server that reports changes); off, they never can tell.
+    bool tellsUnchanged = false;
 };
 
 class FakeScreenReader : public ScreenReader
@@ -35,6 +38,7 @@ public:
         ++mvDesktop->reads;
         if (area.width() == 1 && area.height() == 1)
             ++mvDesktop->probeReads;
+        mvLastArea = QRect();
         if (mvDesktop->failingReads > 0) {
             --mvDesktop->failingReads;
             return false;
@@ -43,7 +47,17 @@ public:
         for (int y = part.top(); y <= part.bottom(); ++y)
             std::memcpy(destination + (y - area.top()) * bytesPerLine + (part.left() - area.left()) * 4,
                         mvDesktop->image.constScanLine(y) + part.left() * 4, std::size_t(part.width()) * 4);
+        if (mvDesktop->tellsUnchanged) {
+            mvLastArea = area;
+            mvLastRead = mvDesktop->image.copy(area);
+        }
         return true;
+    }
+    bool areaUnchanged(const QRect &area) override
+    {
+        std::lock_guard<std::mutex> locker(mvDesktop->lock);
+        return mvDesktop->tellsUnchanged && !mvLastArea.isNull() && area == mvLastArea &&
+               mvDesktop->image.copy(area) == mvLastRead;
     }
     bool readWindow(quint64 window, uchar *destination, int bytesPerLine) override
     {
@@ -85,6 +99,8 @@ public:
 
 private:
     std::shared_ptr<FakeDesktop> mvDesktop;
+    QRect mvLastArea;
+    QImage mvLastRead;
 };
 
 } // namespace platform

@@ -11,13 +11,26 @@ X11ScreenReader::X11ScreenReader(DisplayPtr display, DisplayPtr areas, DisplayPt
     : mvDisplay(std::move(display)), mvRoot(DefaultRootWindow(mvDisplay.get())), mvAreas(std::move(areas)),
       mvProbes(std::move(probes), false)
 {
+    if (!mvAreas.watchChanges())
+        qWarning(
+            "[X11ScreenReader] The display reports no changes (no DAMAGE): every still frame is read whole.");
 }
 
 bool X11ScreenReader::readArea(const QRect &area, uchar *destination, int bytesPerLine)
 {
-    if (area.width() * area.height() >= 256 * 256)
+    if (isWholeArea(area))
         return mvAreas.grab(area, destination, bytesPerLine);
     return mvProbes.grab(area, destination, bytesPerLine);
+}
+
+bool X11ScreenReader::areaUnchanged(const QRect &area)
+{
+    return isWholeArea(area) && mvAreas.unchangedSinceGrab(area);
+}
+
+bool X11ScreenReader::isWholeArea(const QRect &area)
+{
+    return area.width() * area.height() >= 256 * 256;
 }
 
 bool X11ScreenReader::readWindow(quint64 window, uchar *destination, int bytesPerLine)

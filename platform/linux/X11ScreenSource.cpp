@@ -1,6 +1,8 @@
 #include "X11ScreenSource.h"
 
 #include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
+#include <X11/extensions/Xfixes.h>
 
 #include <sys/ipc.h>
 #include <sys/mman.h>
@@ -36,6 +38,21 @@ void copyRows(const XImage *image, uchar *destination, int bytesPerLine)
     for (int row = 0; row < image->height; ++row)
         std::memcpy(destination + static_cast<qptrdiff>(row) * bytesPerLine,
                     image->data + static_cast<qptrdiff>(row) * image->bytes_per_line, rowBytes);
+}
+
+// Damage reports only say that something changed; the region of a source that watches is asked
+// for instead, so the reports queued so far are dropped (without reading the connection).
+void dropQueuedEvents(Display *display)
+{
+    XEvent event;
+    while (XEventsQueued(display, QueuedAlready) > 0)
+        XNextEvent(display, &event);
+}
+
+QRect screenRect(Display *display)
+{
+    return QRect(0, 0, DisplayWidth(display, DefaultScreen(display)),
+                 DisplayHeight(display, DefaultScreen(display)));
 }
 
 bool isBgrx(const XImage *image)
@@ -117,6 +134,11 @@ X11ScreenSource::X11ScreenSource(DisplayPtr display, bool useSharedMemory)
 X11ScreenSource::~X11ScreenSource()
 {
     mfReleaseSegment();
+    if (mvDamage) {
+        X11ErrorTrap trap(mvDisplay.get());
+        XDamageDestroy(mvDisplay.get(), mvDamage);
+        XFixesDestroyRegion(mvDisplay.get(), mvDamageParts);
+    }
     std::lock_guard<std::mutex> locker(mvBuffers->mvMutex);
     mvBuffers->mvSourceGone = true;
     for (BufferRegistry::Segment &live : mvBuffers->mvLive)
@@ -158,12 +180,74 @@ QString X11ScreenSource::method() const
     return mvShared ? QStringLiteral("MIT-SHM") : QStringLiteral("XGetImage");
 }
 
+bool X11ScreenSource::watchChanges()
+{
+    if (mvDamage)
+        return true;
+    Display *display = mvDisplay.get();
+    int event = 0, error = 0;
+    if (!XDamageQueryExtension(display, &event, &error) || !XFixesQueryExtension(display, &event, &error))
+        return false;
+    X11ErrorTrap trap(display);
+    const Damage damage = XDamageCreate(display, mvRoot, XDamageReportNonEmpty);
+    const XserverRegion parts = XFixesCreateRegion(display, nullptr, 0);
+    if (trap.check() != 0) {
+        XDamageDestroy(display, damage);
+        XFixesDestroyRegion(display, parts);
+        trap.check();
+        return false;
+    }
+    mvDamage = damage;
+    mvDamageParts = parts;
+    mvChangedSinceGrab = true;
+    return true;
+}
+
+bool X11ScreenSource::unchangedSinceGrab(const QRect &rect)
+{
+    if (!mvDamage || mvChangedSinceGrab || rect != mvGrabbed)
+        return false;
+    Display *display = mvDisplay.get();
+    const QRect screen = screenRect(display);
+    mvChangedSinceGrab = (rect & screen) != mvGrabbedArea;
+    if (mvChangedSinceGrab)
+        return false;
+    // Everything reported since the last question, anywhere on the screen: the reply comes after
+    // the server has accounted for every drawing done before it.
+    X11ErrorTrap trap(display);
+    XDamageSubtract(display, mvDamage, None, mvDamageParts);
+    int count = 0;
+    XRectangle *parts = XFixesFetchRegion(display, mvDamageParts, &count);
+    mvChangedSinceGrab = !parts || trap.check() != 0;
+    for (int i = 0; parts && i < count && !mvChangedSinceGrab; ++i)
+        mvChangedSinceGrab =
+            QRect(parts[i].x, parts[i].y, parts[i].width, parts[i].height).intersects(mvGrabbedArea);
+    if (parts)
+        XFree(parts);
+    dropQueuedEvents(display);
+    return !mvChangedSinceGrab;
+}
+
 bool X11ScreenSource::grab(const QRect &rect, uchar *destination, int bytesPerLine)
 {
     Display *display = mvDisplay.get();
-    const QRect screen(0, 0, DisplayWidth(display, DefaultScreen(display)),
-                       DisplayHeight(display, DefaultScreen(display)));
+    const QRect screen = screenRect(display);
     const QRect area = rect & screen;
+    if (mvDamage) {
+        // Emptied before the read is asked for, so that a change the read may have missed is
+        // reported afterwards.
+        XDamageSubtract(display, mvDamage, None, None);
+        dropQueuedEvents(display);
+        mvGrabbed = rect;
+        mvGrabbedArea = area;
+    }
+    const bool read = mfRead(rect, area, destination, bytesPerLine);
+    mvChangedSinceGrab = !read;
+    return read;
+}
+
+bool X11ScreenSource::mfRead(const QRect &rect, const QRect &area, uchar *destination, int bytesPerLine)
+{
     blackenOutside(rect, area, destination, bytesPerLine);
     if (area.isEmpty())
         return true;

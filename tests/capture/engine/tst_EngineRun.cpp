@@ -46,12 +46,16 @@ private slots:
     void nv12BlocksCarryTheWholeFrame();
     void rotationDecidesTheSizes_data();
     void rotationDecidesTheSizes();
+    void stillScreenIsNotReadAgainUntilItChanges_data();
+    void stillScreenIsNotReadAgainUntilItChanges();
+    void cursorMovedOverAStillScreenIsDelivered();
 
 private:
     // Opens at the source size with a fast pace and starts.
     bool openAndStart(int width = 0, int height = 0);
     bool waitForBlocks(int count);
     bool waitForChange();
+    int screenReads();
 
     std::unique_ptr<TempDir> mvDir;
     std::unique_ptr<EngineLogFolder> mvFolder;
@@ -109,6 +113,12 @@ bool EngineRunTest::waitForChange()
         QTest::qWait(5);
     }
     return false;
+}
+
+int EngineRunTest::screenReads()
+{
+    std::lock_guard<std::mutex> locker(mvSession->desktop->lock);
+    return mvSession->desktop->reads;
 }
 
 void EngineRunTest::firstFrameWholeThenNoChangeBlocks()
@@ -320,6 +330,78 @@ void EngineRunTest::rotationDecidesTheSizes()
     const auto blocks = mvBlocks.take();
     QVERIFY(isWhole(blocks[0].block, delivered.width(), delivered.height()));
     QCOMPARE(QSize(blocks[0].block.width, blocks[0].block.height), delivered);
+}
+
+void EngineRunTest::stillScreenIsNotReadAgainUntilItChanges_data()
+{
+    QTest::addColumn<bool>("duplicate");
+    QTest::newRow("screen reads") << false;
+    QTest::newRow("duplicator timing out") << true;
+}
+
+// A screen that says it has not changed is neither copied nor scanned, yet every pass still delivers
+// its no-change block, and a change after a still while arrives as it would have: one read, the
+// same block, the same pixels.
+void EngineRunTest::stillScreenIsNotReadAgainUntilItChanges()
+{
+    QFETCH(bool, duplicate);
+    using Result = platform::DesktopDuplicator::Result;
+    mvSession->desktop->tellsUnchanged = true;
+    mvSession->duplicate = duplicate;
+    mvSession->duplication->script.assign(100000, Result::Timeout);
+    mvSession->duplication->script.front() = Result::Frame;
+    QVERIFY(openAndStart());
+    // The first frame is read whole; the pass after a duplicated frame reads once more.
+    QVERIFY(waitForBlocks(4));
+    const int reads = screenReads();
+    QVERIFY(waitForBlocks(mvBlocks.count() + 10));
+    QCOMPARE(screenReads(), reads);
+
+    mvSession->paint(QRect(QPoint(10, 10), QPoint(20, 15)), Qt::yellow);
+    QVERIFY(waitForChange());
+    QVERIFY(waitForBlocks(mvBlocks.count() + 10));
+    mvEngine->Stop();
+    QCOMPARE(screenReads(), reads + 1);
+    const auto blocks = mvBlocks.take();
+    QVERIFY(isWhole(blocks[0].block, 64, 48));
+    std::vector<DeliveredBlock> changed;
+    std::copy_if(blocks.begin() + 1, blocks.end(), std::back_inserter(changed),
+                 [](const DeliveredBlock &d) { return !isNoChange(d.block); });
+    QCOMPARE(int(changed.size()), 1);
+    const GrabixImageBlock &b = changed[0].block;
+    QCOMPARE(QRect(QPoint(b.left, b.top), QPoint(b.right, b.bottom)), QRect(QPoint(9, 9), QPoint(21, 16)));
+    QCOMPARE(int(b.blockCount), 1);
+    QCOMPARE(changed[0].pixels, mvSession->desktop->image.copy(QRect(QPoint(9, 9), QPoint(21, 16))));
+    QVERIFY(b.elapsed > 0);
+}
+
+// The cursor drawn into the frames moves without the screen changing: its frames are read anew.
+void EngineRunTest::cursorMovedOverAStillScreenIsDelivered()
+{
+    {
+        std::lock_guard<std::mutex> locker(mvSession->desktop->lock);
+        mvSession->desktop->tellsUnchanged = true;
+        mvSession->desktop->pointerPicture.image = QImage(4, 4, QImage::Format_ARGB32_Premultiplied);
+        mvSession->desktop->pointerPicture.image.fill(Qt::red);
+        mvSession->desktop->pointerShown = true;
+        mvSession->desktop->pointer = QPoint(2, 2);
+    }
+    mvEngine->SetCursorMode(1);
+    QVERIFY(openAndStart());
+    QVERIFY(waitForBlocks(4));
+    {
+        std::lock_guard<std::mutex> locker(mvSession->desktop->lock);
+        mvSession->desktop->pointer = QPoint(40, 30);
+    }
+    QVERIFY(waitForChange());
+    mvEngine->Stop();
+    const auto blocks = mvBlocks.take();
+    const auto moved = std::find_if(blocks.begin() + 1, blocks.end(), [](const DeliveredBlock &d) {
+        const GrabixImageBlock &b = d.block;
+        return !isNoChange(b) && QRect(QPoint(b.left, b.top), QPoint(b.right, b.bottom)).contains(41, 31);
+    });
+    QVERIFY(moved != blocks.end());
+    QCOMPARE(moved->pixels.pixel(41 - moved->block.left, 31 - moved->block.top), qRgb(255, 0, 0));
 }
 
 QTEST_GUILESS_MAIN(EngineRunTest)

@@ -58,6 +58,7 @@ private slots:
     void drawnRectangleArrivesAsOneBlock();
     void pausedEngineDeliversOnlyARefresh();
     void damageWaitTimesOutThenSeesTheDrawing();
+    void readerTellsAStillAreaFromAChangedOne();
     void displaysComeFromTheMonitorList();
 
 private:
@@ -221,6 +222,33 @@ void EngineX11Test::damageWaitTimesOutThenSeesTheDrawing()
     const QImage frame(pixels.data(), area.width(), area.height(), QImage::Format_RGB32);
     QCOMPARE(frame.pixel(55, 65), qRgb(0, 0, 255));
     QCOMPARE(frame.copy(area).convertToFormat(QImage::Format_RGB32), xwdRootSnapshot().copy(area));
+}
+
+// Only a change within the area read last counts, and it counts until the area is read again.
+void EngineX11Test::readerTellsAStillAreaFromAChangedOne()
+{
+    auto reader = platform::createScreenReader();
+    QVERIFY(reader);
+    const QRect area(0, 0, 320, 240);
+    std::vector<uchar> pixels(std::size_t(area.width() * area.height() * 4));
+    QVERIFY(!reader->areaUnchanged(area));
+    QVERIFY(reader->readArea(area, pixels.data(), area.width() * 4));
+    QVERIFY(reader->areaUnchanged(area));
+    QVERIFY(!reader->areaUnchanged(area.adjusted(0, 0, 0, 1)));
+    {
+        ColourWindow outside(QRect(400, 300, 30, 20), 0xFF0000);
+        QVERIFY(reader->areaUnchanged(area));
+    }
+    QVERIFY(reader->areaUnchanged(area));
+    {
+        ColourWindow inside(QRect(300, 230, 30, 20), 0x0000FF);
+        QVERIFY(!reader->areaUnchanged(area));
+    }
+    QVERIFY(!reader->areaUnchanged(area));
+    QVERIFY(reader->readArea(area, pixels.data(), area.width() * 4));
+    QVERIFY(reader->areaUnchanged(area));
+    const QImage frame(pixels.data(), area.width(), area.height(), QImage::Format_RGB32);
+    QCOMPARE(frame.convertToFormat(QImage::Format_RGB32), xwdRootSnapshot().copy(area));
 }
 
 void EngineX11Test::displaysComeFromTheMonitorList()
