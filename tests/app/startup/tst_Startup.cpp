@@ -233,6 +233,37 @@ private slots:
         QVERIFY2(run.process.exitCode() == 1, qPrintable(run.ending()));
     }
 
+    // A log folder that cannot be made (the data folder is a file): the program runs without a log
+    // file and does not claim one in a popup. The console sink shows how far it got.
+    void unusableLogFolderIsNotAnnounced()
+    {
+        Run run;
+        QProcessEnvironment environment = run.environment();
+        QFile notAFolder(run.path(QStringLiteral("file")));
+        QVERIFY(notAFolder.open(QIODevice::WriteOnly));
+        notAFolder.close();
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), notAFolder.fileName());
+        run.start({"-enablelogging", "-consolelogging", "-disableconnection"}, environment);
+        QString output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += run.output()).contains(QLatin1String("Starting event loop.")) ||
+                                     run.process.state() == QProcess::NotRunning,
+                                 60000);
+        // Not QVERIFY2: its message, read at once, would take the standard error checked below.
+        if (run.process.state() != QProcess::Running)
+            QFAIL(qPrintable(run.ending()));
+        // Answered once the event loop has run past the start, by when any popup window is mapped.
+        QVERIFY(run.send("showStatus"));
+        QTRY_VERIFY_WITH_TIMEOUT((output += run.output()).contains(QLatin1String("<<showStatus>>")), 30000);
+        const QString pid = QString::number(run.process.processId());
+        QCOMPARE(runTool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", pid, "--name", "."}),
+                 QByteArray());
+        QVERIFY(run.send("exit"));
+        QVERIFY(run.finished(60000));
+        const QString ending = run.ending();
+        QVERIFY2(run.process.exitCode() == 0, qPrintable(ending));
+        QVERIFY2(ending.contains(QLatin1String("Cannot open the log file")), qPrintable(ending));
+    }
+
     void shiftTurnsLoggingOn()
     {
         Run run;
