@@ -23,6 +23,13 @@ class TestStartup : public QObject
         QProcess process;
 
         QString path(const QString &name) const { return root.filePath(name); }
+        // An empty regular file, to stand where the program wants a folder.
+        QString notAFolder() const
+        {
+            QFile file(path(QStringLiteral("file")));
+            file.open(QIODevice::WriteOnly);
+            return file.fileName();
+        }
         QString logFile() const
         {
             return path(QStringLiteral("data/Kavro/Lumicaster Client/lumicaster.log"));
@@ -211,10 +218,7 @@ private slots:
     {
         Run run;
         QProcessEnvironment environment = run.environment();
-        QFile notAFolder(run.path(QStringLiteral("file")));
-        QVERIFY(notAFolder.open(QIODevice::WriteOnly));
-        notAFolder.close();
-        environment.insert(QStringLiteral("TMPDIR"), notAFolder.fileName());
+        environment.insert(QStringLiteral("TMPDIR"), run.notAFolder());
         run.start({"-enablelogging"}, environment);
         // The box, titled "Error", waits for its OK.
         const QString pid = QString::number(run.process.processId());
@@ -239,10 +243,7 @@ private slots:
     {
         Run run;
         QProcessEnvironment environment = run.environment();
-        QFile notAFolder(run.path(QStringLiteral("file")));
-        QVERIFY(notAFolder.open(QIODevice::WriteOnly));
-        notAFolder.close();
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), notAFolder.fileName());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), run.notAFolder());
         run.start({"-enablelogging", "-consolelogging", "-disableconnection"}, environment);
         QString output;
         QTRY_VERIFY_WITH_TIMEOUT((output += run.output()).contains(QLatin1String("Starting event loop.")) ||
