@@ -140,18 +140,29 @@ private slots:
     {
         QTest::addColumn<QString>("display");
         QTest::addColumn<QString>("platform");
+        QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("printed");
-        QTest::newRow("unset") << QString() << QString() << 1 << "no X display: set DISPLAY\n";
-        QTest::newRow("unset, xcb") << QString() << "xcb" << 1 << "no X display: set DISPLAY\n";
-        QTest::newRow("unreachable") << ":4321" << QString() << 1 << "cannot open X display \":4321\"\n";
+        const QString ours = QString::fromLocal8Bit(qgetenv("DISPLAY"));
+        const QString unreachable = QStringLiteral("cannot open X display \":4321\"\n");
+        QTest::newRow("unset") << QString() << QString() << QStringList() << 1 << "no X display: set DISPLAY\n";
+        QTest::newRow("unset, xcb") << QString() << "xcb" << QStringList() << 1 << "no X display: set DISPLAY\n";
+        QTest::newRow("unreachable") << ":4321" << QString() << QStringList() << 1 << unreachable;
+        // Qt's X11 platform takes "-display <name>" (or "--display") before DISPLAY.
+        QTest::newRow("-display, unreachable") << ours << QString() << QStringList{"-display", ":4321"} << 1
+                                               << unreachable;
+        QTest::newRow("--display, unreachable") << QString() << QString() << QStringList{"--display", ":4321"}
+                                                << 1 << unreachable;
         // Past the check: the command line's usage error ends it.
-        QTest::newRow("minimal") << QString() << "minimal" << 2 << QString();
+        QTest::newRow("unset, -display") << QString() << QString() << QStringList{"-display", ours} << 2
+                                         << QString();
+        QTest::newRow("minimal") << QString() << "minimal" << QStringList() << 2 << QString();
     }
     void withoutDisplayEndsAtOnce()
     {
         QFETCH(QString, display);
         QFETCH(QString, platform);
+        QFETCH(QStringList, arguments);
         QFETCH(int, exitCode);
         QFETCH(QString, printed);
         Run run;
@@ -163,7 +174,7 @@ private slots:
             environment.insert(QStringLiteral("DISPLAY"), display);
         if (!platform.isEmpty())
             environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
-        run.start({"-enablelogging", "-loglevel"}, environment);
+        run.start(arguments + QStringList{"-enablelogging", "-loglevel"}, environment);
         QVERIFY(run.finished(60000));
         const QString error = QString::fromLocal8Bit(run.process.readAllStandardError());
         QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
