@@ -145,17 +145,19 @@ private slots:
         QTest::addColumn<QString>("printed");
         const QString ours = QString::fromLocal8Bit(qgetenv("DISPLAY"));
         const QString unreachable = QStringLiteral("cannot open X display \":4321\"\n");
-        QTest::newRow("unset") << QString() << QString() << QStringList() << 1 << "no X display: set DISPLAY\n";
-        QTest::newRow("unset, xcb") << QString() << "xcb" << QStringList() << 1 << "no X display: set DISPLAY\n";
+        QTest::newRow("unset") << QString() << QString() << QStringList() << 1
+                               << "no X display: set DISPLAY\n";
+        QTest::newRow("unset, xcb") << QString() << "xcb" << QStringList() << 1
+                                    << "no X display: set DISPLAY\n";
         QTest::newRow("unreachable") << ":4321" << QString() << QStringList() << 1 << unreachable;
         // Qt's X11 platform takes "-display <name>" (or "--display") before DISPLAY.
-        QTest::newRow("-display, unreachable") << ours << QString() << QStringList{"-display", ":4321"} << 1
-                                               << unreachable;
-        QTest::newRow("--display, unreachable") << QString() << QString() << QStringList{"--display", ":4321"}
-                                                << 1 << unreachable;
+        QTest::newRow("-display, unreachable")
+            << ours << QString() << QStringList{"-display", ":4321"} << 1 << unreachable;
+        QTest::newRow("--display, unreachable")
+            << QString() << QString() << QStringList{"--display", ":4321"} << 1 << unreachable;
         // Past the check: the command line's usage error ends it.
-        QTest::newRow("unset, -display") << QString() << QString() << QStringList{"-display", ours} << 2
-                                         << QString();
+        QTest::newRow("unset, -display")
+            << QString() << QString() << QStringList{"-display", ours} << 2 << QString();
         QTest::newRow("minimal") << QString() << "minimal" << QStringList() << 2 << QString();
     }
     void withoutDisplayEndsAtOnce()
