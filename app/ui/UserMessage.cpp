@@ -151,6 +151,8 @@ void UserMessage::mpShow(int displayTimeMs)
     mvDisplayTimeMs = displayTimeMs;
     if (displayTimeMs >= 1)
         mvDisplayTimer.start(displayTimeMs);
+    // Placed by now: its first frame on the screen is where it belongs.
+    mvTopElement->mpShowWindow();
     mvTopElement->mpSetOpacity(1.0f, 2000, cEaseOut);
     mvShown = true;
 }

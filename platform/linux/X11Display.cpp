@@ -116,4 +116,19 @@ int X11ErrorTrap::check()
     return error;
 }
 
+bool isChildOfRoot(unsigned long window)
+{
+    Display *display = threadDisplay();
+    if (!display || window == 0)
+        return false;
+    X11ErrorTrap trap(display);
+    Window root = 0, parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    const bool queried = XQueryTree(display, window, &root, &parent, &children, &count) != 0;
+    if (children)
+        XFree(children);
+    return trap.check() == 0 && queried && parent == root;
+}
+
 } // namespace platform

@@ -25,6 +25,11 @@ Atom compositionSelection(Display *display);
 // null when there is no display.
 Display *threadDisplay();
 
+// Whether the window still hangs off its screen's root window, as a top-level window does before
+// another client (a tray host embedding an icon) takes it into a window of its own. False when it
+// does not, when it is gone or when there is no display. Uses the calling thread's connection.
+bool isChildOfRoot(unsigned long window);
+
 // Turns X errors on one connection into results instead of Xlib's fatal default. Xlib's handler is
 // process-wide, so errors are recorded per connection under a lock; connections nobody traps keep
 // the handler that was there before. Traps of one connection may nest.
