@@ -8,6 +8,34 @@
 // Last: Xlib's macros clash with Qt's names.
 #include "platform/linux/X11Display.h"
 
+namespace {
+
+// Qt's own X11 tray icon window (a top-level widget of this name), once created; null on other
+// platforms and where the platform draws the tray icon itself.
+const QWidget *gfX11TrayIconWindow()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    const QWidgetList widgets = QApplication::topLevelWidgets();
+    for (const QWidget *widget : widgets)
+        if (widget->objectName() == QLatin1String("QSystemTrayIconSys") &&
+            widget->testAttribute(Qt::WA_WState_Created))
+            return widget;
+    return nullptr;
+}
+
+// The X11 tray icon's place once the tray host has embedded it.
+bool gfEmbeddedIconGeometry(const QWidget *window, QRect *geometry)
+{
+    int x = 0, y = 0, width = 0, height = 0;
+    if (!window || !platform::embeddedWindowGeometry(window->winId(), &x, &y, &width, &height))
+        return false;
+    *geometry = QRect(x, y, width, height);
+    return true;
+}
+
+} // namespace
+
 TrayIconAnchorSource::TrayIconAnchorSource(QSystemTrayIcon *trayIcon) : mvTrayIcon(trayIcon)
 {
 }
@@ -19,7 +47,10 @@ bool TrayIconAnchorSource::isIconVisible() const
 
 QRect TrayIconAnchorSource::iconGeometry() const
 {
-    return mvTrayIcon ? mvTrayIcon->geometry() : QRect();
+    if (!mvTrayIcon)
+        return QRect();
+    QRect embedded;
+    return gfEmbeddedIconGeometry(gfX11TrayIconWindow(), &embedded) ? embedded : mvTrayIcon->geometry();
 }
 
 QRect TrayIconAnchorSource::availableGeometry(const QPoint &point) const
@@ -32,15 +63,7 @@ QRect TrayIconAnchorSource::availableGeometry(const QPoint &point) const
 
 bool TrayIconAnchorSource::isIconPlaced() const
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return true;
-    // Qt's own X11 tray icon: a top-level widget of this name, one per icon shown.
-    const QWidgetList widgets = QApplication::topLevelWidgets();
-    for (const QWidget *widget : widgets) {
-        if (widget->objectName() != QLatin1String("QSystemTrayIconSys"))
-            continue;
-        if (!widget->testAttribute(Qt::WA_WState_Created) || platform::isChildOfRoot(widget->winId()))
-            return false;
-    }
-    return true;
+    const QWidget *window = gfX11TrayIconWindow();
+    QRect embedded;
+    return !window || gfEmbeddedIconGeometry(window, &embedded);
 }

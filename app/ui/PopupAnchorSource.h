@@ -30,7 +30,9 @@ public:
     QRect iconGeometry() const override;
     QRect availableGeometry(const QPoint &point) const override;
     // On X11 the icon is a window of its own that the tray host embeds; until then it hangs off the
-    // root window. Elsewhere (or with a tray the platform draws itself) the geometry is final.
+    // root window at the top left. Once embedded, its geometry is read from the server directly (Qt's
+    // may still tell the place before). Elsewhere, or with a tray the platform draws itself, Qt's
+    // geometry is final.
     bool isIconPlaced() const override;
 
 private:
