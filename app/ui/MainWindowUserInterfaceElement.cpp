@@ -30,6 +30,11 @@ void MainWindowUserInterfaceElement::mpShowWindow()
         mvWindow->show();
 }
 
+void MainWindowUserInterfaceElement::mpHideWindow()
+{
+    mvWindow->hide();
+}
+
 void MainWindowUserInterfaceElement::mpSetCursor(const QCursor &cursor)
 {
     mvWindow->setCursor(cursor);

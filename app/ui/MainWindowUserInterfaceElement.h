@@ -19,8 +19,9 @@ public:
     MainWindowUserInterfaceElement(QObject *parent, int windowWidth, int windowHeight);
     ~MainWindowUserInterfaceElement() override;
 
-    // Maps the window, once; until then it is placed and drawn but not on the screen.
+    // Maps the window; until then it is placed and drawn but not on the screen.
     void mpShowWindow();
+    void mpHideWindow();
     void mpSetCursor(const QCursor &cursor);
     void mpUnsetCursor();
     void mpRaise();

@@ -204,17 +204,24 @@ private slots:
         QCOMPARE(manager->mpGetMessages().size(), 1);
     }
 
+    // Without a compositing manager (the tests' X server has none) a closed popup's window leaves the
+    // screen at once, so the one moving into its place never shows over or beside a stale bubble.
     void popupCalledBackWhileFadingOutTakesItsPlace()
     {
         manager->mpShowMessage(QStringLiteral("Alpha"), QStringLiteral("a"), 10000);
         manager->mpShowMessage(QStringLiteral("Beta"), QStringLiteral("b"), 10000);
         UserMessage *alpha = byId(QStringLiteral("a"));
         UserMessage *beta = byId(QStringLiteral("b"));
+        QVERIFY(settleAndPaint(beta));
         manager->mpCloseMessage(QStringLiteral("a"));
+        QVERIFY(!windowOf(alpha)->isVisible());
         QTRY_COMPARE(targetOf(beta).bottom(), manager->mpGetAnchor().y() - 1);
+        QVERIFY(alpha->mpGetTopElement()->mpGetOpacity() > 0.0f);
+        QVERIFY(!windowOf(alpha)->isVisible());
 
         manager->mpShowMessage(QStringLiteral("Alpha"), QStringLiteral("a"), 10000);
         QVERIFY(!alpha->mpIsDisappearing());
+        QVERIFY(windowOf(alpha)->isVisible());
         QCOMPARE(targetOf(alpha).bottom() + 2, targetOf(beta).top());
         QTRY_COMPARE_WITH_TIMEOUT(alpha->mpGetTopElement()->mpGetOpacity(), 1.0f, 5000);
         QCOMPARE(manager->mpGetMessages().size(), 2);
