@@ -27,6 +27,8 @@ public:
     ~ICLoggerFile() override;
 
     QString mpGetFileName() const { return mvFileName; }
+    // The file opened and takes the items; decided in the constructor, before the sink's thread runs.
+    bool mpIsUsable() const { return mvUsable; }
 
     void mpInitialize() override;
     void mpLogEvent(const ICLoggerItem &item) override;

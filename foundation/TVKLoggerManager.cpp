@@ -99,8 +99,9 @@ void TVKLoggerManager::mpSetLevel(int level)
 
 bool TVKLoggerManager::mpGetLogFileName(QString &fileName) const
 {
-    if (!mvFileSink)
+    const auto *file = static_cast<const ICLoggerFile *>(mvFileSink);
+    if (!file || !file->mpIsUsable())
         return false;
-    fileName = static_cast<ICLoggerFile *>(mvFileSink)->mpGetFileName();
+    fileName = file->mpGetFileName();
     return true;
 }

@@ -31,7 +31,7 @@ public:
     // Sets the level on the manager and on every sink it attached.
     void mpSetLevel(int level);
     int mpGetLevel() const { return mvLevel; }
-    // False when no file sink is attached.
+    // False when no file sink is attached, or when its file could not be opened (nothing reaches it).
     bool mpGetLogFileName(QString &fileName) const;
 
     // The attached sinks in attach order.

@@ -14,6 +14,9 @@ public:
     // 1 on, 0 off, 9 unknown (no display).
     virtual int state() = 0;
     virtual bool setEnabled(bool enabled) = 0;
+    // Whether setEnabled can change the state at all: when not, nothing the program does changes
+    // the composition, and every change seen is made elsewhere.
+    virtual bool switchable() const = 0;
 };
 
 std::unique_ptr<DesktopComposition> createDesktopComposition();

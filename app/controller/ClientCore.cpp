@@ -142,6 +142,10 @@ void ClientCore::mpConnectWithBaseUnit()
     mvAuthenticationFailed = false;
     mpCreateBaseUnitConnection();
     mfShowStatusMessage();
+    // In hybrid mode the state does not wait for the Button, and a Button that never comes up must
+    // still end in a give-up message, so the progress runs from the request on.
+    if (mvConnectionMode == 3 && !mvExiting)
+        mfStartConnectionProgress();
 }
 
 void ClientCore::mpDisconnectFromBaseUnit(bool aWait)
@@ -230,6 +234,8 @@ void ClientCore::mfForgetDeletedThread(QObject *aThread)
 void ClientCore::mpClearBaseUnitConnection(bool aWait)
 {
     gfLog(gLogDebug, QStringLiteral("[ClientCore::mpClearBaseUnitConnection]"));
+    // A broken link was marked down before; a thread that never opened the Button leaves it unknown.
+    mvButtonLinkHeldOver = mvButtonConnectionEstablished;
     mvButtonConnectionEstablished = false;
     mvBaseUnitConnectionEstablished = false;
     if (mvOnDisplayState != BaseUnitConnection::NOTONDISPLAY) {

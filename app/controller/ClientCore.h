@@ -260,6 +260,9 @@ private:
     QString mvSSID;
     bool mvButtonConnectedOnce = false;
     bool mvButtonConnectionEstablished = false;
+    // The last connection cleared had its Button link up, and not because the link broke: the Button
+    // is still plugged in while the next connection opens it again.
+    bool mvButtonLinkHeldOver = false;
     bool mvBaseUnitConnectionEstablished = false;
     BaseUnitConnection::OnDisplayState mvOnDisplayState = BaseUnitConnection::NOTONDISPLAY;
     BaseUnitConnection::ProtocolType mvProtocolType = BaseUnitConnection::ProtocolClassic;

@@ -26,7 +26,9 @@ void ClientCore::mpGetStatusText(QString &aText, bool &aWarning) const
         aText = mvConnectionRequested ? tr("Connecting to Base Unit...") : QString();
         break;
     case WAITINGFORDONGLE:
-        aText = tr("Waiting for Lumicaster Button");
+        // A connection rebuilt after the Base Unit could not be reached waits a moment for the link to
+        // a Button that never left; the user is still being connected.
+        aText = mvButtonLinkHeldOver ? tr("Connecting to Base Unit...") : tr("Waiting for Lumicaster Button");
         break;
     case CONNECTINGWITHBASEUNIT:
         aText = tr("Connecting to Base Unit...");

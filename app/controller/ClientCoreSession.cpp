@@ -1,6 +1,7 @@
 #include "ClientCore.h"
 
 #include "BaseUnitConnectionThread.h"
+#include "GrabixPlatform.h"
 #include "GrabixSettings.h"
 #include "ICLoggerModel.h"
 #include "TVKDesktop.h"
@@ -132,8 +133,9 @@ void ClientCore::mpSetCapturingEngineType(TVKCapturingEngineType aType)
                           QStringLiteral("capturemode"), 0);
         return;
     }
-    // Switching the engine switches the composition: that change is our own.
-    mvSkipNextCompositionChange = true;
+    // Where switching the engine switches the composition, that change is our own. Where the
+    // composition cannot be switched (X11), the next change is the user's and must move the mode.
+    mvSkipNextCompositionChange = GrabixGetPlatform().composition()->switchable();
 }
 
 void ClientCore::mpOnCompositionChanged(bool aEnabled)

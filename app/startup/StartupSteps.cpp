@@ -37,6 +37,17 @@ QString mfPlatformName(const QStringList &arguments)
     return name.section(QLatin1Char(':'), 0, 0);
 }
 
+// The display Qt's X11 platform opens: the value of the last "-display" (or "--display") that has
+// one, as Qt takes the pair from the arguments, else DISPLAY (also for an empty value).
+QByteArray mfDisplayName(const QStringList &arguments)
+{
+    QString name;
+    for (int i = 1; i + 1 < arguments.size(); ++i)
+        if (arguments.at(i) == QLatin1String("-display") || arguments.at(i) == QLatin1String("--display"))
+            name = arguments.at(++i);
+    return name.isEmpty() ? qgetenv("DISPLAY") : name.toLocal8Bit();
+}
+
 } // namespace
 
 void gfSetApplicationIdentity()
@@ -51,7 +62,7 @@ QString gfDisplayProblem(const QStringList &arguments)
 {
     if (mfPlatformName(arguments) != QLatin1String("xcb"))
         return {};
-    const QByteArray name = qgetenv("DISPLAY");
+    const QByteArray name = mfDisplayName(arguments);
     if (name.isEmpty())
         return QStringLiteral("no X display: set DISPLAY");
     Display *display = XOpenDisplay(name.constData());

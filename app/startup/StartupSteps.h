@@ -13,8 +13,9 @@ class TVKLoggerManager;
 
 // Qt's X11 platform aborts the process when it has no display, with advice that does not fit. Run
 // before the application object exists: empty when the program can go on, otherwise the line to
-// print before ending. Only the X11 platform is checked (the default one, unless the session is a
-// Wayland one); a platform chosen by -platform or QT_QPA_PLATFORM is left to Qt.
+// print before ending. The display is the one of "-display <name>" when given, else DISPLAY. Only
+// the X11 platform is checked (the default one, unless the session is a Wayland one); a platform
+// chosen by -platform or QT_QPA_PLATFORM is left to Qt.
 QString gfDisplayProblem(const QStringList &arguments);
 
 // Organisation, domain, application name and version; the log folder is derived from them.

@@ -16,13 +16,23 @@ MainWindowUserInterfaceElement::MainWindowUserInterfaceElement(QObject *parent, 
     mvWindow->resize(windowWidth, windowHeight);
     mvWindow->installEventFilter(this);
     mvWindow->setMouseTracking(true);
-    mvWindow->show();
     connect(this, &UserInterfaceElement::sgFrameChanged, mvWindow, QOverload<>::of(&QWidget::update));
 }
 
 MainWindowUserInterfaceElement::~MainWindowUserInterfaceElement()
 {
     delete mvWindow;
+}
+
+void MainWindowUserInterfaceElement::mpShowWindow()
+{
+    if (!mvWindow->isVisible())
+        mvWindow->show();
+}
+
+void MainWindowUserInterfaceElement::mpHideWindow()
+{
+    mvWindow->hide();
 }
 
 void MainWindowUserInterfaceElement::mpSetCursor(const QCursor &cursor)

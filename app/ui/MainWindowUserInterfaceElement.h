@@ -9,8 +9,9 @@
 class QWidget;
 
 // A frameless, always-on-top, translucent top-level window of a fixed size that paints its child
-// elements and reports the left button and mouse moves in screen coordinates. The element's geometry
-// places the window (its top-left); the window keeps its own size. Owns the window.
+// elements, shown by mpShowWindow, and reports the left button and mouse moves in screen
+// coordinates. The element's geometry places the window (its top-left); the window keeps its own
+// size. Owns the window.
 class MainWindowUserInterfaceElement : public GroupUserInterfaceElement
 {
     Q_OBJECT
@@ -18,6 +19,9 @@ public:
     MainWindowUserInterfaceElement(QObject *parent, int windowWidth, int windowHeight);
     ~MainWindowUserInterfaceElement() override;
 
+    // Maps the window; until then it is placed and drawn but not on the screen.
+    void mpShowWindow();
+    void mpHideWindow();
     void mpSetCursor(const QCursor &cursor);
     void mpUnsetCursor();
     void mpRaise();

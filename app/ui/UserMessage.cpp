@@ -4,6 +4,8 @@
 #include "PixmapUserInterfaceElement.h"
 #include "UserMessageManager.h"
 
+#include "platform/DesktopComposition.h"
+
 #include <QDesktopServices>
 #include <QFontMetrics>
 #include <QLinearGradient>
@@ -151,6 +153,8 @@ void UserMessage::mpShow(int displayTimeMs)
     mvDisplayTimeMs = displayTimeMs;
     if (displayTimeMs >= 1)
         mvDisplayTimer.start(displayTimeMs);
+    // Placed by now: its first frame on the screen is where it belongs.
+    mvTopElement->mpShowWindow();
     mvTopElement->mpSetOpacity(1.0f, 2000, cEaseOut);
     mvShown = true;
 }
@@ -160,6 +164,11 @@ void UserMessage::mpDisappear()
     mvDisappearing = true;
     mvDisplayTimer.stop();
     mvTopElement->mpSetOpacity(0.0f, 1000, cEaseOut);
+    // Without a compositing manager a fading window cannot be drawn translucent: it darkens to a
+    // black bubble, and the popups moving into its space 250 ms later leave it half covered. It goes
+    // from the screen at once; the fade still runs and ends its life as before.
+    if (platform::createDesktopComposition()->state() != 1)
+        mvTopElement->mpHideWindow();
     emit sgDisappearing();
 }
 

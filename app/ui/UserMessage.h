@@ -31,7 +31,8 @@ public:
     void mpSetColors(const QColor &border, const QColor &background);
     // Moves the window's top-left to (x, y): animated over 250 ms once shown, unless immediate.
     void mpMoveTo(int x, int y, bool immediate);
-    // Shows the popup for displayTimeMs (0 or less: until closed), fading it in.
+    // Shows the popup for displayTimeMs (0 or less: until closed), fading it in; its window appears
+    // with the first show, at the place the popup was moved to before.
     void mpShow(int displayTimeMs);
     void mpDisappear();
     // Counts the display time again from now, when it is positive.

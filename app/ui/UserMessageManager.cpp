@@ -9,12 +9,54 @@
 #include <algorithm>
 
 UserMessageManager::UserMessageManager(QObject *parent, PopupAnchorSource *anchorSource)
-    : QObject(parent), mvAnchorSource(anchorSource), mvAnchorTimer(this)
+    : QObject(parent), mvAnchorSource(anchorSource), mvAnchorTimer(this), mvPlacementWait(this),
+      mvPlacementPoll(this)
 {
     mvAnchorTimer.setInterval(1000);
     connect(&mvAnchorTimer, &QTimer::timeout, this, &UserMessageManager::mpOnCheckForStartPosTimeout);
     mvAnchorTimer.start();
+    mvPlacementWait.setSingleShot(true);
+    mvPlacementWait.setInterval(cPlacementWaitMs);
+    connect(&mvPlacementWait, &QTimer::timeout, this, &UserMessageManager::mfCheckPlacement);
+    mvPlacementPoll.setInterval(50);
+    connect(&mvPlacementPoll, &QTimer::timeout, this, &UserMessageManager::mfCheckPlacement);
+    mvPlacementWait.start();
+    if (mfAwaitingPlacement())
+        mvPlacementPoll.start();
+    else
+        mvPlacementWait.stop();
     mfUpdateAnchor();
+}
+
+bool UserMessageManager::mfAwaitingPlacement() const
+{
+    return mvPlacementWait.isActive() && mvAnchorSource && mvAnchorSource->isIconVisible() &&
+           !mvAnchorSource->isIconPlaced();
+}
+
+// The icon got its place, or the wait ran out: the anchor is taken as it is now, and the held popups
+// appear there.
+void UserMessageManager::mfCheckPlacement()
+{
+    if (mfAwaitingPlacement())
+        return;
+    mvPlacementWait.stop();
+    mvPlacementPoll.stop();
+    mfUpdateAnchor();
+    const QList<QPair<UserMessage *, int>> held = mvHeld;
+    mvHeld.clear();
+    for (const auto &entry : held)
+        entry.first->mpShow(entry.second);
+}
+
+void UserMessageManager::mfForgetHeld(UserMessage *message)
+{
+    for (int i = 0; i < mvHeld.size(); ++i) {
+        if (mvHeld.at(i).first == message) {
+            mvHeld.removeAt(i);
+            return;
+        }
+    }
 }
 
 UserMessageManager::~UserMessageManager()
@@ -65,6 +107,11 @@ void UserMessageManager::mpShowMessage(const QString &text, const QString &id, i
     mvMessages.append(message);
     message->mpSetText(text);
     mfUpdateMessagePositions(false);
+    if (mfAwaitingPlacement()) {
+        mfForgetHeld(message);
+        mvHeld.append({message, displayTimeMs});
+        return;
+    }
     message->mpShow(displayTimeMs);
     // A popup called back while fading out was left out of the layout above; it takes its place again.
     if (wasDisappearing)
@@ -73,13 +120,28 @@ void UserMessageManager::mpShowMessage(const QString &text, const QString &id, i
 
 void UserMessageManager::mpCloseMessage(const QString &id)
 {
-    if (UserMessage *message = mfFindMessage(id))
-        message->mpDisappear();
+    UserMessage *message = mfFindMessage(id);
+    if (!message)
+        return;
+    const int held = mvHeld.size();
+    mfForgetHeld(message);
+    // Never shown, it has nothing to fade out of.
+    if (mvHeld.size() != held) {
+        mvMessages.removeOne(message);
+        message->deleteLater();
+        return;
+    }
+    message->mpDisappear();
 }
 
 void UserMessageManager::mpCloseAllMessages()
 {
     mvClosingAll = true;
+    for (const auto &entry : qAsConst(mvHeld)) {
+        mvMessages.removeOne(entry.first);
+        entry.first->deleteLater();
+    }
+    mvHeld.clear();
     for (UserMessage *message : qAsConst(mvMessages))
         message->mpDisappear();
 }
@@ -159,7 +221,7 @@ void UserMessageManager::mfUpdateMessagePositions(bool immediate)
 
 void UserMessageManager::mfUpdateAnchor()
 {
-    if (!mvAnchorSource || !mvAnchorSource->isIconVisible())
+    if (!mvAnchorSource || !mvAnchorSource->isIconVisible() || mfAwaitingPlacement())
         return;
     const QRect icon = mvAnchorSource->iconGeometry();
     const QPoint centre((icon.left() + icon.right()) / 2, (icon.top() + icon.bottom()) / 2);

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPair>
 #include <QPoint>
 #include <QTimer>
 
@@ -17,8 +18,11 @@ class UserMessageManager : public QObject
     Q_OBJECT
 public:
     // anchorSource is not owned and must outlive the manager. Computes the anchor at once and again
-    // every 1000 ms.
+    // every 1000 ms. While the icon is visible but not yet placed by the tray host, and for at most
+    // cPlacementWaitMs from construction, the anchor waits for it and popups are held back unshown,
+    // so that none appears at a place it would leave a moment later.
     UserMessageManager(QObject *parent, PopupAnchorSource *anchorSource);
+    static constexpr int cPlacementWaitMs = 5000;
     ~UserMessageManager() override;
 
     // Shows text under id for displayTimeMs (0 or less: until closed). A popup with the same text or
@@ -51,6 +55,9 @@ private:
     UserMessage *mfTakeReusableMessage(const QString &text, const QString &id);
     void mfUpdateMessagePositions(bool immediate);
     void mfUpdateAnchor();
+    bool mfAwaitingPlacement() const;
+    void mfCheckPlacement();
+    void mfForgetHeld(UserMessage *message);
 
     QList<UserMessage *> mvMessages;
     int mvAnchorX = 0;
@@ -59,6 +66,11 @@ private:
     int mvStackingMode = 0;
     PopupAnchorSource *mvAnchorSource;
     QTimer mvAnchorTimer;
+    // The bound of the wait for the icon's place, and the quick look for it while it runs.
+    QTimer mvPlacementWait;
+    QTimer mvPlacementPoll;
+    // Shown while the wait ran: each with its display time, shown once the wait is over.
+    QList<QPair<UserMessage *, int>> mvHeld;
     bool mvClosingAll = false;
     QMap<QString, QString> mvClosedByUser;
 };

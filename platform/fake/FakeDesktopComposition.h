@@ -21,6 +21,7 @@ public:
     {
     }
     int state() override { return mvState->state; }
+    bool switchable() const override { return mvState->switchable; }
     bool setEnabled(bool enabled) override
     {
         if (mvState->state == (enabled ? 1 : 0))

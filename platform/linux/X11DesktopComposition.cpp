@@ -19,6 +19,8 @@ public:
         return XGetSelectionOwner(connection.get(), compositionSelection(connection.get())) != None ? 1 : 0;
     }
     bool setEnabled(bool enabled) override { return state() == (enabled ? 1 : 0); }
+    // A compositing manager is the user's program, started and stopped by the user alone.
+    bool switchable() const override { return false; }
 };
 
 } // namespace

@@ -116,4 +116,25 @@ int X11ErrorTrap::check()
     return error;
 }
 
+bool embeddedWindowGeometry(unsigned long window, int *x, int *y, int *width, int *height)
+{
+    Display *display = threadDisplay();
+    if (!display || window == 0)
+        return false;
+    X11ErrorTrap trap(display);
+    Window root = 0, parent = 0, child = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    const bool queried = XQueryTree(display, window, &root, &parent, &children, &count) != 0;
+    if (children)
+        XFree(children);
+    XWindowAttributes attributes;
+    if (!queried || parent == root || !XGetWindowAttributes(display, window, &attributes) ||
+        !XTranslateCoordinates(display, window, root, 0, 0, x, y, &child))
+        return false;
+    *width = attributes.width;
+    *height = attributes.height;
+    return trap.check() == 0;
+}
+
 } // namespace platform

@@ -25,6 +25,12 @@ Atom compositionSelection(Display *display);
 // null when there is no display.
 Display *threadDisplay();
 
+// Where the window shows once another client (a tray host embedding an icon) has taken it into a
+// window of its own, in root coordinates. False while it still hangs off the root window, while the
+// server does not know it (yet, or any more) and without a display. Uses the calling thread's
+// connection, so it sees the server's state of now.
+bool embeddedWindowGeometry(unsigned long window, int *x, int *y, int *width, int *height);
+
 // Turns X errors on one connection into results instead of Xlib's fatal default. Xlib's handler is
 // process-wide, so errors are recorded per connection under a lock; connections nobody traps keep
 // the handler that was there before. Traps of one connection may nest.

@@ -165,6 +165,24 @@ private slots:
         QCOMPARE(gfItemField(second, "message"), QStringList{"after the switch"});
     }
 
+    // A log file that could not be opened is no log file: start-up must not announce it, and may
+    // turn on its own file instead. A later file that opens counts again.
+    void unopenedFileIsNotReported()
+    {
+        TempDir dir;
+        QFile notAFolder(dir.file("file"));
+        QVERIFY(notAFolder.open(QIODevice::WriteOnly));
+        notAFolder.close();
+        TVKLoggerManager manager({});
+        manager.mpEnableFileLogging(dir.file("file/lumicaster.log"));
+        QString name;
+        QVERIFY(!manager.mpGetLogFileName(name));
+        QVERIFY(name.isEmpty());
+        manager.mpEnableFileLogging(dir.file("usable.log"));
+        QVERIFY(manager.mpGetLogFileName(name));
+        QCOMPARE(name, dir.file("usable.log"));
+    }
+
     void levelFollowsOnEverySink()
     {
         TempDir dir;

@@ -3,6 +3,7 @@
 #include "ConnectionProgress.h"
 
 #include <QApplication>
+#include <QMap>
 #include <QTest>
 
 class ClientCoreTestAccess
@@ -138,6 +139,90 @@ private slots:
         rig.core->mpOnCheckGlobalConnection();
         QCOMPARE(rig.messageText("couldnotconnecttobutton"), text);
         QVERIFY(!ClientCoreTestAccess::running(*rig.core));
+    }
+
+    // The Base Unit cannot be reached: what the user reads, in order. In Button mode the driver gives
+    // up after its attempts, the connection is rebuilt 1000 ms after its thread ended, and the new
+    // one opens the Button again; that moment is no wait for a Button, which never left. After 30 s
+    // in one stage the progress gives up, and the next link starts a run of its own. In hybrid mode
+    // without a Button no link ever comes, and the progress still gives up.
+    void unreachableBaseUnit_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("button");
+        QTest::addColumn<QStringList>("seen");
+        const QString waiting = QStringLiteral("status: Waiting for Lumicaster Button");
+        const QString connecting = QStringLiteral("status: Connecting to Base Unit...");
+        const QString bar = QStringLiteral(" [bar]");
+        QTest::newRow("Button mode, Button plugged in")
+            << 1 << true
+            << QStringList{
+                   waiting, connecting + bar,
+                   "couldnotconnecttobutton: Could not connect to Base Unit. Please check if the Base "
+                   "Unit is switched on.",
+                   connecting, connecting + bar};
+        QTest::newRow("hybrid mode, no Button")
+            << 3 << false
+            << QStringList{
+                   connecting + bar,
+                   "couldnotconnecttobutton: Could not connect with Lumicaster Button. Please plug in "
+                   "the Button.",
+                   connecting};
+    }
+    void unreachableBaseUnit()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, button);
+        ClientCoreTestAccess::memory() = ConnectionProgressMemory();
+        qint64 now = 0;
+        ControllerRig rig(nullptr, [&now] { return now; });
+        QStringList seen;
+        QMap<QString, QString> last;
+        // Each popup's text, with its bar when it shows one, whenever it changed.
+        const auto look = [&] {
+            for (const QString &id : {QStringLiteral("couldnotconnecttobutton"), QStringLiteral("status")}) {
+                UserMessage *popup = rig.message(id);
+                const QString text =
+                    !popup || popup->mpIsDisappearing()
+                        ? QString()
+                        : id + QStringLiteral(": ") + popup->mpGetText() +
+                              (popup->mpIsProgressShown() ? QStringLiteral(" [bar]") : QString());
+                if (!text.isEmpty() && text != last.value(id))
+                    seen << text;
+                last[id] = text;
+            }
+        };
+        // A check of the progress as its timer makes it, while the progress runs.
+        const auto check = [&] {
+            if (ClientCoreTestAccess::running(*rig.core))
+                rig.core->mpOnCheckGlobalConnection();
+            look();
+        };
+        // The connection's thread gives up, ends, and is rebuilt; with the Button, the new one opens it.
+        const auto cycle = [&] {
+            now += 5000;
+            check();
+            emit rig.thread->sgDisconnected();
+            check();
+            const int threads = rig.created.size();
+            QTRY_COMPARE_WITH_TIMEOUT(rig.created.size(), threads + 1, 10000);
+            check();
+            if (button)
+                emit rig.thread->sgDongleConnectionEstablished();
+            now += 1000;
+            check();
+        };
+
+        rig.core->mpSetConnectionMode(mode);
+        rig.core->mpConnectWithBaseUnit();
+        look();
+        if (button)
+            emit rig.thread->sgDongleConnectionEstablished();
+        check();
+        // Past the stage limit, and one link more.
+        while (now <= connectionprogress::kStageLimitMs)
+            cycle();
+        QTEST(seen, "seen");
     }
 
     // The status popup follows the status text; with nothing to say it closes.

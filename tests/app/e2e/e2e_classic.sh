@@ -25,6 +25,9 @@ pids+=($client)
 started=$SECONDS
 
 wait_for 60 icon_is gray || fail "no gray tray icon"
+# The popups' first anchor is already the icon's place in the tray, not where it was before trayer took it in.
+anchors=$(grep -o 'New tray icon geometry: [^[:space:]]* [^[:space:]]*' "$log" | uniq)
+[ "$(wc -l <<<"$anchors")" -eq 1 ] || fail "the popups were anchored elsewhere first:" $anchors
 logged READYTOSHARE && fail "ready to share without a Base Unit"
 kill -USR1 "$runner_pid"
 wait_for 90 logged READYTOSHARE || fail "never ready to share"

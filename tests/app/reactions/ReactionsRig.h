@@ -42,7 +42,8 @@ public:
         int batteryThreshold = 10;
         int composition = 0;
         // The running system's session source on the test's X display, with no system bus, instead
-        // of one raised by hand (session() is then unusable).
+        // of one raised by hand (session() is then unusable), and that display's own composition
+        // (composition() is then unused).
         bool displaySessionSource = false;
         // Passed to the controller as its single-instance channel (owned by it from then on).
         TVKLocalCommunication *channel = nullptr;
@@ -71,9 +72,13 @@ public:
 
         mvComposition->state = aOptions.composition;
         mvComposition->switchable = true;
-        GrabixGetPlatform().composition = [state = mvComposition] {
-            return std::unique_ptr<platform::DesktopComposition>(new platform::FakeDesktopComposition(state));
-        };
+        if (aOptions.displaySessionSource)
+            GrabixGetPlatform().composition = [] { return platform::createDesktopComposition(); };
+        else
+            GrabixGetPlatform().composition = [state = mvComposition] {
+                return std::unique_ptr<platform::DesktopComposition>(
+                    new platform::FakeDesktopComposition(state));
+            };
         GrabixGetPlatform().registry = [store = mvRegistry] { return store.get(); };
 
         mvPower.setLaptop(true, 50);

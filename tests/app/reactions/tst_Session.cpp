@@ -152,8 +152,8 @@ void SessionTest::captureModeFollowsOutsideCompositionChanges()
 }
 
 // A compositing manager starting and stopping on the X display moves the engine type and the menu
-// entry along, after backing the composition up on the connection. The first change after a switch
-// of the engine counts as the switch's own and is let pass.
+// entry along each time, after backing the composition up on the connection: switching the engine
+// does not switch the composition here, so no change counts as the switch's own.
 void SessionTest::captureModeFollowsTheCompositingManager()
 {
     ReactionsRig::Options options;
@@ -169,26 +169,26 @@ void SessionTest::captureModeFollowsTheCompositingManager()
 
     QSignalSpy changes(&rig.sessionWatcher(), &WindowsSessionInfo::sgCompositionChanged);
     CompositorStandIn compositor;
-    QVERIFY(compositor.take());
-    QTRY_COMPARE(rig.core().mpGetCapturingEngineType(), TVKCapturingEngineTypeEngineAdvanced);
-    QVERIFY(captureMoreEntry(rig.core())->isChecked());
-    QCOMPARE(rig.calls().filter(captureCalls),
-             (QStringList{backup, QStringLiteral("mpSetCapturingEngineType(3)")}));
-
-    // Let go and taken again: the engine stays, the second change is backed up.
-    compositor.release();
-    QTRY_COMPARE(changes.count(), 2);
-    QVERIFY(compositor.take());
-    QTRY_COMPARE(changes.count(), 3);
-    QCOMPARE(rig.calls().filter(captureCalls).size(), 3);
-    QCOMPARE(rig.calls().filter(captureCalls).last(), backup);
-    QCOMPARE(rig.core().mpGetCapturingEngineType(), TVKCapturingEngineTypeEngineAdvanced);
-
-    compositor.leave();
-    QTRY_COMPARE(rig.core().mpGetCapturingEngineType(), TVKCapturingEngineTypeEngineBasic);
-    QVERIFY(!captureMoreEntry(rig.core())->isChecked());
-    QCOMPARE(rig.calls().filter(captureCalls).mid(3),
-             (QStringList{backup, QStringLiteral("mpSetCapturingEngineType(2)")}));
+    QStringList expected;
+    // Started, stopped, started again, and gone as a crashing one goes.
+    for (int change = 1; change <= 4; ++change) {
+        const bool on = change % 2 == 1;
+        if (!on && change == 4)
+            compositor.leave();
+        else if (on)
+            QVERIFY(compositor.take());
+        else
+            compositor.release();
+        QTRY_COMPARE(changes.count(), change);
+        const TVKCapturingEngineType type =
+            on ? TVKCapturingEngineTypeEngineAdvanced : TVKCapturingEngineTypeEngineBasic;
+        QVERIFY2(rig.core().mpGetCapturingEngineType() == type,
+                 qPrintable(QStringLiteral("change %1").arg(change)));
+        QCOMPARE(captureMoreEntry(rig.core())->isChecked(), on);
+        QCOMPARE(popupText(rig.core(), QStringLiteral("capturemode")), on ? kDetailed : kDefault);
+        expected << backup << QStringLiteral("mpSetCapturingEngineType(%1)").arg(int(type));
+        QCOMPARE(rig.calls().filter(captureCalls), expected);
+    }
 }
 
 void SessionTest::sameEngineTypeTwiceDoesNothing()

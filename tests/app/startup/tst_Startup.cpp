@@ -24,6 +24,13 @@ class TestStartup : public QObject
         QProcess process;
 
         QString path(const QString &name) const { return root.filePath(name); }
+        // An empty regular file, to stand where the program wants a folder.
+        QString notAFolder() const
+        {
+            QFile file(path(QStringLiteral("file")));
+            file.open(QIODevice::WriteOnly);
+            return file.fileName();
+        }
         QString logFile() const
         {
             return path(QStringLiteral("data/Kavro/Lumicaster Client/lumicaster.log"));
@@ -141,18 +148,31 @@ private slots:
     {
         QTest::addColumn<QString>("display");
         QTest::addColumn<QString>("platform");
+        QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("printed");
-        QTest::newRow("unset") << QString() << QString() << 1 << "no X display: set DISPLAY\n";
-        QTest::newRow("unset, xcb") << QString() << "xcb" << 1 << "no X display: set DISPLAY\n";
-        QTest::newRow("unreachable") << ":4321" << QString() << 1 << "cannot open X display \":4321\"\n";
+        const QString ours = QString::fromLocal8Bit(qgetenv("DISPLAY"));
+        const QString unreachable = QStringLiteral("cannot open X display \":4321\"\n");
+        QTest::newRow("unset") << QString() << QString() << QStringList() << 1
+                               << "no X display: set DISPLAY\n";
+        QTest::newRow("unset, xcb") << QString() << "xcb" << QStringList() << 1
+                                    << "no X display: set DISPLAY\n";
+        QTest::newRow("unreachable") << ":4321" << QString() << QStringList() << 1 << unreachable;
+        // Qt's X11 platform takes "-display <name>" (or "--display") before DISPLAY.
+        QTest::newRow("-display, unreachable")
+            << ours << QString() << QStringList{"-display", ":4321"} << 1 << unreachable;
+        QTest::newRow("--display, unreachable")
+            << QString() << QString() << QStringList{"--display", ":4321"} << 1 << unreachable;
         // Past the check: the command line's usage error ends it.
-        QTest::newRow("minimal") << QString() << "minimal" << 2 << QString();
+        QTest::newRow("unset, -display")
+            << QString() << QString() << QStringList{"-display", ours} << 2 << QString();
+        QTest::newRow("minimal") << QString() << "minimal" << QStringList() << 2 << QString();
     }
     void withoutDisplayEndsAtOnce()
     {
         QFETCH(QString, display);
         QFETCH(QString, platform);
+        QFETCH(QStringList, arguments);
         QFETCH(int, exitCode);
         QFETCH(QString, printed);
         Run run;
@@ -164,7 +184,7 @@ private slots:
             environment.insert(QStringLiteral("DISPLAY"), display);
         if (!platform.isEmpty())
             environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
-        run.start({"-enablelogging", "-loglevel"}, environment);
+        run.start(arguments + QStringList{"-enablelogging", "-loglevel"}, environment);
         QVERIFY(run.finished(60000));
         const QString error = QString::fromLocal8Bit(run.process.readAllStandardError());
         QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
@@ -230,10 +250,7 @@ private slots:
     {
         Run run;
         QProcessEnvironment environment = run.environment();
-        QFile notAFolder(run.path(QStringLiteral("file")));
-        QVERIFY(notAFolder.open(QIODevice::WriteOnly));
-        notAFolder.close();
-        environment.insert(QStringLiteral("TMPDIR"), notAFolder.fileName());
+        environment.insert(QStringLiteral("TMPDIR"), run.notAFolder());
         run.start({"-enablelogging"}, environment);
         // The box, titled "Error", waits for its OK.
         const QString pid = QString::number(run.process.processId());
@@ -250,6 +267,34 @@ private slots:
              run.finished(2000)),
             30000);
         QVERIFY2(run.process.exitCode() == 1, qPrintable(run.ending()));
+    }
+
+    // A log folder that cannot be made (the data folder is a file): the program runs without a log
+    // file and does not claim one in a popup. The console sink shows how far it got.
+    void unusableLogFolderIsNotAnnounced()
+    {
+        Run run;
+        QProcessEnvironment environment = run.environment();
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), run.notAFolder());
+        run.start({"-enablelogging", "-consolelogging", "-disableconnection"}, environment);
+        QString output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += run.output()).contains(QLatin1String("Starting event loop.")) ||
+                                     run.process.state() == QProcess::NotRunning,
+                                 60000);
+        // Not QVERIFY2: its message, read at once, would take the standard error checked below.
+        if (run.process.state() != QProcess::Running)
+            QFAIL(qPrintable(run.ending()));
+        // Answered once the event loop has run past the start, by when any popup window is mapped.
+        QVERIFY(run.send("showStatus"));
+        QTRY_VERIFY_WITH_TIMEOUT((output += run.output()).contains(QLatin1String("<<showStatus>>")), 30000);
+        const QString pid = QString::number(run.process.processId());
+        QCOMPARE(runTool(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", pid, "--name", "."}),
+                 QByteArray());
+        QVERIFY(run.send("exit"));
+        QVERIFY(run.finished(60000));
+        const QString ending = run.ending();
+        QVERIFY2(run.process.exitCode() == 0, qPrintable(ending));
+        QVERIFY2(ending.contains(QLatin1String("Cannot open the log file")), qPrintable(ending));
     }
 
     void shiftTurnsLoggingOn()

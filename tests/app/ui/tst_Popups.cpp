@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QMap>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -68,6 +69,20 @@ QRect measuredText(const QString &text, bool underlined = false)
     font.setUnderline(underlined);
     return QFontMetrics(font).boundingRect(QRect(10, 0, 190, 1000), Qt::TextWordWrap, text);
 }
+
+// Where each watched window was when it was first shown.
+class ShowWatcher : public QObject
+{
+public:
+    QMap<QWidget *, QPoint> shown;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *window = qobject_cast<QWidget *>(watched);
+        if (event->type() == QEvent::Show && window && !shown.contains(window))
+            shown.insert(window, window->pos());
+        return false;
+    }
+};
 
 } // namespace
 
@@ -189,17 +204,24 @@ private slots:
         QCOMPARE(manager->mpGetMessages().size(), 1);
     }
 
+    // Without a compositing manager (the tests' X server has none) a closed popup's window leaves the
+    // screen at once, so the one moving into its place never shows over or beside a stale bubble.
     void popupCalledBackWhileFadingOutTakesItsPlace()
     {
         manager->mpShowMessage(QStringLiteral("Alpha"), QStringLiteral("a"), 10000);
         manager->mpShowMessage(QStringLiteral("Beta"), QStringLiteral("b"), 10000);
         UserMessage *alpha = byId(QStringLiteral("a"));
         UserMessage *beta = byId(QStringLiteral("b"));
+        QVERIFY(settleAndPaint(beta));
         manager->mpCloseMessage(QStringLiteral("a"));
+        QVERIFY(!windowOf(alpha)->isVisible());
         QTRY_COMPARE(targetOf(beta).bottom(), manager->mpGetAnchor().y() - 1);
+        QVERIFY(alpha->mpGetTopElement()->mpGetOpacity() > 0.0f);
+        QVERIFY(!windowOf(alpha)->isVisible());
 
         manager->mpShowMessage(QStringLiteral("Alpha"), QStringLiteral("a"), 10000);
         QVERIFY(!alpha->mpIsDisappearing());
+        QVERIFY(windowOf(alpha)->isVisible());
         QCOMPARE(targetOf(alpha).bottom() + 2, targetOf(beta).top());
         QTRY_COMPARE_WITH_TIMEOUT(alpha->mpGetTopElement()->mpGetOpacity(), 1.0f, 5000);
         QCOMPARE(manager->mpGetMessages().size(), 2);
@@ -323,6 +345,42 @@ private slots:
         source.icon = QRect(1100, 1000, 24, 24);
         QTest::qWait(1500);
         QCOMPARE(manager->mpGetAnchor(), QPoint(612, 33));
+    }
+
+    // Before the tray host embeds the icon its geometry is a guess (the top-left corner). Popups asked
+    // for then appear only once the icon has its place, and from their first frame under it; a host
+    // that never places the icon holds them back for a bounded time only.
+    void firstFrameWhereTheIconIs_data()
+    {
+        QTest::addColumn<bool>("placedLater");
+        QTest::addColumn<QPoint>("anchor");
+        QTest::newRow("placed later") << true << QPoint(1179, 32);
+        QTest::newRow("never placed") << false << QPoint(100, 31);
+    }
+    void firstFrameWhereTheIconIs()
+    {
+        QFETCH(bool, placedLater);
+        QFETCH(QPoint, anchor);
+        manager.reset();
+        source.icon = QRect(0, 0, 22, 22);
+        source.placed = false;
+        manager = std::make_unique<UserMessageManager>(nullptr, &source);
+        ShowWatcher watcher;
+        for (const QString &id : {QStringLiteral("logging"), QStringLiteral("status")}) {
+            manager->mpShowMessage(QStringLiteral("Message ") + id, id, 10000);
+            windowOf(byId(id))->installEventFilter(&watcher);
+        }
+        // A moment later the host has the icon in the tray, top right.
+        QTRY_COMPARE_WITH_TIMEOUT(manager->mpGetMessages().size(), 2, 1000);
+        QVERIFY(watcher.shown.isEmpty());
+        if (placedLater) {
+            source.icon = QRect(1257, 1, 22, 22);
+            source.placed = true;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.shown.size(), 2, 2 * UserMessageManager::cPlacementWaitMs);
+        QCOMPARE(manager->mpGetAnchor(), anchor);
+        for (UserMessage *message : manager->mpGetMessages())
+            QCOMPARE(watcher.shown.value(windowOf(message)), targetOf(message).topLeft());
     }
 
     void bubbleSize_data()
