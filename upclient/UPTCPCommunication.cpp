@@ -189,6 +189,11 @@ bool UPTCPCommunication::writeData(UPData *)
 
 void UPTCPCommunication::clearQueues()
 {
+    dropPendingFrames();
+}
+
+void UPTCPCommunication::dropPendingFrames()
+{
     TVKVisibleMutexLocker locker(&mvPendingMutex);
     mvPendingFrames.clear();
 }

@@ -37,7 +37,12 @@ public:
                        const QString &host, const QString &descriptor);
     ~UPTCPCommunication() override;
 
+    // Empties every queue: only for a new connection or the end, when no acknowledgement can come
+    // for a frame sent before.
     virtual void clearQueues();
+    // Drops the frames not sent yet. Sent ones stay until the Base Unit acknowledges them or the
+    // connection ends, so that each acknowledgement frees the frame it was sent for.
+    void dropPendingFrames();
     virtual bool writeData(UPData *data);
 
     // Queues the frame for sending when connected; drops it otherwise.

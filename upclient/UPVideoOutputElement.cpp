@@ -46,8 +46,10 @@ void UPVideoOutputElement::run()
 
 void UPVideoOutputElement::mpSetEnabled(bool enabled)
 {
+    // The media connection outlives a pause of the pipeline, and the Base Unit acknowledges what it
+    // was sent meanwhile.
     if (mvCommunication)
-        mvCommunication->clearQueues();
+        mvCommunication->dropPendingFrames();
     UPElement::mpSetEnabled(enabled);
 }
 

@@ -146,17 +146,52 @@ private slots:
         QVERIFY(o.media.faults().isEmpty());
     }
 
-    void disablingEmptiesTheQueues()
+    // The pipeline pauses and resumes (a pushed parameter, a changed desktop) while the media
+    // connection goes on: the Base Unit still owes an acknowledgement for each frame it was sent. A
+    // frame given back early leaves that acknowledgement to free a later frame, and from then on
+    // the pool of ten no longer bounds the frames the Base Unit holds unacknowledged.
+    void sentFramesOutlivePausesOfTheConnection()
     {
         Output o;
         o.media.setAcknowledge(false);
         o.keys();
         QVERIFY(o.connectedWithin(5000));
-        UPScreenGrabberData *frame = o.push(true);
+        UPScreenGrabberData *first = o.push(true);
+        QTRY_COMPARE(o.media.unacknowledged(), 1);
         QTRY_COMPARE(o.outstanding(), 1);
         o.element->mpSetEnabled(false);
-        QCOMPARE(o.outstanding(), 0);
-        QVERIFY(!frame->mpIsInUse());
+        o.element->mpSetEnabled(true);
+        QCOMPARE(o.outstanding(), 1);
+        QVERIFY(first->mpIsInUse());
+        UPScreenGrabberData *second = o.push(true);
+        QTRY_COMPARE(o.media.unacknowledged(), 2);
+        QTRY_COMPARE(o.outstanding(), 2);
+
+        // The acknowledgement of the first frame frees the first, not the second.
+        QVERIFY(o.media.acknowledgeOne());
+        QTRY_COMPARE(o.outstanding(), 1);
+        QTRY_VERIFY(!first->mpIsInUse());
+        QVERIFY(second->mpIsInUse());
+        QCOMPARE(o.outstanding(), o.media.unacknowledged());
+        QVERIFY(!mvSink->contains(QStringLiteral("no outstanding frames")));
+    }
+
+    // The Base Unit forgets what a lost connection brought it: every frame it held comes back at once.
+    void aLostConnectionReleasesTheSentFrames()
+    {
+        Output o;
+        o.media.setAcknowledge(false);
+        o.keys();
+        QVERIFY(o.connectedWithin(5000));
+        UPScreenGrabberData *first = o.push(true);
+        UPScreenGrabberData *second = o.push(false);
+        QTRY_COMPARE(o.outstanding(), 2);
+        o.element->mpSetEnabled(false);
+        QCOMPARE(o.outstanding(), 2);
+        o.media.drop();
+        QTRY_COMPARE(o.outstanding(), 0);
+        QVERIFY(!first->mpIsInUse());
+        QVERIFY(!second->mpIsInUse());
     }
 
 private:
