@@ -13,10 +13,18 @@ build=${BUILD_DIR:-$root/build-fuzz}
 seconds=${FUZZ_SECONDS:-60}
 jobs=${FUZZ_JOBS:-$(nproc)}
 
+# The same compiler cache as the tests' trees (scripts/test.sh), so CI and a second clone build quickly.
+launcher=()
+if command -v ccache >/dev/null; then
+    export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true \
+        CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
 # -O2 -g without NDEBUG: fast enough to reach deep paths, and the assertions stay armed.
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g" \
-    -DLUMI_SANITIZER=address -DLUMI_FUZZ=ON -DLUMI_BUILD_TESTS=ON
+    -DLUMI_SANITIZER=address -DLUMI_FUZZ=ON -DLUMI_BUILD_TESTS=ON "${launcher[@]}"
 # A smaller quarantine than ASan's 256 MiB keeps freed memory warm between inputs (several times the
 # runs per second for the allocation-heavy targets); a use after free within one input still shows.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=32}
@@ -40,9 +48,12 @@ max_len() {
     *) echo 0 ;;
     esac
 }
+# One build of all the targets, so the compile jobs of one overlap the links of another.
+programs=()
 for t in $targets; do
-    cmake --build "$build" -j "$jobs" --target "fuzz_$t"
+    programs+=("fuzz_$t")
 done
+cmake --build "$build" -j "$jobs" --target "${programs[@]}"
 summary=()
 for t in $targets; do
     work="$build/fuzz-corpus/$t"

@@ -1,6 +1,7 @@
-#include "X11Display.h"
-
+// Qt's headers before Xlib's (through our own header): Xlib's macros (CursorShape, None, Bool) break Qt's.
 #include <QByteArray>
+
+#include "X11Display.h"
 
 #include <map>
 #include <mutex>
