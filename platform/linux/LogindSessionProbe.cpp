@@ -1,9 +1,11 @@
 #include "platform/linux/LogindSessionProbe.h"
 
 #include "platform/linux/Logind.h"
-#include "platform/linux/X11Display.h"
 
 #include <QDBusObjectPath>
+
+// After Qt's headers: Xlib's macros (CursorShape, None, Bool) break them.
+#include "platform/linux/X11Display.h"
 
 #include <X11/extensions/scrnsaver.h>
 

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "platform/ScreenSource.h"
+
+#include <QSize>
+
+// After Qt's headers: Xlib's macros (CursorShape, None, Bool) break them.
 #include "platform/linux/X11Display.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
-
-#include <QSize>
 
 #include <memory>
 
