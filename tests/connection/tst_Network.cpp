@@ -1,4 +1,5 @@
 #include "PythonPeer.h"
+#include "RefusingPort.h"
 #include "TVKConnection.h"
 #include "TVKConnectionDelegate.h"
 #include "TVKNetworkConnection.h"
@@ -59,13 +60,6 @@ struct RecordingClient : TVKConnectionClient
         return nullptr;
     }
 };
-
-quint16 closedPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    return server.serverPort();
-}
 
 } // namespace
 
@@ -234,7 +228,8 @@ private slots:
 
     void reportsSocketErrors()
     {
-        TVKNetworkConnection connection(QStringLiteral("127.0.0.1"), closedPort(), QStringLiteral("core"));
+        RefusingPort refusing;
+        TVKNetworkConnection connection(QStringLiteral("127.0.0.1"), refusing.port(), QStringLiteral("core"));
         QSignalSpy connected(&connection, &TVKAbstractConnection::sgConnected);
         QSignalSpy errors(&connection, &TVKAbstractConnection::sgError);
         connection.mpConnect();

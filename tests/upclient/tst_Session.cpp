@@ -1,6 +1,7 @@
 #include "BaseUnitSite.h"
 #include "CapturingLogSink.h"
 #include "FakeDesktop.h"
+#include "RefusingPort.h"
 #include "TVKAbstractConnectionTLSChannel.h"
 #include "TVKScreenGrabberDataWrapper.h"
 #include "TVKScreenGrabberImage.h"
@@ -14,22 +15,11 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTest>
 
 #include <memory>
 
 namespace {
-
-// A loopback port nobody listens on.
-quint16 closedPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    const quint16 port = server.serverPort();
-    server.close();
-    return port;
-}
 
 int countLines(CapturingLogSink *sink, const QString &text)
 {
@@ -172,7 +162,8 @@ void TestSession::givesUpAfterSixAttempts()
     std::unique_ptr<BaseUnitSite> site;
     if (foreignCa)
         site = std::make_unique<BaseUnitSite>("foreign_baseunit");
-    mvClient->portMap[6542] = site ? site->server.serverPort() : closedPort();
+    RefusingPort refusing;
+    mvClient->portMap[6542] = site ? site->server.serverPort() : refusing.port();
     auto server = makeServer();
     QSignalSpy disconnected(server.get(), &UPServer::sgDisconnected);
     QSignalSpy connected(server.get(), &UPServer::sgConnected);
@@ -200,7 +191,8 @@ void TestSession::givesUpAfterSixAttempts()
 
 void TestSession::disconnectDuringTheWaitStopsRetries()
 {
-    mvClient->portMap[6542] = closedPort();
+    RefusingPort refusing;
+    mvClient->portMap[6542] = refusing.port();
     auto server = makeServer();
     server->connectToBaseUnit();
     QTRY_COMPARE_WITH_TIMEOUT(server->state(), UPServer::Connecting, 2000);
@@ -244,7 +236,8 @@ void TestSession::plainChannelOnlyOn6541()
 {
     QFETCH(QString, address);
     QFETCH(bool, tls);
-    mvClient->portMap[address.section(':', 1).toInt()] = closedPort();
+    RefusingPort refusing;
+    mvClient->portMap[address.section(':', 1).toInt()] = refusing.port();
     auto server = makeServer(address);
     server->connectToBaseUnit();
     QVERIFY(server->channel());

@@ -1,11 +1,11 @@
 #include "CapturingLogSink.h"
 #include "ClassicRig.h"
+#include "RefusingPort.h"
 #include "TVKAbstractConnection.h"
 #include "TVKServerSideConnectionHandler.h"
 
 #include <QDomDocument>
 #include <QElapsedTimer>
-#include <QTcpServer>
 #include <QTest>
 
 namespace {
@@ -425,11 +425,10 @@ private slots:
 
     void givesUpAfterSixFailedAttempts()
     {
-        QTcpServer closed;
-        QVERIFY(closed.listen(QHostAddress::LocalHost));
-        const quint16 port = closed.serverPort();
-        closed.close();
-        ClassicRig rig(ClassicBaseUnitEmulator::CoreScripted, QStringLiteral("alice"), nullptr, port);
+        RefusingPort refusing;
+        QVERIFY(refusing.port());
+        ClassicRig rig(ClassicBaseUnitEmulator::CoreScripted, QStringLiteral("alice"), nullptr,
+                       refusing.port());
         rig.driver->mpConnect();
         QTRY_VERIFY_WITH_TIMEOUT(rig.events.contains("givingUp"), 15000);
         QCOMPARE(attempts(), 6);

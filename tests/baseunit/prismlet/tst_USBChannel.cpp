@@ -1,13 +1,13 @@
 #include "CapturingLogSink.h"
 #include "PipeConnection.h"
 #include "PythonPeer.h"
+#include "RefusingPort.h"
 #include "TVKConnectionClient.h"
 #include "TVKNetworkConnectionClient.h"
 #include "USBChannel.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTest>
 #include <QThread>
 
@@ -226,10 +226,9 @@ private slots:
     void connectionThatOnlyFailsEndsTheOpen()
     {
         // A refused TCP connection reports an error and no disconnection.
-        QTcpServer listener;
-        QVERIFY(listener.listen(QHostAddress::LocalHost));
-        const quint16 port = listener.serverPort();
-        listener.close();
+        RefusingPort refusing;
+        QVERIFY(refusing.port());
+        const quint16 port = refusing.port();
         TVKNetworkConnectionClient client;
         // A read timeout far beyond the bound below: a refused connection must not wait for it.
         USBChannel channel(&client, QStringLiteral("127.0.0.1:%1").arg(port), 120000);
