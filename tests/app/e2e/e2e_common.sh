@@ -133,9 +133,19 @@ emulated_environment() {
     exec 4<>control
 }
 
+# The tray icon's place on the screen now ("x y width height"), as the X server has it: the program's
+# window inside trayer's panel. Not from the log: the program logs the icon's place only when the
+# popups' anchor moves, and trayer still moves the icon after it has taken it in.
 geometry() {
-    grep -o 'New tray icon geometry: X:[-0-9]* Y:[-0-9]* W:[0-9]* H:[0-9]*' "$log" 2>/dev/null | tail -n1 |
-        sed -E 's/.*X:([-0-9]+) Y:([-0-9]+) W:([0-9]+) H:([0-9]+)/\1 \2 \3 \4/'
+    timeout -k 5 10 xwininfo -root -tree 2>/dev/null | awk '
+        /\("panel" "trayer"\)/ { match($0, /^ */); depth = RLENGTH; inside = 1; next }
+        inside { match($0, /^ */); if (RLENGTH <= depth) inside = 0 }
+        inside && /"Lumicaster_for_Windows"/ &&
+            match($0, /[0-9]+x[0-9]+[-+][0-9]+[-+][0-9]+ +[-+][0-9]+[-+][0-9]+/) {
+            split(substr($0, RSTART, RLENGTH), f, /[-+x ]+/)
+            print f[5], f[6], f[1], f[2]
+            exit
+        }'
 }
 shot() {
     rm -f "$1"
