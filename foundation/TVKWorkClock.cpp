@@ -8,3 +8,8 @@ qint64 gfMonotonicMs()
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
+
+qint64 TVKWorkClock::nowMs() const
+{
+    return now ? now() : gfMonotonicMs();
+}

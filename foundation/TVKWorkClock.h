@@ -11,6 +11,9 @@ struct TVKWorkClock
 {
     std::function<qint64()> now;
     std::function<void(int)> rest;
+
+    // The stopwatch's reading: now's, or the monotonic clock's.
+    qint64 nowMs() const;
 };
 
 // A monotonic clock in milliseconds.

@@ -34,10 +34,10 @@ void UPThreadChangeElement::mpPushData(TVKScreenGrabberDataBase *data)
         UPElement::mpPushData(data);
         return;
     }
-    const qint64 start = mfNow();
+    const qint64 start = mvClock.nowMs();
     if (mvNext)
         mvNext->mpPrepareAhead(data);
-    const qint64 ahead = mfNow() - start;
+    const qint64 ahead = mvClock.nowMs() - start;
     {
         TVKMutexLocker locker(&mvQueueMutex);
         mvQueue.append({TVKScreenGrabberDataWrapper(name(), data), ahead});
@@ -90,11 +90,11 @@ void UPThreadChangeElement::run()
         }
         if (!queued.wrapper.mpGetData())
             continue;
-        const qint64 start = mfNow();
+        const qint64 start = mvClock.nowMs();
         if (mvNext)
             mvNext->mpPushData(queued.wrapper.mpGetData());
         queued.wrapper = TVKScreenGrabberDataWrapper();
-        const int rest = upRestAfter(queued.aheadMs + (mfNow() - start), mvMaxCpuLoad);
+        const int rest = upRestAfter(queued.aheadMs + (mvClock.nowMs() - start), mvMaxCpuLoad);
         if (rest > 0)
             mfRest(rest);
     }

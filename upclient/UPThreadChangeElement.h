@@ -37,7 +37,6 @@ protected:
 
 private:
     void mfStopThread();
-    qint64 mfNow() const { return mvClock.now ? mvClock.now() : gfMonotonicMs(); }
     void mfRest(int milliseconds);
 
     TVKWorkClock mvClock;

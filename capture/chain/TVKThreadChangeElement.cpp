@@ -56,10 +56,10 @@ void TVKThreadChangeElement::mpPushData(TVKScreenGrabberDataBase *item)
         TVKScreenGrabberElement::mpPushData(item);
         return;
     }
-    const qint64 start = mfNow();
+    const qint64 start = mvClock.nowMs();
     if (mvNextElement)
         mvNextElement->mpPrepareAhead(item);
-    const qint64 ahead = mfNow() - start;
+    const qint64 ahead = mvClock.nowMs() - start;
     tAheadForLaterStagesMs += ahead;
     TVKVisibleMutexLocker locker(&mvQueueMutex);
     item->mpLock(mvName);
@@ -103,11 +103,11 @@ void TVKThreadChangeElement::run()
         if (!item)
             continue;
         const qint64 aheadBefore = tAheadForLaterStagesMs;
-        const qint64 start = mfNow();
+        const qint64 start = mvClock.nowMs();
         if (mvNextElement)
             mvNextElement->mpPushData(item);
         item->mpUnlock(mvName);
-        const qint64 work = mfNow() - start - (tAheadForLaterStagesMs - aheadBefore);
+        const qint64 work = mvClock.nowMs() - start - (tAheadForLaterStagesMs - aheadBefore);
         const int sleep = qMax(0, mpLoadLimitSleep(mvMaxCpuLoad, queued.aheadMs + work));
         if (sleep != 0)
             mfSleep(sleep);

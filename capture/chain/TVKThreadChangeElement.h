@@ -38,7 +38,6 @@ protected:
 
 private:
     void mfSleep(int milliseconds);
-    qint64 mfNow() const { return mvClock.now ? mvClock.now() : gfMonotonicMs(); }
 
     TVKWorkClock mvClock;
     std::atomic<bool> mvStop{false};
