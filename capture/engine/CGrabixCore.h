@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -104,6 +105,7 @@ private:
     bool WaitForCursorMove(int ms);
     void StopThread();
     bool Paused() const { return mvState.load() == 2; }
+    std::uint32_t Now() const { return mvClock(); }
 
     GrabixLog mvLog;
     VanscaleLibrary mvVanscale;
@@ -144,6 +146,7 @@ private:
     int mvNoPrintWindow = 0;
     std::uint32_t mvRasterOp = GRABIX_SRCCOPY;
 
+    std::function<std::uint32_t()> mvClock;
     std::uint32_t mvLastChangeTime = 0;
     std::uint32_t mvFrameStartTime = 0;
     std::uint32_t mvLastDeliveryTime = 0;

@@ -50,6 +50,7 @@ int hookBytesPerPixel(int format)
 int CGrabixCore::CreateSurfaces()
 {
     GrabixPlatform &platform = GrabixGetPlatform();
+    mvClock = platform.clock;
     mvCaptureIndex = IsCapturableDisplay(mvScreenIndex) ? mvScreenIndex : 0;
     const QRect sourceArea(mvSourceX, mvSourceY, mvSourceWidth, mvSourceHeight);
     if (!sgDuplicatorHeldByEngine && !mvCaptureWindow) {

@@ -56,6 +56,9 @@ private:
     bool waitForBlocks(int count);
     bool waitForChange();
     int screenReads();
+    // Starts on the test's clock over a screen that reports changes, read or duplicated, and waits
+    // until its first frames are read.
+    bool startOnAStillScreen(bool duplicate);
 
     std::unique_ptr<TempDir> mvDir;
     std::unique_ptr<EngineLogFolder> mvFolder;
@@ -119,6 +122,18 @@ int EngineRunTest::screenReads()
 {
     std::lock_guard<std::mutex> locker(mvSession->desktop->lock);
     return mvSession->desktop->reads;
+}
+
+bool EngineRunTest::startOnAStillScreen(bool duplicate)
+{
+    using Result = platform::DesktopDuplicator::Result;
+    mvSession->desktop->tellsUnchanged = true;
+    mvSession->duplicate = duplicate;
+    mvSession->duplication->script.assign(100000, Result::Timeout);
+    mvSession->duplication->script.front() = Result::Frame;
+    mvSession->driveClock();
+    // The first frame is read whole; the pass after a duplicated frame reads once more.
+    return openAndStart() && waitForBlocks(4);
 }
 
 void EngineRunTest::firstFrameWholeThenNoChangeBlocks()
@@ -345,18 +360,12 @@ void EngineRunTest::stillScreenIsNotReadAgainUntilItChanges_data()
 void EngineRunTest::stillScreenIsNotReadAgainUntilItChanges()
 {
     QFETCH(bool, duplicate);
-    using Result = platform::DesktopDuplicator::Result;
-    mvSession->desktop->tellsUnchanged = true;
-    mvSession->duplicate = duplicate;
-    mvSession->duplication->script.assign(100000, Result::Timeout);
-    mvSession->duplication->script.front() = Result::Frame;
-    QVERIFY(openAndStart());
-    // The first frame is read whole; the pass after a duplicated frame reads once more.
-    QVERIFY(waitForBlocks(4));
+    QVERIFY(startOnAStillScreen(duplicate));
     const int reads = screenReads();
     QVERIFY(waitForBlocks(mvBlocks.count() + 10));
     QCOMPARE(screenReads(), reads);
 
+    mvSession->advance(100);
     mvSession->paint(QRect(QPoint(10, 10), QPoint(20, 15)), Qt::yellow);
     QVERIFY(waitForChange());
     QVERIFY(waitForBlocks(mvBlocks.count() + 10));
@@ -372,7 +381,7 @@ void EngineRunTest::stillScreenIsNotReadAgainUntilItChanges()
     QCOMPARE(QRect(QPoint(b.left, b.top), QPoint(b.right, b.bottom)), QRect(QPoint(9, 9), QPoint(21, 16)));
     QCOMPARE(int(b.blockCount), 1);
     QCOMPARE(changed[0].pixels, mvSession->desktop->image.copy(QRect(QPoint(9, 9), QPoint(21, 16))));
-    QVERIFY(b.elapsed > 0);
+    QCOMPARE(b.elapsed, 100);
 }
 
 // The cursor drawn into the frames moves without the screen changing: its frames are read anew.
