@@ -83,6 +83,7 @@ private:
     int GrabDuplicated();
     bool GrabByScreenRead();
     bool KeepLastScreenRead();
+    bool ScreenReadIsRecent() const;
     bool FrameIsScreenAlone() const;
     QRect SourceArea() const;
     void GrabRect(const GrabixRect &rect);
@@ -176,6 +177,8 @@ private:
     bool mvMayKeepLastRead = false;
     // This pass kept the last read: the screen had not changed, nothing was copied or scanned.
     bool mvKeptLastRead = false;
+    // When (frame start time) the screen was last read whole.
+    std::uint32_t mvScreenReadTime = 0;
     std::uint32_t mvHookFrameTime = 0;
     std::unique_ptr<GrabixRect> mvCursorRect;
     std::atomic<int> mvLastCursorX{0}, mvLastCursorY{0};
