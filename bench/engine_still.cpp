@@ -1,11 +1,13 @@
 // The capture engine alone on a still 1080p screen (settings of the basic method, a callback that
 // only counts): our CPU time and the X server's, each as a share of one core, and where it went (per
-// thread: user and system time, wake-ups), so that a host that misses the target shows why.
+// thread: user and system time, wake-ups), so that a host that misses the target shows why; and how
+// often the screen was read afresh, which a still screen should need about once a second.
 // Usage: bench_engine_still [seconds]   (default 60; starts its own Xvfb)
 #include "CGrabix.h"
 #include "GrabixPlatform.h"
 #include "Targets.h"
 
+#include "platform/ScreenReader.h"
 #include "platform/fake/FakeRegistryStore.h"
 
 #include <algorithm>
@@ -27,6 +29,34 @@
 namespace {
 
 std::atomic<long> sgBlocks{0};
+std::atomic<long> sgScreenReads{0};
+
+// The real reader, counting the engine's reads of the screen (whole areas and windows alike).
+class CountingReader : public platform::ScreenReader
+{
+public:
+    explicit CountingReader(std::unique_ptr<platform::ScreenReader> reader) : mvReader(std::move(reader)) {}
+
+    bool readArea(const QRect &area, uchar *destination, int bytesPerLine) override
+    {
+        ++sgScreenReads;
+        return mvReader->readArea(area, destination, bytesPerLine);
+    }
+    bool areaUnchanged(const QRect &area) override { return mvReader->areaUnchanged(area); }
+    bool readWindow(quint64 window, uchar *destination, int bytesPerLine) override
+    {
+        ++sgScreenReads;
+        return mvReader->readWindow(window, destination, bytesPerLine);
+    }
+    bool windowRect(quint64 window, QRect *rect) override { return mvReader->windowRect(window, rect); }
+    quint64 windowAt(const QPoint &point) override { return mvReader->windowAt(point); }
+    quint64 desktopWindow() override { return mvReader->desktopWindow(); }
+    bool pointerPosition(QPoint *position) override { return mvReader->pointerPosition(position); }
+    bool pointerImage(platform::PointerImage *pointer) override { return mvReader->pointerImage(pointer); }
+
+private:
+    std::unique_ptr<platform::ScreenReader> mvReader;
+};
 
 int countBlock(const GrabixImageBlock *, void *, unsigned int)
 {
@@ -200,6 +230,12 @@ int main(int argc, char **argv)
     setenv("DISPLAY", display.c_str(), 1);
     platform::FakeRegistryStore registry;
     GrabixGetPlatform().registry = [&registry] { return &registry; };
+    GrabixGetPlatform().screenReader = []() -> std::unique_ptr<platform::ScreenReader> {
+        std::unique_ptr<platform::ScreenReader> reader = platform::createScreenReader();
+        if (!reader)
+            return nullptr;
+        return std::make_unique<CountingReader>(std::move(reader));
+    };
 
     int result = 0;
     {
@@ -221,7 +257,7 @@ int main(int argc, char **argv)
             std::this_thread::sleep_for(std::chrono::seconds(2)); // past the first whole frames
             const Tasks ownTasksStart = readTasks(getpid()), serverTasksStart = readTasks(xvfb);
             const double ownStart = ownSeconds(), serverStart = processSeconds(xvfb);
-            const long blocksStart = sgBlocks.load();
+            const long blocksStart = sgBlocks.load(), readsStart = sgScreenReads.load();
             const auto start = std::chrono::steady_clock::now();
             std::this_thread::sleep_for(std::chrono::seconds(seconds));
             const double wall =
@@ -229,6 +265,7 @@ int main(int argc, char **argv)
             const double own = (ownSeconds() - ownStart) / wall * 100;
             const double server = (processSeconds(xvfb) - serverStart) / wall * 100;
             const Tasks ownTasksEnd = readTasks(getpid()), serverTasksEnd = readTasks(xvfb);
+            const double reads = double(sgScreenReads.load() - readsStart) / wall;
             engine.Close();
             printHost();
             printTasks("engine process", getpid(), ownTasksStart, ownTasksEnd, wall);
@@ -236,8 +273,9 @@ int main(int argc, char **argv)
             bench::Targets targets;
             targets.check(own < 2.0,
                           "engine_still %dx%d, %d s: engine CPU %.2f%% of one core, X server %.2f%%, "
-                          "%.1f blocks/s (target < 2%%)",
-                          width, height, seconds, own, server, double(sgBlocks.load() - blocksStart) / wall);
+                          "%.1f blocks/s, %.2f screen reads/s (target < 2%%)",
+                          width, height, seconds, own, server, double(sgBlocks.load() - blocksStart) / wall,
+                          reads);
             result = targets.finish();
         }
     }

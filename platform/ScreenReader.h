@@ -28,7 +28,9 @@ public:
     virtual bool readArea(const QRect &area, uchar *destination, int bytesPerLine) = 0;
     // True when the display server says that nothing within the area has changed since the last
     // readArea of exactly this area began; false when something did or when it cannot tell. Asking
-    // copies nothing, so a caller that kept that read's pixels may skip the next read.
+    // copies nothing, so a caller that kept that read's pixels may skip the next read. The server's
+    // reports can miss changes (a compositor presenting by page flips draws past them): a caller
+    // that skips reads still reads the area afresh now and then.
     virtual bool areaUnchanged(const QRect &area)
     {
         Q_UNUSED(area)

@@ -12,20 +12,12 @@ extern "C" {
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <ctime>
 
 namespace {
 
 // Engines alive in the process (changed on owner threads only): the first installs the hook
 // library, the last uninstalls it.
 int sgLiveEngines = 0;
-
-std::uint32_t nowMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return std::uint32_t(std::uint64_t(now.tv_sec) * 1000 + std::uint64_t(now.tv_nsec) / 1000000);
-}
 
 void sleepMs(int ms)
 {
@@ -372,7 +364,7 @@ void CGrabixCore::CapFunc()
             continue;
         }
         mvCaptureDuration = -1;
-        mvFrameStartTime = nowMs();
+        mvFrameStartTime = Now();
         if (mvTimestampProvider)
             mvFrameTimestamp = std::uint32_t(mvTimestampProvider->GetTimestamp());
         if (mvFirstCaptureTime.load() == 0)
@@ -399,7 +391,7 @@ void CGrabixCore::CapFunc()
             }
         }
         if (mvCaptureDuration < 0)
-            mvCaptureDuration = int(nowMs() - mvFrameStartTime);
+            mvCaptureDuration = int(Now() - mvFrameStartTime);
         DirtyRectList list;
         DirtyScan(&list);
         if (list.Count() > 0) {
@@ -528,7 +520,7 @@ int CGrabixCore::IBCallBack(int left, int top, int right, int bottom, int blockN
 
 void CGrabixCore::PaceFrame()
 {
-    const int elapsed = int(nowMs() - mvFrameStartTime);
+    const int elapsed = int(Now() - mvFrameStartTime);
     if (mvLastChangeTime == 0)
         mvLastChangeTime = mvFrameStartTime;
     const int slot = GrabixSlotLength(mvFrameSlot, mvMaxFps);

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -82,6 +83,7 @@ private:
     int GrabDuplicated();
     bool GrabByScreenRead();
     bool KeepLastScreenRead();
+    bool ScreenReadIsRecent() const;
     bool FrameIsScreenAlone() const;
     QRect SourceArea() const;
     void GrabRect(const GrabixRect &rect);
@@ -104,6 +106,7 @@ private:
     bool WaitForCursorMove(int ms);
     void StopThread();
     bool Paused() const { return mvState.load() == 2; }
+    std::uint32_t Now() const { return mvClock(); }
 
     GrabixLog mvLog;
     VanscaleLibrary mvVanscale;
@@ -144,6 +147,7 @@ private:
     int mvNoPrintWindow = 0;
     std::uint32_t mvRasterOp = GRABIX_SRCCOPY;
 
+    std::function<std::uint32_t()> mvClock;
     std::uint32_t mvLastChangeTime = 0;
     std::uint32_t mvFrameStartTime = 0;
     std::uint32_t mvLastDeliveryTime = 0;
@@ -173,6 +177,8 @@ private:
     bool mvMayKeepLastRead = false;
     // This pass kept the last read: the screen had not changed, nothing was copied or scanned.
     bool mvKeptLastRead = false;
+    // When (frame start time) the screen was last read whole.
+    std::uint32_t mvScreenReadTime = 0;
     std::uint32_t mvHookFrameTime = 0;
     std::unique_ptr<GrabixRect> mvCursorRect;
     std::atomic<int> mvLastCursorX{0}, mvLastCursorY{0};

@@ -18,6 +18,11 @@ namespace {
 
 bool sgDuplicatorHeldByEngine = false;
 
+// A still screen's last read is kept at most this long (ms). The display server's change reports
+// can miss changes (a compositor that presents by page flips draws past the root window's damage),
+// so a screen said to be still is read afresh this often all the same.
+const std::uint32_t kStillReadLifetime = 1000;
+
 void unpackHookRow(const std::uint8_t *s, std::uint8_t *t, int width, int format)
 {
     for (int x = 0; x < width; ++x, t += 4) {
@@ -50,6 +55,7 @@ int hookBytesPerPixel(int format)
 int CGrabixCore::CreateSurfaces()
 {
     GrabixPlatform &platform = GrabixGetPlatform();
+    mvClock = platform.clock;
     mvCaptureIndex = IsCapturableDisplay(mvScreenIndex) ? mvScreenIndex : 0;
     const QRect sourceArea(mvSourceX, mvSourceY, mvSourceWidth, mvSourceHeight);
     if (!sgDuplicatorHeldByEngine && !mvCaptureWindow) {
@@ -280,6 +286,7 @@ bool CGrabixCore::GrabByScreenRead()
             return true;
         if (!CopyScreenToSurface(&mvSource))
             return false;
+        mvScreenReadTime = mvFrameStartTime;
         CopyToCurrent(mvSource);
         mvFrameIsLastRead = FrameIsScreenAlone();
         FillOverlay(&mvCurrent);
@@ -310,13 +317,18 @@ bool CGrabixCore::GrabByScreenRead()
 
 // On a still screen nothing needs copying: when the previous frame is the last read as it came
 // and the reader says the screen has not changed since, this pass makes the same frame without a
-// read, a copy or a scan. A frame asked for whole is read afresh.
+// read, a copy or a scan. A frame asked for whole, and a read that has grown old, are read afresh.
 bool CGrabixCore::KeepLastScreenRead()
 {
     mvKeptLastRead = mvMayKeepLastRead && FrameIsScreenAlone() && !mvRefreshing && !mvClear &&
-                     mvReader->areaUnchanged(SourceArea());
+                     ScreenReadIsRecent() && mvReader->areaUnchanged(SourceArea());
     mvFrameIsLastRead = mvKeptLastRead;
     return mvKeptLastRead;
+}
+
+bool CGrabixCore::ScreenReadIsRecent() const
+{
+    return std::uint32_t(mvFrameStartTime - mvScreenReadTime) < kStillReadLifetime;
 }
 
 // Nothing but the desktop's pixels go into the frame: no cursor, no overlay, no single window.

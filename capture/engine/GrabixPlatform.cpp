@@ -1,6 +1,15 @@
 #include "GrabixPlatform.h"
 
+#include <ctime>
+
 namespace {
+
+std::uint32_t monotonicMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::uint32_t(std::uint64_t(now.tv_sec) * 1000 + std::uint64_t(now.tv_nsec) / 1000000);
+}
 
 GrabixPlatform realPlatform()
 {
@@ -13,6 +22,7 @@ GrabixPlatform realPlatform()
         static std::unique_ptr<platform::RegistryStore> store = platform::createRegistryStore();
         return store.get();
     };
+    p.clock = monotonicMs;
     return p;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/RegistryStore.h"
 #include "platform/ScreenReader.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -19,6 +20,9 @@ struct GrabixPlatform
     std::function<std::unique_ptr<platform::DesktopComposition>()> composition;
     // The store is shared by the whole process and not owned here.
     std::function<platform::RegistryStore *()> registry;
+    // The engine's monotonic clock in milliseconds: it dates each pass and paces the next. Called on
+    // the capture thread; an engine takes it at Open.
+    std::function<std::uint32_t()> clock;
 };
 
 GrabixPlatform &GrabixGetPlatform();

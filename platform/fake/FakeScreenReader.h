@@ -25,6 +25,9 @@ struct FakeDesktop
     // Whether readers say that an area still looks as their last read of it found it (a display
     // server that reports changes); off, they never can tell.
     bool tellsUnchanged = false;
+    // Readers that tell miss every change: they say "unchanged" even where the pixels differ from
+    // their last read (a compositor that draws past the server's change reports).
+    bool missesChanges = false;
 };
 
 class FakeScreenReader : public ScreenReader
@@ -57,7 +60,7 @@ public:
     {
         std::lock_guard<std::mutex> locker(mvDesktop->lock);
         return mvDesktop->tellsUnchanged && !mvLastArea.isNull() && area == mvLastArea &&
-               mvDesktop->image.copy(area) == mvLastRead;
+               (mvDesktop->missesChanges || mvDesktop->image.copy(area) == mvLastRead);
     }
     bool readWindow(quint64 window, uchar *destination, int bytesPerLine) override
     {

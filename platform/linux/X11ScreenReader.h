@@ -8,7 +8,7 @@ namespace platform {
 
 // Whole areas through shared memory, probes and small areas through plain requests (each on a
 // connection of its own, so a segment is not remade for every size); windows and the pointer on a
-// third. Whole areas are watched for changes, so that a still one need not be read again.
+// third. Whole areas are watched for changes, so that a still one need not be read on every pass.
 class X11ScreenReader : public ScreenReader
 {
 public:

@@ -48,6 +48,10 @@ private slots:
     void rotationDecidesTheSizes();
     void stillScreenIsNotReadAgainUntilItChanges_data();
     void stillScreenIsNotReadAgainUntilItChanges();
+    void stillScreenIsReadAfreshOnceASecond_data();
+    void stillScreenIsReadAfreshOnceASecond();
+    void unreportedChangeArrivesWithinASecond_data();
+    void unreportedChangeArrivesWithinASecond();
     void cursorMovedOverAStillScreenIsDelivered();
 
 private:
@@ -56,6 +60,11 @@ private:
     bool waitForBlocks(int count);
     bool waitForChange();
     int screenReads();
+    // Starts on the test's clock over a screen that reports changes, read or duplicated, and waits
+    // until its first frames are read.
+    bool startOnAStillScreen(bool duplicate);
+    // Moves the engine's clock and waits for a pass that starts after the move.
+    bool advanceToNextPass(std::uint32_t ms);
 
     std::unique_ptr<TempDir> mvDir;
     std::unique_ptr<EngineLogFolder> mvFolder;
@@ -119,6 +128,25 @@ int EngineRunTest::screenReads()
 {
     std::lock_guard<std::mutex> locker(mvSession->desktop->lock);
     return mvSession->desktop->reads;
+}
+
+bool EngineRunTest::startOnAStillScreen(bool duplicate)
+{
+    using Result = platform::DesktopDuplicator::Result;
+    mvSession->desktop->tellsUnchanged = true;
+    mvSession->duplicate = duplicate;
+    mvSession->duplication->script.assign(100000, Result::Timeout);
+    mvSession->duplication->script.front() = Result::Frame;
+    mvSession->driveClock();
+    // The first frame is read whole; the pass after a duplicated frame reads once more.
+    return openAndStart() && waitForBlocks(4);
+}
+
+bool EngineRunTest::advanceToNextPass(std::uint32_t ms)
+{
+    mvSession->advance(ms);
+    // The block after the next one comes from a pass that started after the move.
+    return waitForBlocks(mvBlocks.count() + 2);
 }
 
 void EngineRunTest::firstFrameWholeThenNoChangeBlocks()
@@ -345,18 +373,12 @@ void EngineRunTest::stillScreenIsNotReadAgainUntilItChanges_data()
 void EngineRunTest::stillScreenIsNotReadAgainUntilItChanges()
 {
     QFETCH(bool, duplicate);
-    using Result = platform::DesktopDuplicator::Result;
-    mvSession->desktop->tellsUnchanged = true;
-    mvSession->duplicate = duplicate;
-    mvSession->duplication->script.assign(100000, Result::Timeout);
-    mvSession->duplication->script.front() = Result::Frame;
-    QVERIFY(openAndStart());
-    // The first frame is read whole; the pass after a duplicated frame reads once more.
-    QVERIFY(waitForBlocks(4));
+    QVERIFY(startOnAStillScreen(duplicate));
     const int reads = screenReads();
     QVERIFY(waitForBlocks(mvBlocks.count() + 10));
     QCOMPARE(screenReads(), reads);
 
+    mvSession->advance(100);
     mvSession->paint(QRect(QPoint(10, 10), QPoint(20, 15)), Qt::yellow);
     QVERIFY(waitForChange());
     QVERIFY(waitForBlocks(mvBlocks.count() + 10));
@@ -372,7 +394,66 @@ void EngineRunTest::stillScreenIsNotReadAgainUntilItChanges()
     QCOMPARE(QRect(QPoint(b.left, b.top), QPoint(b.right, b.bottom)), QRect(QPoint(9, 9), QPoint(21, 16)));
     QCOMPARE(int(b.blockCount), 1);
     QCOMPARE(changed[0].pixels, mvSession->desktop->image.copy(QRect(QPoint(9, 9), QPoint(21, 16))));
-    QVERIFY(b.elapsed > 0);
+    QCOMPARE(b.elapsed, 100);
+}
+
+void EngineRunTest::stillScreenIsReadAfreshOnceASecond_data()
+{
+    stillScreenIsNotReadAgainUntilItChanges_data();
+}
+
+// The server's word that nothing changed is trusted for a second at a time: a still screen is read
+// once a second of engine time, not on every pass, and every pass delivers its no-change block.
+void EngineRunTest::stillScreenIsReadAfreshOnceASecond()
+{
+    QFETCH(bool, duplicate);
+    QVERIFY(startOnAStillScreen(duplicate));
+    const int reads = screenReads();
+    for (int step = 1; step <= 12; ++step) {
+        QVERIFY(advanceToNextPass(250));
+        QCOMPARE(screenReads(), reads + step / 4);
+    }
+    mvEngine->Stop();
+    const auto blocks = mvBlocks.take();
+    QVERIFY(isWhole(blocks[0].block, 64, 48));
+    QVERIFY(std::all_of(blocks.begin() + 1, blocks.end(),
+                        [](const DeliveredBlock &d) { return isNoChange(d.block); }));
+}
+
+void EngineRunTest::unreportedChangeArrivesWithinASecond_data()
+{
+    stillScreenIsNotReadAgainUntilItChanges_data();
+}
+
+// A change the server never reports (a compositor drawing past its damage reports) reaches the
+// callback once the last read is a second old: the same block, with the same pixels, that a
+// reported change makes.
+void EngineRunTest::unreportedChangeArrivesWithinASecond()
+{
+    QFETCH(bool, duplicate);
+    QVERIFY(startOnAStillScreen(duplicate));
+    {
+        std::lock_guard<std::mutex> locker(mvSession->desktop->lock);
+        mvSession->desktop->missesChanges = true;
+    }
+    const int reads = screenReads();
+    mvSession->paint(QRect(QPoint(10, 10), QPoint(20, 15)), Qt::yellow);
+    for (int step = 0; step < 3; ++step)
+        QVERIFY(advanceToNextPass(333));
+    QCOMPARE(screenReads(), reads);
+    mvSession->advance(1);
+    QVERIFY(waitForChange());
+    mvEngine->Stop();
+    QCOMPARE(screenReads(), reads + 1);
+    const auto blocks = mvBlocks.take();
+    const auto changed = firstChange(blocks);
+    QVERIFY(std::none_of(changed + 1, blocks.cend(),
+                         [](const DeliveredBlock &d) { return !isNoChange(d.block); }));
+    const GrabixImageBlock &b = changed->block;
+    QCOMPARE(QRect(QPoint(b.left, b.top), QPoint(b.right, b.bottom)), QRect(QPoint(9, 9), QPoint(21, 16)));
+    QCOMPARE(int(b.blockCount), 1);
+    QCOMPARE(changed->pixels, mvSession->desktop->image.copy(QRect(QPoint(9, 9), QPoint(21, 16))));
+    QCOMPARE(b.elapsed, 1000);
 }
 
 // The cursor drawn into the frames moves without the screen changing: its frames are read anew.

@@ -15,6 +15,8 @@
 #include <QPainter>
 #include <mutex>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -73,6 +75,8 @@ struct FakeSession
     platform::FakeRegistryStore registry;
     std::vector<platform::DisplayDevice> displays;
     bool duplicate = false;
+    // The engine's clock once driveClock was called (before Open): it moves only by advance.
+    std::atomic<std::uint32_t> now{100000};
 
     explicit FakeSession(QSize size = QSize(64, 48))
     {
@@ -100,6 +104,11 @@ struct FakeSession
         p.composition = [this] { return std::make_unique<platform::FakeDesktopComposition>(composition); };
         p.registry = [this] { return &registry; };
     }
+    void driveClock()
+    {
+        GrabixGetPlatform().clock = [this] { return now.load(); };
+    }
+    void advance(std::uint32_t ms) { now += ms; }
     void paint(const QRect &rect, QColor colour)
     {
         std::lock_guard<std::mutex> locker(desktop->lock);
