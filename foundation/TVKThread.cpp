@@ -3,6 +3,7 @@
 #include "ICLoggerModel.h"
 #include "TVKVisibleMutexLocker.h"
 
+#include <QMetaMethod>
 #include <QTimer>
 
 TVKThread::TVKThread(const QString &name) : QThread(nullptr), mvName(name)
@@ -29,4 +30,16 @@ void gfDeleteThreadOnceEnded(QThread *thread, int pollMs)
         thread->deleteLater();
     });
     poll->start(pollMs);
+}
+
+void gfDeleteWorkerAndEndThread(QObject *worker, QThread *thread)
+{
+    gfVisibleHandOverRelease(worker);
+    // Through QObject's own meta-object: asking the worker for its meta-object would read the worker
+    // here, unordered (for a race checker) with its deletion there.
+    const QMetaObject &meta = QObject::staticMetaObject;
+    meta.method(meta.indexOfSlot("deleteLater()")).invoke(worker, Qt::BlockingQueuedConnection);
+    thread->quit();
+    thread->wait();
+    thread->deleteLater();
 }

@@ -22,3 +22,8 @@ private:
 // it posts that signal, after run() has returned; wait() then lets the thread leave QThread's last
 // steps, and the end its run marked (TVKVisibleThreadEnd) is taken before the deletion.
 void gfDeleteThreadOnceEnded(QThread *thread, int pollMs);
+
+// Deletes the worker in its own thread (a queued deleteLater the caller waits for), then ends the
+// thread, waits for it without limit and leaves the thread object to the calling thread's event loop
+// (deleteLater). The caller's last use of the worker comes before; the thread must be running.
+void gfDeleteWorkerAndEndThread(QObject *worker, QThread *thread);
