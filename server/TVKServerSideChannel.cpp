@@ -35,7 +35,8 @@ TVKServerSideChannel::TVKServerSideChannel(TVKClientConnection *session, const Q
                                            const QString &descriptor, const QString &deviceName,
                                            const QString &className)
     : mvSession(session), mvClientAddress(clientAddress), mvSecondText(secondText),
-      mvDevice(client ? client->mpAddConnection(descriptor, clientAddress) : nullptr), mvClassName(className)
+      mvDevice(client ? client->mpAddConnection(descriptor, clientAddress) : nullptr), mvClassName(className),
+      mvStopLimitMs(cStopLimitMs)
 {
     if (mvDevice) {
         mvDevice->mpSetName(deviceName);
@@ -100,7 +101,7 @@ bool TVKServerSideChannel::mpStop()
             break;
         }
         waited += cStopStepMs;
-        if (waited > cStopLimitMs) {
+        if (waited > mvStopLimitMs) {
             gfLog(gLogError, QStringLiteral("[%1::mpStop] Not able to exit thread.").arg(mvClassName));
             return false;
         }
