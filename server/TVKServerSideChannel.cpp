@@ -102,6 +102,8 @@ bool TVKServerSideChannel::mpStop()
         }
         waited += cStopStepMs;
         if (waited > mvStopLimitMs) {
+            // Not terminated: a thread cut off anywhere may keep a lock (the allocator's, Qt's event
+            // queues') for good. gpRelease leaves it to end on its own.
             gfLog(gLogError, QStringLiteral("[%1::mpStop] Not able to exit thread.").arg(mvClassName));
             return false;
         }
