@@ -39,6 +39,18 @@ void gfDeleteWorkerAndEndThread(QObject *worker, QThread *thread)
     // here, unordered (for a race checker) with its deletion there.
     const QMetaObject &meta = QObject::staticMetaObject;
     meta.method(meta.indexOfSlot("deleteLater()")).invoke(worker, Qt::BlockingQueuedConnection);
+    // The deletion waits for the thread's next pass over its events, and a quit asked for now could end
+    // the loop before that pass. A call queued behind the deletion returns only once it has run.
+    auto *behind = new QObject;
+    behind->moveToThread(thread);
+    gfVisibleHandOverRelease(behind);
+    QMetaObject::invokeMethod(
+        behind,
+        [behind] {
+            gfVisibleHandOverAcquire(behind);
+            behind->deleteLater();
+        },
+        Qt::BlockingQueuedConnection);
     thread->quit();
     thread->wait();
     thread->deleteLater();
