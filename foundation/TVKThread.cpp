@@ -38,19 +38,13 @@ void gfDeleteWorkerAndEndThread(QObject *worker, QThread *thread)
     // Through QObject's own meta-object: asking the worker for its meta-object would read the worker
     // here, unordered (for a race checker) with its deletion there.
     const QMetaObject &meta = QObject::staticMetaObject;
-    meta.method(meta.indexOfSlot("deleteLater()")).invoke(worker, Qt::BlockingQueuedConnection);
+    const QMetaMethod deleteLater = meta.method(meta.indexOfSlot("deleteLater()"));
+    deleteLater.invoke(worker, Qt::BlockingQueuedConnection);
     // The deletion waits for the thread's next pass over its events, and a quit asked for now could end
     // the loop before that pass. A call queued behind the deletion returns only once it has run.
     auto *behind = new QObject;
     behind->moveToThread(thread);
-    gfVisibleHandOverRelease(behind);
-    QMetaObject::invokeMethod(
-        behind,
-        [behind] {
-            gfVisibleHandOverAcquire(behind);
-            behind->deleteLater();
-        },
-        Qt::BlockingQueuedConnection);
+    deleteLater.invoke(behind, Qt::BlockingQueuedConnection);
     thread->quit();
     thread->wait();
     thread->deleteLater();

@@ -4,6 +4,7 @@
 #include "TVKAbstractConnection.h"
 #include "TVKConnection.h"
 #include "TVKConnectionClient.h"
+#include "TVKThread.h"
 #include "TVKVisibleMutexLocker.h"
 
 #include <QCoreApplication>
@@ -120,7 +121,15 @@ void TVKServerSideChannel::gpRelease(TVKServerSideChannel *channel)
         return;
     }
     channel->mfDetach();
-    connect(channel, &QThread::finished, channel, &QObject::deleteLater);
-    if (channel->isFinished())
-        channel->deleteLater();
+    // Deleted once ended, not on "finished": the ending thread still reads the object while it posts
+    // that signal. Its deferred deletions come after, and a marker deleted there says it is done.
+    connect(
+        channel, &QThread::finished, channel,
+        [channel] {
+            auto *marker = new QObject;
+            connect(marker, &QObject::destroyed, [channel] { gfVisibleHandOverRelease(channel); });
+            marker->deleteLater();
+        },
+        Qt::DirectConnection);
+    gfDeleteThreadOnceEnded(channel, cStopStepMs);
 }

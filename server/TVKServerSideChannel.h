@@ -48,7 +48,8 @@ public:
     // How long mpStop waits; called in the owner's thread.
     void mpSetStopLimit(int milliseconds) { mvStopLimitMs = milliseconds; }
     // Stops and deletes the channel. A thread that does not end in time is logged, cut off from its
-    // session and deleted once it has finished; a running thread is never deleted.
+    // session and deleted once it has finished (the owner's thread's event loop looks every 100 ms);
+    // a running thread is never deleted.
     static void gpRelease(TVKServerSideChannel *channel);
 
     TVKClientConnection *mpGetSession() const { return mvSession; }

@@ -165,13 +165,14 @@ private slots:
         fixture.mvKeepAlive.stop();
         QSemaphore entered;
         QSemaphore leave;
-        QMetaObject::invokeMethod(
-            stuckPipe.data(),
-            [&] {
+        // Queued from inside the channel's thread, where the call is made, so that its hand-over is seen.
+        PipeConnection *pipe = stuckPipe.data();
+        runIn(pipe, [&, pipe] {
+            QTimer::singleShot(0, pipe, [&] {
                 entered.release();
                 leave.acquire();
-            },
-            Qt::QueuedConnection);
+            });
+        });
         entered.acquire();
         fixture.send(
             QStringLiteral("<Kavro><Action command='requestDataConnection' sessionID='R2'/></Kavro>"));
