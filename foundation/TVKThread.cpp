@@ -32,6 +32,19 @@ void gfDeleteThreadOnceEnded(QThread *thread, int pollMs)
     poll->start(pollMs);
 }
 
+void gfDeleteRunningThreadOnceEnded(QThread *thread, int pollMs)
+{
+    QObject::connect(
+        thread, &QThread::finished, thread,
+        [thread] {
+            auto *marker = new QObject;
+            QObject::connect(marker, &QObject::destroyed, [thread] { gfVisibleHandOverRelease(thread); });
+            marker->deleteLater();
+        },
+        Qt::DirectConnection);
+    gfDeleteThreadOnceEnded(thread, pollMs);
+}
+
 void gfDeleteWorkerAndEndThread(QObject *worker, QThread *thread)
 {
     gfVisibleHandOverRelease(worker);

@@ -121,15 +121,6 @@ void TVKServerSideChannel::gpRelease(TVKServerSideChannel *channel)
         return;
     }
     channel->mfDetach();
-    // Deleted once ended, not on "finished": the ending thread still reads the object while it posts
-    // that signal. Its deferred deletions come after, and a marker deleted there says it is done.
-    connect(
-        channel, &QThread::finished, channel,
-        [channel] {
-            auto *marker = new QObject;
-            connect(marker, &QObject::destroyed, [channel] { gfVisibleHandOverRelease(channel); });
-            marker->deleteLater();
-        },
-        Qt::DirectConnection);
-    gfDeleteThreadOnceEnded(channel, cStopStepMs);
+    // Not on "finished": the ending thread still reads the object while it posts that signal.
+    gfDeleteRunningThreadOnceEnded(channel, cStopStepMs);
 }
