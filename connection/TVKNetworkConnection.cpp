@@ -1,6 +1,7 @@
 #include "TVKNetworkConnection.h"
 
 #include "ICLoggerModel.h"
+#include "PeerText.h"
 #include "TVKMessageStream.h"
 
 #include <QHostAddress>
@@ -163,7 +164,7 @@ void TVKNetworkConnection::mpOnMessageStreamError(QString aError)
 {
     gfLog(gLogError,
           QStringLiteral("[TVKNetworkConnection::mpOnMessageStreamError] Connection: %1, Error: <<%2>>.")
-              .arg(mvDescriptor, aError));
+              .arg(gfPeerTextForLog(mvDescriptor), aError));
     emit sgError(aError);
 }
 

@@ -19,14 +19,24 @@ struct CursorBitmaps
     QImage mask;
 };
 
+// What a position read learnt: the position was not there, or the position but not which shape is
+// shown (only asked for with a handle), or both.
+enum class CursorReading
+{
+    NoPosition,
+    NoShapeInformation,
+    Read
+};
+
 // Pointer position and shape of the local session. One source belongs to one thread.
 class CursorSource
 {
 public:
     virtual ~CursorSource() = default;
 
-    // Pointer position in desktop coordinates and the handle of the current shape (0 when hidden).
-    virtual bool position(int *x, int *y, quint32 *handle) = 0;
+    // Pointer position in desktop coordinates and, where handle is not null, the handle of the current
+    // shape (0 when hidden). Read only when both are known.
+    virtual CursorReading position(int *x, int *y, quint32 *handle) = 0;
     // The current shape's pictures. False when the shape cannot be read.
     virtual bool bitmaps(CursorBitmaps *bitmaps) = 0;
 };
@@ -35,6 +45,6 @@ public:
 std::unique_ptr<CursorSource> createCursorSource();
 
 // Position and shape handle through the calling thread's own connection.
-bool currentCursorPosition(int *x, int *y, quint32 *handle);
+CursorReading currentCursorPosition(int *x, int *y, quint32 *handle);
 
 } // namespace platform

@@ -285,7 +285,6 @@ TVKMouseGrabber::TVKMouseGrabber(QObject *server, TVKCursorSampling sampling)
         mvWorker, &TVKMouseGrabberWorker::sgResetMouseCursors, mvWorker,
         [relay] { gfPostVisibleEvent(relay, new TVKMouseReportEvent()); }, Qt::DirectConnection);
     mvWorker->moveToThread(mvThread);
-    connect(mvThread, &QThread::finished, mvWorker, &QObject::deleteLater);
     mvThread->start(QThread::InheritPriority);
     QMetaObject::invokeMethod(mvWorker, "mpInit", Qt::QueuedConnection);
 }
@@ -294,13 +293,7 @@ TVKMouseGrabber::~TVKMouseGrabber()
 {
     gfLog(gLogDebug, QStringLiteral("[TVKMouseGrabber::~TVKMouseGrabber] Begin"));
     mpStop();
-    // The worker goes in its own thread when the thread's loop ends (deleteLater on finished); this
-    // thread's last use of it comes before.
-    gfVisibleHandOverRelease(mvWorker);
-    mvThread->quit();
-    mvThread->wait();
-    // The thread has ended, so no event loop of its own is left to run a deleteLater.
-    delete mvThread;
+    gfDeleteWorkerAndEndThread(mvWorker, mvThread);
     // The worker's last reports, its goodbye included, are handed over before the relay goes.
     QCoreApplication::sendPostedEvents(mvRelay, TVKMouseReportEvent::cType);
     delete mvRelay;

@@ -4,6 +4,7 @@
 #include "TVKAbstractConnection.h"
 #include "TVKConnection.h"
 #include "TVKConnectionClient.h"
+#include "TVKThread.h"
 #include "TVKVisibleMutexLocker.h"
 
 #include <QCoreApplication>
@@ -35,7 +36,8 @@ TVKServerSideChannel::TVKServerSideChannel(TVKClientConnection *session, const Q
                                            const QString &descriptor, const QString &deviceName,
                                            const QString &className)
     : mvSession(session), mvClientAddress(clientAddress), mvSecondText(secondText),
-      mvDevice(client ? client->mpAddConnection(descriptor, clientAddress) : nullptr), mvClassName(className)
+      mvDevice(client ? client->mpAddConnection(descriptor, clientAddress) : nullptr), mvClassName(className),
+      mvStopLimitMs(cStopLimitMs)
 {
     if (mvDevice) {
         mvDevice->mpSetName(deviceName);
@@ -100,7 +102,9 @@ bool TVKServerSideChannel::mpStop()
             break;
         }
         waited += cStopStepMs;
-        if (waited > cStopLimitMs) {
+        if (waited > mvStopLimitMs) {
+            // Not terminated: a thread cut off anywhere may keep a lock (the allocator's, Qt's event
+            // queues') for good. gpRelease leaves it to end on its own.
             gfLog(gLogError, QStringLiteral("[%1::mpStop] Not able to exit thread.").arg(mvClassName));
             return false;
         }
@@ -117,7 +121,6 @@ void TVKServerSideChannel::gpRelease(TVKServerSideChannel *channel)
         return;
     }
     channel->mfDetach();
-    connect(channel, &QThread::finished, channel, &QObject::deleteLater);
-    if (channel->isFinished())
-        channel->deleteLater();
+    // Not on "finished": the ending thread still reads the object while it posts that signal.
+    gfDeleteRunningThreadOnceEnded(channel, cStopStepMs);
 }

@@ -42,11 +42,14 @@ public:
                          const QString &deviceName, const QString &className);
     ~TVKServerSideChannel() override;
 
-    // Ends the thread: asks its event loop to exit and waits in 100 ms steps, at most 10000 ms.
-    // True when the thread has ended.
+    // Ends the thread: asks its event loop to exit and waits in 100 ms steps, at most 10000 ms (or the
+    // limit set). True when the thread has ended.
     bool mpStop();
+    // How long mpStop waits; called in the owner's thread.
+    void mpSetStopLimit(int milliseconds) { mvStopLimitMs = milliseconds; }
     // Stops and deletes the channel. A thread that does not end in time is logged, cut off from its
-    // session and deleted once it has finished; a running thread is never deleted.
+    // session and deleted once it has finished (the owner's thread's event loop looks every 100 ms);
+    // a running thread is never deleted.
     static void gpRelease(TVKServerSideChannel *channel);
 
     TVKClientConnection *mpGetSession() const { return mvSession; }
@@ -77,4 +80,5 @@ private:
     std::mutex mvConnectionMutex;
     TVKConnection *mvConnection = nullptr;
     QString mvClassName;
+    int mvStopLimitMs;
 };

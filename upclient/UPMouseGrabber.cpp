@@ -5,8 +5,6 @@
 #include "UPLogging.h"
 #include "UPServer.h"
 
-#include <QMetaMethod>
-
 void UPMouseGrabberWorker::setTransformation(int aX, int aY, float aScaleFactorX, float aScaleFactorY)
 {
     if (mfIsCurrentTransformation(aX, aY, aScaleFactorX, aScaleFactorY))
@@ -50,15 +48,7 @@ UPMouseGrabber::~UPMouseGrabber()
 {
     upLogDebug(QStringLiteral("[UPMouseGrabber::~UPMouseGrabber] Begin"));
     mpStop();
-    // This thread's last use of the worker comes before its deletion in its own thread. The call goes
-    // through QObject's own meta-object: asking the worker for its meta-object would read the worker
-    // here, unordered (for a race checker) with its deletion there.
-    gfVisibleHandOverRelease(mvWorker);
-    const QMetaObject &meta = QObject::staticMetaObject;
-    meta.method(meta.indexOfSlot("deleteLater()")).invoke(mvWorker, Qt::BlockingQueuedConnection);
-    mvThread->quit();
-    mvThread->wait();
-    mvThread->deleteLater();
+    gfDeleteWorkerAndEndThread(mvWorker, mvThread);
     upLogDebug(QStringLiteral("[UPMouseGrabber::~UPMouseGrabber] End"));
 }
 

@@ -319,25 +319,29 @@ QRegion TVKHybridCodec::mfEncodeImageBlocks(TVKScreenGrabberImage *image, const 
     QRegion region;
     for (const QRect &rect : rectangles)
         region += rect;
+    // A block that could not be saved still goes out (empty) and counts with its area like any other.
     if (!mvMultiThreaded) {
         for (const QRect &rect : rectangles) {
-            if (jpeg ? gfEncodeJPEGTile(image, rect, quality, mvOutput)
-                     : gfEncodePNGTile(image, rect, mvOutput))
-                typeArea += area(rect);
+            if (jpeg)
+                gfEncodeJPEGTile(image, rect, quality, mvOutput);
+            else
+                gfEncodePNGTile(image, rect, mvOutput);
+            typeArea += area(rect);
         }
         return region;
     }
     const QList<QRect> tasks = spreadFirst(rectangles);
     std::vector<QByteArray> &blocks = mfTaskBlocks(tasks.size());
-    std::vector<char> written(size_t(tasks.size()), 0);
     mfWorkers()->mpRun(tasks.size(), [&](int i) {
         QByteArray *block = &blocks[size_t(i)];
-        written[size_t(i)] = jpeg ? gfEncodeJPEGTile(image, tasks[i], quality, block)
-                                  : gfEncodePNGTile(image, tasks[i], block);
+        if (jpeg)
+            gfEncodeJPEGTile(image, tasks[i], quality, block);
+        else
+            gfEncodePNGTile(image, tasks[i], block);
     });
     for (int i = 0; i < tasks.size(); ++i) {
         mvOutput->append(blocks[size_t(i)]);
-        if (written[size_t(i)] && tasks[i].isValid())
+        if (tasks[i].isValid())
             typeArea += area(tasks[i]);
     }
     return region;
@@ -390,19 +394,15 @@ bool TVKHybridCodec::mpUpdateQuality(int timeBudgetMs, TVKScreenGrabberImage *im
 bool TVKHybridCodec::mfUpdateNextArea(TVKScreenGrabberImage *image)
 {
     const QualityUpdate &oldest = mvQualityUpdates.first();
-    if (mfNow() - oldest.mvSince <= 499)
+    if (mfNow() - oldest.mvSince <= 499 || !image)
         return false;
-    QRegion failed;
+    // A cell whose block could not be saved goes out empty, as any failed block does, and leaves the
+    // queue: queued again, a cell that cannot be saved would come back in every frame.
     for (const QRect &rect : oldest.mvRegion) {
-        if (image && gfEncodeJPEGTile(image, rect, mvImageQuality, mvOutput))
-            mvJPEGArea += area(rect);
-        else
-            failed += rect;
+        gfEncodeJPEGTile(image, rect, mvImageQuality, mvOutput);
+        mvJPEGArea += area(rect);
     }
     mvQualityUpdates.removeFirst();
-    // An area that could not be sent waits for a later frame.
-    if (!failed.isEmpty())
-        mvQualityUpdates.append(QualityUpdate{failed, mfNow()});
     return true;
 }
 

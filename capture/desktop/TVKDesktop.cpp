@@ -141,24 +141,36 @@ bool TVKDesktop::mfGetCursor(quint32 aCursor, TVKCursor *apCursor)
     return !apCursor->mvAndMask.isNull() && !apCursor->mvXorMask.isNull();
 }
 
-bool TVKDesktop::mpGetCursorPosition(int *aX, int *aY, quint32 *aCursor)
+namespace {
+
+bool acceptCursorReading(platform::CursorReading reading)
 {
-    if (!platform::currentCursorPosition(aX, aY, aCursor)) {
+    switch (reading) {
+    case platform::CursorReading::NoPosition:
         gfLog(gLogError, QStringLiteral("Could not retrieve cursor position."));
         return false;
+    case platform::CursorReading::NoShapeInformation:
+        gfLog(gLogError, QStringLiteral("Could not retrieve cursor information."));
+        return false;
+    case platform::CursorReading::Read:
+        break;
     }
     return true;
+}
+
+} // namespace
+
+bool TVKDesktop::mpGetCursorPosition(int *aX, int *aY, quint32 *aCursor)
+{
+    return acceptCursorReading(platform::currentCursorPosition(aX, aY, aCursor));
 }
 
 bool TVKDesktop::mpReadCursorPosition(int *aX, int *aY, quint32 *aCursor)
 {
     if (!mvCursor && mvConnectsOnDemand)
         mvCursor = platform::createCursorSource();
-    if (!mvCursor || !mvCursor->position(aX, aY, aCursor)) {
-        gfLog(gLogError, QStringLiteral("Could not retrieve cursor position."));
-        return false;
-    }
-    return true;
+    return acceptCursorReading(mvCursor ? mvCursor->position(aX, aY, aCursor)
+                                        : platform::CursorReading::NoPosition);
 }
 
 QRect TVKDesktop::mpGetPrimaryScreenGeometry()

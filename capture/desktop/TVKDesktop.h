@@ -46,7 +46,7 @@ public:
     bool mfGetCursor(quint32 aCursor, TVKCursor *apCursor);
 
     // Pointer position and the handle of the shape shown (0 when none is shown), read through the
-    // calling thread's display connection.
+    // calling thread's display connection. False, logged, when either cannot be read.
     static bool mpGetCursorPosition(int *aX, int *aY, quint32 *aCursor);
     // The same through this object's cursor source, so that a test can hand it a fake pointer.
     bool mpReadCursorPosition(int *aX, int *aY, quint32 *aCursor);

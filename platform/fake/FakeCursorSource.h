@@ -8,7 +8,7 @@
 namespace platform {
 
 // Hands out scripted pointers, such as the monochrome shapes X never produces. The pointer's
-// position, its current shape (handle 0: hidden) and whether it can be read live in a state that
+// position, its current shape (handle 0: hidden) and whether they can be read live in a state that
 // the test keeps a share of, so it can move the pointer or change the shape while another thread
 // samples it.
 class FakeCursorSource : public CursorSource
@@ -33,6 +33,12 @@ public:
             std::lock_guard<std::mutex> lock(mutex);
             readable = value;
         }
+        // Whether a position read learns which shape is shown (the position itself stays readable).
+        void setShapeKnown(bool value)
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            shapeKnown = value;
+        }
         // How often the shape's pictures were read.
         int bitmapReads()
         {
@@ -45,6 +51,7 @@ public:
         int positionY = 0;
         CursorBitmaps shape;
         bool readable = true;
+        bool shapeKnown = true;
         int reads = 0;
     };
 
@@ -56,14 +63,17 @@ public:
     }
     explicit FakeCursorSource(std::shared_ptr<State> state) : mvState(std::move(state)) {}
 
-    bool position(int *x, int *y, quint32 *handle) override
+    CursorReading position(int *x, int *y, quint32 *handle) override
     {
         std::lock_guard<std::mutex> lock(mvState->mutex);
         *x = mvState->positionX;
         *y = mvState->positionY;
-        if (handle)
-            *handle = mvState->shape.handle;
-        return mvState->readable;
+        if (!mvState->readable)
+            return CursorReading::NoPosition;
+        if (!handle)
+            return CursorReading::Read;
+        *handle = mvState->shapeKnown ? mvState->shape.handle : 0;
+        return mvState->shapeKnown ? CursorReading::Read : CursorReading::NoShapeInformation;
     }
     bool bitmaps(CursorBitmaps *bitmaps) override
     {

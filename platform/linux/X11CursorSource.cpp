@@ -63,15 +63,15 @@ X11CursorSource::X11CursorSource(Display *display) : mvDisplay(display)
 {
 }
 
-bool X11CursorSource::position(int *x, int *y, quint32 *handle)
+CursorReading X11CursorSource::position(int *x, int *y, quint32 *handle)
 {
     return position(mvDisplay, x, y, handle);
 }
 
-bool X11CursorSource::position(Display *display, int *x, int *y, quint32 *handle)
+CursorReading X11CursorSource::position(Display *display, int *x, int *y, quint32 *handle)
 {
     if (!display)
-        return false;
+        return CursorReading::NoPosition;
     Window root = 0;
     Window child = 0;
     int windowX = 0;
@@ -79,21 +79,22 @@ bool X11CursorSource::position(Display *display, int *x, int *y, quint32 *handle
     unsigned int buttons = 0;
     if (!XQueryPointer(display, DefaultRootWindow(display), &root, &child, x, y, &windowX, &windowY,
                        &buttons))
-        return false;
-    if (handle) {
-        *handle = 0;
-        if (hasXFixes(display)) {
-            X11ErrorTrap trap(display);
-            XFixesCursorImage *cursor = XFixesGetCursorImage(display);
-            if (cursor) {
-                // XFixes has no notion of a hidden pointer: hiding it shows a shape without a
-                // visible pixel, which counts as no shape.
-                *handle = isBlank(cursor) ? 0 : static_cast<quint32>(cursor->cursor_serial);
-                XFree(cursor);
-            }
-        }
-    }
-    return true;
+        return CursorReading::NoPosition;
+    if (!handle)
+        return CursorReading::Read;
+    *handle = 0;
+    // A server without XFixes shows no shapes to any client: the pointer is read as hidden.
+    if (!hasXFixes(display))
+        return CursorReading::Read;
+    X11ErrorTrap trap(display);
+    XFixesCursorImage *cursor = XFixesGetCursorImage(display);
+    if (!cursor)
+        return CursorReading::NoShapeInformation;
+    // XFixes has no notion of a hidden pointer: hiding it shows a shape without a visible pixel,
+    // which counts as no shape.
+    *handle = isBlank(cursor) ? 0 : static_cast<quint32>(cursor->cursor_serial);
+    XFree(cursor);
+    return CursorReading::Read;
 }
 
 bool X11CursorSource::bitmaps(CursorBitmaps *bitmaps)
@@ -137,7 +138,7 @@ std::unique_ptr<CursorSource> createCursorSource()
     return std::make_unique<OwningX11CursorSource>(std::move(display));
 }
 
-bool currentCursorPosition(int *x, int *y, quint32 *handle)
+CursorReading currentCursorPosition(int *x, int *y, quint32 *handle)
 {
     return X11CursorSource::position(threadDisplay(), x, y, handle);
 }

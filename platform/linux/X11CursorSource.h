@@ -12,10 +12,10 @@ class X11CursorSource : public CursorSource
 public:
     explicit X11CursorSource(Display *display);
 
-    bool position(int *x, int *y, quint32 *handle) override;
+    CursorReading position(int *x, int *y, quint32 *handle) override;
     bool bitmaps(CursorBitmaps *bitmaps) override;
 
-    static bool position(Display *display, int *x, int *y, quint32 *handle);
+    static CursorReading position(Display *display, int *x, int *y, quint32 *handle);
 
 private:
     Display *mvDisplay;

@@ -1,3 +1,4 @@
+#include "CapturingLogSink.h"
 #include "PythonPeer.h"
 #include "RefusingPort.h"
 #include "TVKConnection.h"
@@ -224,6 +225,25 @@ private slots:
         QCOMPARE(peer.command(QStringLiteral("recv 1")), QStringLiteral("EOF"));
         QCOMPARE(errors.size(), 1);
         QVERIFY(disconnected.isEmpty());
+    }
+
+    // The descriptor carries the Base Unit's prefix: peer text, which must not end the log line of a
+    // stream error nor forge another.
+    void aStreamErrorKeepsTheDescriptorOnItsLogLine()
+    {
+        CapturingLogSink *log = CapturingLogSink::attach(0);
+        TVKNetworkConnection connection(QStringLiteral("127.0.0.1"), 1,
+                                        QStringLiteral("P\nFORGED-LINE [error] x\r\n/coreconnection"));
+        QMetaObject::invokeMethod(&connection, "mpOnMessageStreamError", Qt::DirectConnection,
+                                  Q_ARG(QString, QStringLiteral("Zero block encountered.")));
+        const QString shown = QStringLiteral(
+            "[TVKNetworkConnection::mpOnMessageStreamError] Connection: P\\nFORGED-LINE [error] "
+            "x\\r\\n/coreconnection, Error: <<Zero block encountered.>>.");
+        QTRY_VERIFY(log->contains(shown));
+        const QStringList messages = log->messages();
+        log->detach();
+        for (const QString &m : messages)
+            QVERIFY2(!m.contains(QLatin1String("\nFORGED-LINE")), qPrintable(m));
     }
 
     void reportsSocketErrors()

@@ -1,13 +1,16 @@
+#include "CapturingLogSink.h"
 #include "ServerTestRegistry.h"
 #include "TVKDesktop.h"
 #include "TVKMouseGrabber.h"
 #include "platform/ScreenSource.h"
 #include "platform/fake/FakeCursorSource.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -76,6 +79,20 @@ struct Sampler
 } // namespace
 
 // Receives the worker's reports across threads, as the sharing server does.
+// A fake pointer that says when it goes; the worker's desktop holds it until the worker's end.
+class NotingCursorSource : public platform::FakeCursorSource
+{
+public:
+    NotingCursorSource(std::shared_ptr<State> state, std::function<void()> gone)
+        : FakeCursorSource(std::move(state)), mvGone(std::move(gone))
+    {
+    }
+    ~NotingCursorSource() override { mvGone(); }
+
+private:
+    std::function<void()> mvGone;
+};
+
 class CursorReceiver : public QObject
 {
     Q_OBJECT
@@ -283,6 +300,63 @@ private slots:
         QTRY_COMPARE(receiver.reports.size(), 3);
         QCOMPARE(receiver.reports.last().at, QPoint(-10, -5));
         QVERIFY(!receiver.reports.last().cursor.mvVisible);
+    }
+
+    // The worker goes in its own thread while that thread still runs; the thread object is left to
+    // this thread's event loop.
+    void grabberDeletesItsWorkerBeforeItsThreadEnds()
+    {
+        CapturingLogSink *log = CapturingLogSink::attach(0);
+        CursorReceiver receiver;
+        auto state = std::make_shared<State>();
+        state->setShape(colourShape(11, QSize(8, 8), QPoint()));
+        std::mutex lock;
+        QStringList order;
+        QPointer<QThread> thread;
+        const auto note = [&lock, &order, &thread](const QString &what) {
+            std::lock_guard<std::mutex> locker(lock);
+            order << what + (QThread::currentThread() == thread.data() ? QStringLiteral(" there")
+                                                                       : QStringLiteral(" here"));
+        };
+        auto grabber = std::make_unique<TVKMouseGrabber>(
+            &receiver, TVKCursorSampling{[&] {
+                                             {
+                                                 std::lock_guard<std::mutex> locker(lock);
+                                                 thread = QThread::currentThread();
+                                             }
+                                             return std::make_unique<NotingCursorSource>(
+                                                 state, [&] { note(QStringLiteral("worker gone")); });
+                                         },
+                                         {}});
+        QTRY_VERIFY([&] {
+            std::lock_guard<std::mutex> locker(lock);
+            return !thread.isNull();
+        }());
+        QVERIFY(thread != QThread::currentThread());
+        QObject::connect(
+            thread, &QThread::finished, thread, [&] { note(QStringLiteral("thread finished")); },
+            Qt::DirectConnection);
+        grabber->mpStart();
+        grabber.reset();
+        {
+            std::lock_guard<std::mutex> locker(lock);
+            QCOMPARE(order, (QStringList{"worker gone there", "thread finished there"}));
+        }
+        QVERIFY(thread);
+        QVERIFY(thread->isFinished());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!thread);
+        // The worker's goodbye still reached the receiver.
+        QVERIFY(!receiver.reports.isEmpty());
+        QVERIFY(!receiver.reports.last().cursor.mvVisible);
+        const QStringList lines = log->messages().filter(QStringLiteral("MouseGrabber"));
+        log->detach();
+        QCOMPARE(lines, (QStringList{QStringLiteral("[TVKMouseGrabber::mpStart] Starting mouse grabber."),
+                                     QStringLiteral("[TVKMouseGrabber::~TVKMouseGrabber] Begin"),
+                                     QStringLiteral("[TVKMouseGrabber::mpStop] Stopping mouse grabber."),
+                                     QStringLiteral("[TVKMouseGrabberWorker::~TVKMouseGrabberWorker] Begin"),
+                                     QStringLiteral("[TVKMouseGrabberWorker::~TVKMouseGrabberWorker] End"),
+                                     QStringLiteral("[TVKMouseGrabber::~TVKMouseGrabber] End")}));
     }
 };
 

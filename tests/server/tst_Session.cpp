@@ -1,7 +1,9 @@
 #include "ServerFixture.h"
 #include "ServerTestRegistry.h"
+#include "TVKServerSideDataConnection.h"
 
 #include <QDomDocument>
+#include <QSemaphore>
 
 namespace {
 QImage image(QRgb colour)
@@ -148,6 +150,46 @@ private slots:
         QCOMPARE(fixture.mvClient.mvMade[2].descriptor, QStringLiteral("<DataConnection sessionID=\"R2\"/>"));
         QCOMPARE(fixture.session()->mpGetRemoteSessionID(), QStringLiteral("R2"));
         QCOMPARE(fixture.handler()->mpGetRemoteSessionIDs(), QStringList{QStringLiteral("R2")});
+    }
+
+    // A channel whose thread does not end in time is not deleted under it: it is cut off from the
+    // session, which goes on with its new channel, and goes once its thread has ended.
+    void aStuckChannelIsDeletedOnceItsThreadEnds()
+    {
+        ServerFixture fixture;
+        QVERIFY(fixture.establish());
+        QPointer<TVKServerSideDataConnection> stuck = fixture.session()->mpGetDataConnection();
+        QPointer<PipeConnection> stuckPipe = fixture.data();
+        stuck->mpSetStopLimit(300);
+        // The keep-alive would wait for the stuck thread.
+        fixture.mvKeepAlive.stop();
+        QSemaphore entered;
+        QSemaphore leave;
+        // Queued from inside the channel's thread, where the call is made, so that its hand-over is seen.
+        PipeConnection *pipe = stuckPipe.data();
+        runIn(pipe, [&, pipe] {
+            QTimer::singleShot(0, pipe, [&] {
+                entered.release();
+                leave.acquire();
+            });
+        });
+        entered.acquire();
+        fixture.send(
+            QStringLiteral("<Kavro><Action command='requestDataConnection' sessionID='R2'/></Kavro>"));
+        QTRY_COMPARE(fixture.mvClient.mvMade.size(), 3);
+        QTRY_VERIFY(fixture.mvLog->contains(
+            QStringLiteral("[TVKServerSideDataConnection::mpStop] Not able to exit thread.")));
+        QVERIFY(stuck);
+        QVERIFY(stuck->isRunning());
+        QVERIFY(fixture.session()->mpGetDataConnection() != stuck.data());
+
+        leave.release();
+        QTRY_VERIFY(stuck.isNull());
+        QVERIFY(stuckPipe.isNull());
+        // The stuck channel's late end is not the session's.
+        QCOMPARE(fixture.handler()->mpGetConnections().size(), 1);
+        fixture.connect(fixture.data());
+        QTRY_VERIFY(fixture.dataBlocks().size() >= 1);
     }
 };
 

@@ -79,6 +79,8 @@ private slots:
     void adaptsToJpegAndProbesBack();
     void smallChangesDoNotSwitch();
     void failedSaveSendsAnEmptyBlockAndStaysPending();
+    void unsavableBlocksCountAndLeaveTheQueue_data();
+    void unsavableBlocksCountAndLeaveTheQueue();
     void unsavableImageBecomesAnEmptyBlock_data();
     void unsavableImageBecomesAnEmptyBlock();
     void outputOwnership();
@@ -401,7 +403,8 @@ void TestHybridEncoder::failedSaveSendsAnEmptyBlockAndStaysPending()
                                                          "00000000"
                                                          "0000"
                                                          "0000"));
-    QCOMPARE(codec.mpGetJPEGArea(), 0u);
+    // The empty block counts with its area, as every block does.
+    QCOMPARE(codec.mpGetJPEGArea(), 65535u);
     QTRY_VERIFY(mvSink->contains(QStringLiteral("Could not convert image to jpeg")));
     QVERIFY(!codec.mpGetPendingQualityUpdates().isEmpty());
     // A later frame sends the area, in cells small enough for JPEG.
@@ -413,6 +416,53 @@ void TestHybridEncoder::failedSaveSendsAnEmptyBlockAndStaysPending()
     QCOMPARE(frame.blocks.size(), 219);
     QCOMPARE(frame.blocks.last().rect, QRect(65400, 0, 135, 1));
     QVERIFY(codec.mpGetPendingQualityUpdates().isEmpty());
+}
+
+void TestHybridEncoder::unsavableBlocksCountAndLeaveTheQueue_data()
+{
+    QTest::addColumn<bool>("multiThreaded");
+    QTest::newRow("one thread") << false;
+    QTest::newRow("several threads") << true;
+}
+
+// Pixels of a layout neither writer can save fail every block: each still goes out, empty, and counts
+// with its area; a failed quality update is not queued again.
+void TestHybridEncoder::unsavableBlocksCountAndLeaveTheQueue()
+{
+    QFETCH(bool, multiThreaded);
+    FakeClock clock;
+    TVKHybridCodec codec;
+    codec.mpSetClock(&clock);
+    codec.mpSetMultiThreaded(multiThreaded);
+    codec.mpSetModeAndTileSize(TVKHybridCodec::ModeJPEG, 64);
+    TVKScreenGrabberImage image(1);
+    gfFillScreenGrabberImage(image, noise(600, 64));
+    image.mpSetProperties(600, 64, QImage::Format_Invalid);
+    const HybridFrame frame = gfReadHybridFrame(codeFrame(codec, image, QRegion(0, 0, 600, 64)));
+    QVERIFY(frame.complete);
+    QVERIFY(!frame.blocks.isEmpty());
+    for (const HybridBlock &block : frame.blocks)
+        QCOMPARE(block.bytes.size(), 9);
+    QCOMPARE(codec.mpGetJPEGArea(), 600u * 64u);
+    QCOMPARE(codec.mpGetPendingQualityUpdates().size(), 2);
+
+    clock.mvNow += 500;
+    codec.mpBeginFrame(600, 64);
+    QVERIFY(codec.mpUpdateQuality(100, &image));
+    const HybridFrame update = gfReadHybridFrame(*codec.mpGetOutput());
+    QVERIFY(update.complete);
+    // The two cells at x 0 and 300, each of type 1 with a length of 0.
+    QCOMPARE(update.blocks.size(), 2);
+    QCOMPARE(update.blocks[0].bytes.toHex(), QByteArray("01"
+                                                        "00000000"
+                                                        "0000"
+                                                        "0000"));
+    QCOMPARE(update.blocks[1].bytes.toHex(), QByteArray("01"
+                                                        "00000000"
+                                                        "012c"
+                                                        "0000"));
+    QVERIFY(codec.mpGetPendingQualityUpdates().isEmpty());
+    QCOMPARE(codec.mpGetJPEGArea(), 600u * 64u);
 }
 
 void TestHybridEncoder::unsavableImageBecomesAnEmptyBlock_data()

@@ -1,4 +1,5 @@
 #include "CapturingLogSink.h"
+#include "ICLoggerModel.h"
 #include "TVKCursor.h"
 #include "TVKDesktop.h"
 #include "TVKScreenGrabberImage.h"
@@ -350,6 +351,59 @@ private slots:
         QCOMPARE(record.mvXorMask.pixel(2, 1) & 0xffffff, 0xffffffu);
         // A monochrome shape leaves the colour image it does not have as it was.
         QCOMPARE(record.mvColorImage.size(), QSize(2, 2));
+    }
+
+    // A hidden pointer is a position without a shape; a pointer whose position or shape cannot be
+    // learnt is a failed read with its own error line.
+    void cursorPositionReads_data()
+    {
+        QTest::addColumn<quint32>("shown");
+        QTest::addColumn<bool>("positionReadable");
+        QTest::addColumn<bool>("shapeKnown");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("shown") << 7u << true << true << true << QString();
+        QTest::newRow("hidden") << 0u << true << true << true << QString();
+        QTest::newRow("no position") << 7u << false << true << false
+                                     << QStringLiteral("Could not retrieve cursor position.");
+        QTest::newRow("no shape information")
+            << 7u << true << false << false << QStringLiteral("Could not retrieve cursor information.");
+    }
+
+    void cursorPositionReads()
+    {
+        QFETCH(quint32, shown);
+        QFETCH(bool, positionReadable);
+        QFETCH(bool, shapeKnown);
+        QFETCH(bool, read);
+        QFETCH(QString, error);
+        auto state = std::make_shared<platform::FakeCursorSource::State>();
+        state->setPosition(40, 50);
+        platform::CursorBitmaps shape;
+        shape.handle = shown;
+        state->setShape(shape);
+        state->setReadable(positionReadable);
+        state->setShapeKnown(shapeKnown);
+        CapturingLogSink *sink = CapturingLogSink::attach(0);
+        TVKDesktop desktop(nullptr, std::make_unique<platform::FakeCursorSource>(state));
+        int x = -1;
+        int y = -1;
+        quint32 handle = 99;
+        QCOMPARE(desktop.mpReadCursorPosition(&x, &y, &handle), read);
+        if (read) {
+            QCOMPARE(QPoint(x, y), QPoint(40, 50));
+            QCOMPARE(handle, shown);
+        }
+        // A line logged after the read marks the end of what the read logged.
+        gfLog(gLogError, QStringLiteral("cursorPositionReads done"));
+        QTRY_VERIFY(sink->contains(QStringLiteral("cursorPositionReads done")));
+        QStringList errors;
+        for (const ICLoggerItem &item : sink->items()) {
+            if (item.mpGetType() == gLogError && item.mpGetMessage().startsWith(QLatin1String("Could not")))
+                errors << item.mpGetMessage();
+        }
+        sink->detach();
+        QCOMPARE(errors, error.isEmpty() ? QStringList() : QStringList{error});
     }
 
     void unreadableCursorIsLogged()
