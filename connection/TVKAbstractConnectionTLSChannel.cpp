@@ -106,11 +106,9 @@ int TVKAbstractConnectionTLSChannel::bytesAvailable()
 
 int TVKAbstractConnectionTLSChannel::readData(char *buffer, int length)
 {
-    const int n = std::min(std::max(length, 0), mvPlainIn.size());
+    const int n = mvPlainIn.read(buffer, length);
     if (n == 0)
         return 0;
-    std::copy_n(mvPlainIn.constData(), n, buffer);
-    mvPlainIn.remove(0, n);
     mfRecordReceived(buffer, n);
     return n;
 }
@@ -305,7 +303,7 @@ bool TVKAbstractConnectionTLSChannel::mfEncryptPending(bool &progress)
         const int taken = SSL_write(mvSsl.get(), mvPlainOut.constData(), mvPlainOut.size());
         if (taken > 0) {
             const bool all = taken == mvPlainOut.size();
-            mvPlainOut.remove(0, taken);
+            mvPlainOut.skip(taken);
             if (all)
                 continue;
             progress = true;

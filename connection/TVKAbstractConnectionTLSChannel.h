@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ByteQueue.h"
 #include "TVKAbstractConnectionChannel.h"
 
 #include <QByteArray>
@@ -74,8 +75,8 @@ private:
     QStringList mvCiphers;
     QStringList mvCaFiles;
     int mvProtocolSelector = 2;
-    QByteArray mvPlainOut;
-    QByteArray mvPlainIn;
+    ByteQueue mvPlainOut;
+    ByteQueue mvPlainIn;
     quint64 mvIn = 0;
     quint64 mvOut = 0;
 };

@@ -4,6 +4,7 @@
 #include "TVKIODevice.h"
 
 #include <QMetaObject>
+#include <QPointer>
 
 #include <algorithm>
 #include <new>
@@ -109,16 +110,39 @@ bool TVKMessageStream::mfReadLength(qint64 &available)
 
 void TVKMessageStream::mpOnDataAvailable()
 {
-    if (!mvListening || !mvDevice)
-        return;
+    // A receiver may stop listening or delete the device, and with it this stream, in any emit.
+    QPointer<TVKMessageStream> self(this);
+    int messages = 0;
+    qint64 bytes = 0;
+    while (self && mvListening && mvDevice) {
+        if (messages == cMaxMessagesPerPass || bytes >= cMaxBytesPerPass) {
+            // The rest waits for a later pass, so the thread's other connections are served between.
+            if (mvDevice->mpBytesAvailable() > 0)
+                mfScheduleNextPass();
+            return;
+        }
+        QString text;
+        if (!mfTakeMessage(text))
+            return;
+        ++messages;
+        bytes += 2 + mvLength;
+        if (mvStopAfterOneMessage)
+            mpStopListening();
+        emit sgMessageReceived(text);
+    }
+}
+
+// Reads what is waiting of the next message; true with its text once it is whole.
+bool TVKMessageStream::mfTakeMessage(QString &text)
+{
     const qint64 deviceBytes = mvDevice->mpBytesAvailable();
     qint64 available = std::min<qint64>(deviceBytes, cMaxMessageBytes);
     if (available <= 0)
-        return;
+        return false;
     mvLastBytesReceived = QTime::currentTime();
 
     if (!mvReading && !mfReadLength(available))
-        return;
+        return false;
 
     const qint64 take = std::min<qint64>(mvLength - mvReceived, available);
     if (take > 0) {
@@ -126,25 +150,29 @@ void TVKMessageStream::mpOnDataAvailable()
         if (got > 0)
             mvReceived = static_cast<quint16>(mvReceived + got);
     }
-
-    const bool complete = mvReceived == mvLength;
-    const bool cutByCap = !complete && deviceBytes > cMaxMessageBytes;
-    // sgReadyRead is not repeated for bytes already waiting, so whatever the cap or a finished message
-    // left behind must be taken by a later pass of our own.
-    if ((complete || cutByCap) && mvDevice->mpBytesAvailable() > 0)
-        mfScheduleNextPass();
-    if (!complete)
-        return;
-
+    if (mvReceived != mvLength) {
+        // sgReadyRead is not repeated for bytes already waiting, so whatever the cap left behind
+        // must be taken by a later pass of our own.
+        if (deviceBytes > cMaxMessageBytes && mvDevice->mpBytesAvailable() > 0)
+            mfScheduleNextPass();
+        return false;
+    }
     mvReading = false;
-    const QString text = QString::fromUtf8(mvBuffer.get(), mvLength);
+    text = QString::fromUtf8(mvBuffer.get(), mvLength);
     mvBuffer.reset();
-    if (mvStopAfterOneMessage)
-        mpStopListening();
-    emit sgMessageReceived(text);
+    return true;
 }
 
 void TVKMessageStream::mfScheduleNextPass()
 {
-    QMetaObject::invokeMethod(this, &TVKMessageStream::mpOnDataAvailable, Qt::QueuedConnection);
+    if (mvPassScheduled)
+        return;
+    mvPassScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            mvPassScheduled = false;
+            mpOnDataAvailable();
+        },
+        Qt::QueuedConnection);
 }

@@ -17,6 +17,10 @@ class TVKMessageStream : public QObject
     Q_OBJECT
 public:
     static constexpr int cMaxMessageBytes = 65535;
+    // A flood is taken this many messages, or about this many bytes, at a time between the thread's
+    // other events.
+    static constexpr int cMaxMessagesPerPass = 256;
+    static constexpr qint64 cMaxBytesPerPass = 256 * 1024;
 
     explicit TVKMessageStream(TVKIODevice *device);
     ~TVKMessageStream() override;
@@ -36,17 +40,20 @@ signals:
     void sgErrorEncountered(QString aError);
 
 public slots:
-    // One pass: at most one message is emitted; later ones are taken by further passes.
+    // One pass: the messages waiting are emitted, up to the bounds of one pass; a pass queued by the
+    // stream itself takes the rest.
     void mpOnDataAvailable();
 
 private:
     bool mfReadLength(qint64 &available);
+    bool mfTakeMessage(QString &text);
     void mfScheduleNextPass();
 
     TVKIODevice *mvDevice;
     bool mvListening = false;
     bool mvStopAfterOneMessage = false;
     bool mvReading = false;
+    bool mvPassScheduled = false;
     quint16 mvLength = 0;
     quint16 mvReceived = 0;
     std::unique_ptr<char[]> mvBuffer;

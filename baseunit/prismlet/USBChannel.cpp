@@ -140,9 +140,9 @@ void USBSetupThreadWorker::mpOnReadyRead()
     if (bytes.isEmpty())
         return;
     TVKMutexLocker buffer(mvChannel->mvBufferLock);
-    // Copied, never shared: into an empty buffer append() would share this thread's bytes with the
-    // reading thread, and Qt's reference counting of that buffer is hidden from ThreadSanitizer.
-    mvChannel->mvReceived.append(bytes.constData(), bytes.size());
+    // The queue copies, never shares: Qt's reference counting of a shared array is hidden from
+    // ThreadSanitizer, and the reading thread would hold this thread's bytes.
+    mvChannel->mvReceived.append(bytes);
 }
 
 void USBSetupThreadWorker::mpWritePending()
@@ -152,10 +152,11 @@ void USBSetupThreadWorker::mpWritePending()
     TVKAbstractConnection *connection = mvChannel->mvConnection;
     if (!connection || !mvChannel->mvLinkUp || mvChannel->mvOutgoing.isEmpty())
         return;
-    const qint64 taken = connection->mpWriteData(mvChannel->mvOutgoing);
+    const qint64 taken =
+        connection->mpWriteData(mvChannel->mvOutgoing.constData(), mvChannel->mvOutgoing.size());
     connection->mpFlush();
     if (taken > 0)
-        mvChannel->mvOutgoing.remove(0, int(taken));
+        mvChannel->mvOutgoing.skip(int(taken));
     if (!mvChannel->mvOutgoing.isEmpty()) {
         // The connection took only part: try the rest shortly.
         mvChannel->mvWritePosted = true;
@@ -393,15 +394,9 @@ int USBChannel::mfRead(char *buffer, int n, bool consume, int timeoutMs)
         return 0;
     int remaining = n;
     if (!mvLookAhead.isEmpty()) {
-        if (mvLookAhead.size() >= n) {
-            std::memcpy(buffer, mvLookAhead.constData(), size_t(n));
-            if (consume)
-                mvLookAhead.remove(0, n);
-            return n;
-        }
-        const int held = mvLookAhead.size();
-        std::memcpy(buffer, mvLookAhead.constData(), size_t(held));
-        remaining = n - held;
+        if (mvLookAhead.size() >= n)
+            return consume ? mvLookAhead.read(buffer, n) : mvLookAhead.peek(buffer, n);
+        remaining = n - mvLookAhead.peek(buffer, n);
         if (consume)
             mvLookAhead.clear();
     }
@@ -414,8 +409,7 @@ int USBChannel::mfRead(char *buffer, int n, bool consume, int timeoutMs)
             TVKMutexLocker received(mvBufferLock);
             if (mvReceived.size() >= remaining) {
                 char *target = buffer + (n - remaining);
-                std::memcpy(target, mvReceived.constData(), size_t(remaining));
-                mvReceived.remove(0, remaining);
+                mvReceived.read(target, remaining);
                 if (!consume)
                     mvLookAhead.append(target, remaining);
                 remaining = 0;

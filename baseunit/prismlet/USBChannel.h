@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ByteQueue.h"
 #include "IOChannel.h"
 
 #include <QByteArray>
@@ -142,9 +143,9 @@ private:
     USBSetupThreadWorker *mvWorker = nullptr;      // under mvWriteLock
     TVKConnectionClient *const mvConnectionClient;
     const QString mvName;
-    QByteArray mvLookAhead; // under mvReadLock
-    QByteArray mvReceived;  // under mvBufferLock
-    QByteArray mvOutgoing;  // under mvWriteLock
+    ByteQueue mvLookAhead; // under mvReadLock
+    ByteQueue mvReceived;  // under mvBufferLock
+    ByteQueue mvOutgoing;  // under mvWriteLock
     bool mvWritePosted = false;
     QByteArray mvExpectedGreeting; // under mvStateLock
     QByteArray mvGreetingToSend;

@@ -6,7 +6,6 @@
 #include "TVKVisibleMutexLocker.h"
 
 #include <algorithm>
-#include <cstring>
 
 void TVKUDPUSBConnectionOutputThread::mpStopAndWait()
 {
@@ -91,11 +90,9 @@ bool TVKUDPUSBConnection::mpSendDatagram(const char *data, qint64 length)
 bool TVKUDPUSBConnection::mpReadDatagram(char *buffer, qint64 maxLength, qint64 *length)
 {
     TVKMutexLocker lock(mpInputLock);
-    const int n = int(std::clamp<qint64>(maxLength, 0, mvInputData.size()));
+    const int n = mvInputData.read(buffer, int(std::clamp<qint64>(maxLength, 0, mvInputData.size())));
     if (n == 0)
         return false;
-    memcpy(buffer, mvInputData.constData(), size_t(n));
-    mvInputData.remove(0, n);
     if (length)
         *length = n;
     return true;
@@ -108,10 +105,8 @@ void TVKUDPUSBConnection::mfTakeInput()
         TVKMutexLocker lock(mpInputLock);
         const uint32_t n = mpInputList ? mpInputList->getNumBytesForRead() : 0;
         if (n > 0) {
-            const int before = mvInputData.size();
-            mvInputData.resize(before + int(n));
-            if (!mpInputList->read(mvInputData.data() + before, n, true)) {
-                mvInputData.resize(before);
+            if (!mpInputList->read(mvInputData.grow(int(n)), n, true)) {
+                mvInputData.dropBack(int(n));
                 gfLog(gLogDebug,
                       QStringLiteral("TVKUDPUSBConnection::mpOnDataTransferTimeout: Error in reading from "
                                      "circular buffer."));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ByteQueue.h"
 #include "CBlockBuffer.h"
 #include "TVKAbstractUDPConnection.h"
 #include "TVKMutex.h"
@@ -84,7 +85,7 @@ private:
     CBlockBufferList *mpOutputList;
     TVKMutex *mpInputLock;
     CBlockBufferList *mpInputList;
-    QByteArray mvInputData;
+    ByteQueue mvInputData;
     QString mvDescriptor;
     QString mvPeerAddress;
     std::atomic<int> mvOpen{0};

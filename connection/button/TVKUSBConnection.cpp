@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <algorithm>
-#include <cstring>
 
 void TVKUSBConnectionMover::mpStopAndWait()
 {
@@ -124,7 +123,7 @@ bool TVKUSBConnection::mpFlush()
               .arg(room)
               .arg(mvPendingOutput.size()));
     mpOutputBuffer->write(mvPendingOutput.constData(), n);
-    mvPendingOutput.remove(0, int(n));
+    mvPendingOutput.skip(int(n));
     return true;
 }
 
@@ -134,10 +133,8 @@ void TVKUSBConnection::mfTakeInput()
     if (mpInputBuffer) {
         const uint32_t n = mpInputBuffer->getNumBytesForRead();
         if (n > 0) {
-            const int before = mvInputData.size();
-            mvInputData.resize(before + int(n));
-            if (!mpInputBuffer->read(mvInputData.data() + before, n, true)) {
-                mvInputData.resize(before);
+            if (!mpInputBuffer->read(mvInputData.grow(int(n)), n, true)) {
+                mvInputData.dropBack(int(n));
                 gfLog(
                     0,
                     QStringLiteral(
@@ -165,35 +162,25 @@ qint64 TVKUSBConnection::mpBytesToWrite()
 QByteArray TVKUSBConnection::mpRead(qint64 maxLength)
 {
     TVKMutexLocker lock(mpInputLock);
-    const int n = int(std::clamp<qint64>(maxLength, 0, mvInputData.size()));
-    QByteArray out = mvInputData.left(n);
-    mvInputData.remove(0, n);
-    return out;
+    return mvInputData.read(int(std::clamp<qint64>(maxLength, 0, mvInputData.size())));
 }
 
 qint64 TVKUSBConnection::mpRead(char *data, qint64 maxLength)
 {
     TVKMutexLocker lock(mpInputLock);
-    const int n = int(std::clamp<qint64>(maxLength, 0, mvInputData.size()));
-    memcpy(data, mvInputData.constData(), size_t(n));
-    mvInputData.remove(0, n);
-    return n;
+    return mvInputData.read(data, int(std::clamp<qint64>(maxLength, 0, mvInputData.size())));
 }
 
 qint64 TVKUSBConnection::mpPeek(char *data, qint64 maxLength)
 {
     TVKMutexLocker lock(mpInputLock);
-    const int n = int(std::clamp<qint64>(maxLength, 0, mvInputData.size()));
-    memcpy(data, mvInputData.constData(), size_t(n));
-    return n;
+    return mvInputData.peek(data, int(std::clamp<qint64>(maxLength, 0, mvInputData.size())));
 }
 
 QByteArray TVKUSBConnection::mpReadAll()
 {
     TVKMutexLocker lock(mpInputLock);
-    QByteArray out;
-    out.swap(mvInputData);
-    return out;
+    return mvInputData.readAll();
 }
 
 void TVKUSBConnection::mpConnect()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ByteQueue.h"
 #include "CBlockBuffer.h"
 #include "TVKAbstractConnection.h"
 #include "TVKMutex.h"
@@ -115,11 +116,11 @@ protected:
     TVKUSBConnectionOutputThread *mpOutputThread;
     TVKUSBConnectionInputThread *mpInputThread;
     TVKMutex *mpOutputLock;
-    QByteArray mvPendingOutput;
+    ByteQueue mvPendingOutput;
     CBlockCircularBuffer *mpOutputBuffer;
     TVKMutex *mpInputLock;
     CBlockCircularBuffer *mpInputBuffer;
-    QByteArray mvInputData;
+    ByteQueue mvInputData;
     QString mvDescriptor;
     QString mvPeerAddress;
     std::atomic<int> mvState{NotConnected};

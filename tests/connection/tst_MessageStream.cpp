@@ -69,12 +69,70 @@ private slots:
         f.pipe.feed(bytes.left(1));
         f.stream->mpStartListening(false);
         f.pipe.feed(bytes.mid(1), chunk);
-        // One message per pass; what the pass left behind is taken by later passes with no further
-        // arrival.
-        QVERIFY(f.messages.size() <= 1);
+        // What a pass left behind (the cap on one read cuts the longest message) is taken by later
+        // passes with no further arrival.
         QTRY_COMPARE(received(f.messages), expected);
         QVERIFY(f.pipe.unread().isEmpty());
         QVERIFY(f.errors.isEmpty());
+    }
+
+    // Whole messages that are waiting are taken together, a bounded number a pass; later passes
+    // take the rest, in order.
+    void floodIsTakenInBoundedPasses_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("firstPass");
+        QTest::newRow("small") << 600 << 40 << TVKMessageStream::cMaxMessagesPerPass;
+        QTest::newRow("large") << 12 << 60000 << int((TVKMessageStream::cMaxBytesPerPass + 60001) / 60002);
+        QTest::newRow("fewer than a pass") << 100 << 40 << 100;
+    }
+    void floodIsTakenInBoundedPasses()
+    {
+        QFETCH(int, count);
+        QFETCH(int, size);
+        QFETCH(int, firstPass);
+        Fixture f;
+        QByteArray bytes;
+        QStringList expected;
+        for (int i = 0; i < count; ++i) {
+            const QByteArray text = QByteArray::number(i).rightJustified(size, '.');
+            bytes += message(text);
+            expected << QString::fromLatin1(text);
+        }
+        f.pipe.feed(bytes);
+        QCOMPARE(f.messages.size(), firstPass);
+        QTRY_COMPARE(received(f.messages), expected);
+    }
+
+    // A receiver that stops listening or deletes the connection in the middle of a pass ends it.
+    void receiverEndsThePass()
+    {
+        const QByteArray bytes = message("one") + message("two") + message("three");
+        Fixture f;
+        f.stream->mpStopListening();
+        f.pipe.feed(bytes);
+        QObject::connect(f.stream, &TVKMessageStream::sgMessageReceived, f.stream, [&f](const QString &text) {
+            if (text == QLatin1String("two"))
+                f.stream->mpStopListening();
+        });
+        f.stream->mpStartListening(false);
+        QTest::qWait(20);
+        QCOMPARE(received(f.messages), (QStringList{"one", "two"}));
+        QCOMPARE(f.pipe.unread(), message("three"));
+
+        auto *pipe = new PipeConnection;
+        auto *stream = new TVKMessageStream(pipe);
+        QStringList heard;
+        QObject::connect(stream, &TVKMessageStream::sgMessageReceived, [&heard, pipe](const QString &text) {
+            heard << text;
+            if (heard.size() == 2)
+                delete pipe;
+        });
+        pipe->feed(bytes);
+        stream->mpStartListening(false);
+        QTest::qWait(20);
+        QCOMPARE(heard, (QStringList{"one", "two"}));
     }
 
     void lengthAloneWaitsForText()

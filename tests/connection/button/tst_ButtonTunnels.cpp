@@ -1,11 +1,13 @@
 #include "ButtonFixture.h"
 #include "CapturingLogSink.h"
 #include "TVKAbstractUDPConnection.h"
+#include "TVKMessageStream.h"
 #include "TVKUDPUSBConnection.h"
 #include "TVKUSBConnection.h"
 #include "TVKUSBDongleConnection.h"
 #include "TVKVisibleMutexLocker.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 
 namespace {
 
@@ -56,6 +59,102 @@ private:
     TVKAbstractConnection *mvConnection;
 };
 
+// A tunnel whose input is moved by the test, not by its own thread.
+class InputByHand : public TVKUSBConnection
+{
+public:
+    using TVKUSBConnection::TVKUSBConnection;
+    void takeInput() { mfTakeInput(); }
+};
+
+// The n-th of a flood of small core messages: 42 bytes of text behind the 2-byte length.
+QByteArray floodText(int n)
+{
+    return "<getStatus id=\"" + QByteArray::number(n).rightJustified(8, '0') + "\" session=\"12345\"/>";
+}
+
+// Nanoseconds the core stream takes for a backlog of at least bytes of small messages waiting in
+// the tunnel; false when a message is lost, altered or out of order.
+bool takeFlood(int bytes, qint64 *elapsed)
+{
+    QByteArray wire;
+    int count = 0;
+    while (wire.size() < bytes) {
+        const QByteArray text = floodText(count++);
+        wire += char(text.size() >> 8);
+        wire += char(text.size() & 0xff);
+        wire += text;
+    }
+    CBlockCircularBuffer in(uint32_t(wire.size()), "in"), out(MiB, "out");
+    InputByHand tunnel(nullptr, &in, &out, QStringLiteral("core"), QStringLiteral("a:1"));
+    auto *stream = new TVKMessageStream(&tunnel);
+    int received = 0;
+    bool intact = true;
+    QObject::connect(stream, &TVKMessageStream::sgMessageReceived, [&](const QString &text) {
+        intact = intact && text.toLatin1() == floodText(received);
+        ++received;
+    });
+    stream->mpStartListening(false);
+    if (!in.write(wire.constData(), uint32_t(wire.size())))
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    tunnel.takeInput();
+    // A hang guard only: the old one-message-a-pass reading with its moves took seconds here.
+    while (received < count && clock.elapsed() < 120000)
+        QCoreApplication::processEvents();
+    *elapsed = clock.nsecsElapsed();
+    return intact && received == count && tunnel.mpBytesAvailable() == 0;
+}
+
+// Runs steps against the tunnel's input and the same steps against a plain array, and answers the
+// first step where they differ (empty when none). A step is "f<n>" (n bytes arrive), "r<n>x<k>"
+// (k reads of n bytes into a buffer), "q<n>x<k>" (the same into arrays), "p<n>" (a peek of n bytes)
+// or "A" (everything).
+QString compareReads(const QStringList &steps)
+{
+    CBlockCircularBuffer in(MiB, "in"), out(MiB, "out");
+    InputByHand tunnel(nullptr, &in, &out, QStringLiteral("d"), QStringLiteral("a:1"));
+    QByteArray model;
+    int next = 0;
+    for (const QString &step : steps) {
+        const QStringList parts = step.mid(1).split(QLatin1Char('x'));
+        const int n = parts.value(0).toInt();
+        const int times = parts.size() > 1 ? parts[1].toInt() : 1;
+        QByteArray got, expected;
+        for (int i = 0; i < times; ++i) {
+            if (step[0] == QLatin1Char('f')) {
+                QByteArray bytes(n, Qt::Uninitialized);
+                for (char &c : bytes)
+                    c = char(next++ * 7 % 251);
+                in.write(bytes.constData(), uint32_t(n));
+                tunnel.takeInput();
+                model += bytes;
+                continue;
+            }
+            if (step[0] == QLatin1Char('A')) {
+                got += tunnel.mpReadAll();
+                expected += std::exchange(model, QByteArray());
+                continue;
+            }
+            if (step[0] == QLatin1Char('q')) {
+                got += tunnel.mpRead(qint64(n));
+            } else {
+                QByteArray buffer(std::max(n, 0), '\0');
+                const qint64 length = step[0] == QLatin1Char('p') ? tunnel.mpPeek(buffer.data(), n)
+                                                                  : tunnel.mpRead(buffer.data(), n);
+                got += buffer.left(int(length));
+            }
+            expected += model.left(std::max(n, 0));
+            if (step[0] != QLatin1Char('p'))
+                model.remove(0, std::max(n, 0));
+        }
+        if (got != expected || tunnel.mpBytesAvailable() != model.size())
+            return step;
+    }
+    return QString();
+}
+
 } // namespace
 
 class TestButtonTunnels : public QObject
@@ -88,6 +187,43 @@ private slots:
         connection.mpFlush();
         QCOMPARE(out.getNumBytesForRead(), readable + moved);
         QCOMPARE(connection.mpBytesToWrite(), qint64(readable) + pending);
+    }
+
+    // A flood of small core messages waiting in the tunnel is taken whole and in order, in time
+    // linear in its size: four times the bytes may take about four times as long, never the sixteen
+    // times of moving the rest of the buffer for every message.
+    void aBacklogOfSmallMessagesIsTakenInLinearTime()
+    {
+        qint64 quarter = std::numeric_limits<qint64>::max(), whole = quarter;
+        for (int round = 0; round < 3; ++round) {
+            qint64 elapsed = 0;
+            QVERIFY(takeFlood(int(MiB / 4), &elapsed));
+            quarter = std::min(quarter, elapsed);
+            QVERIFY(takeFlood(int(MiB), &elapsed));
+            whole = std::min(whole, elapsed);
+        }
+        const double ratio = double(whole) / double(std::max<qint64>(quarter, 1));
+        qInfo("256 KiB: %.1f ms, 1 MiB: %.1f ms, ratio %.1f", quarter / 1e6, whole / 1e6, ratio);
+        QVERIFY2(ratio < 9, qPrintable(QStringLiteral("ratio %1").arg(ratio)));
+    }
+
+    // What the tunnel hands out is what arrived, in order, whatever the pieces and however much of
+    // it was taken before.
+    void readsHandOutWhatArrived_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("small pieces of a large backlog") << QStringList{"f100000", "r2x20000", "q3x20000"};
+        QTest::newRow("arrivals between pieces")
+            << QStringList{"f5000", "r7x600", "f9000", "q5x1000", "f3", "A"};
+        QTest::newRow("peeks take nothing") << QStringList{"f9000", "r4099x1", "p10", "p5000", "r10", "A"};
+        QTest::newRow("everything after a piece") << QStringList{"f10000", "r6000", "A", "f10", "A"};
+        QTest::newRow("more than there is") << QStringList{"f10", "r4x1", "r100", "q5", "f5", "q100"};
+        QTest::newRow("nothing asked") << QStringList{"f10", "r0", "q-1", "r-1", "p-3", "A"};
+    }
+    void readsHandOutWhatArrived()
+    {
+        QFETCH(QStringList, steps);
+        QCOMPARE(compareReads(steps), QString());
     }
 
     void descriptorIsAnnouncedUnlessItHoldsAColon_data()
