@@ -140,8 +140,8 @@ void USBSetupThreadWorker::mpOnReadyRead()
     if (bytes.isEmpty())
         return;
     TVKMutexLocker buffer(mvChannel->mvBufferLock);
-    // The queue copies, never shares: Qt's reference counting of a shared array is hidden from
-    // ThreadSanitizer, and the reading thread would hold this thread's bytes.
+    // The queue copies the bytes: an array shared with the reading thread would be reference-counted
+    // where ThreadSanitizer cannot see it.
     mvChannel->mvReceived.append(bytes);
 }
 
