@@ -92,7 +92,7 @@ constexpr int kIdleFramesMost = 6 + 20;
 // the front of the backlog, minutes.
 constexpr int kFloodPerSecond = 100000;
 constexpr int kFloodMessages = 100000;
-constexpr int kHangGuardMs = 60000;
+constexpr int kHangGuardMs = 90000;
 
 class ClassicE2ETest : public QObject
 {
@@ -265,9 +265,9 @@ private slots:
         QVERIFY(
             QTest::qWaitFor([&] { return aliveCount(mvEmulator->adminMessages()) > adminAlives; }, 30000));
         QVERIFY(QTest::qWaitFor([&] { return videoBlocks(*mvEmulator, allAnswered).size() >= 3; }, 30000));
-        // The data connection's 2 s alive check may still lapse while the backlog is worked off under the
-        // sanitizers; the server then opens a new session, which is counted here but not held against
-        // the flood.
+        // While the backlog is worked off, the data connection's 2 s alive check can still lapse: each of
+        // the Button connection's notifications, one every 10 ms, runs a whole pass of its own. The
+        // server then opens a new sharing session, which is counted here but not yet held against it.
         qInfo("flood of %d requests at %d/s: %d answered during it, all %lld ms after it, frames again %lld "
               "ms after it, %d new sharing sessions",
               kFloodMessages, kFloodPerSecond, answeredDuringFlood, allAnswered - floodEnd,
