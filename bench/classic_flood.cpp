@@ -382,13 +382,16 @@ int main(int argc, char **argv)
                 kRequests, kOfferedPerSecond, int(cRequest.toUtf8().size()) + 2, kReportsPerSecond);
     printRow("link", link);
     printRow("driver", driven);
-    const bool linkLower = link.ok && kLinkShare * link.takenPerSecond < kTargetPerSecond;
-    const double target = linkLower ? kLinkShare * link.takenPerSecond : kTargetPerSecond;
+    // The driver cannot take more than the link brings, so near 20,000 the link's own rate, less a
+    // margin for the noise of two runs, is the bound.
+    const double linkBound = kLinkShare * link.takenPerSecond;
+    const bool linkLower = link.ok && linkBound < kTargetPerSecond;
+    const double target = linkLower ? linkBound : kTargetPerSecond;
     bench::Targets targets;
     targets.check(driven.ok && driven.takenPerSecond >= target,
-                  "  driver takes %.0f messages/s (target >= %.0f: %s)", driven.takenPerSecond, target,
-                  linkLower ? "0.9 x the link's own rate, which is lower than 20,000"
-                            : "20,000, which the link carries");
+                  "  driver takes %.0f messages/s (target >= %.0f = min(20,000, 0.9 x the link's %.0f): %s)",
+                  driven.takenPerSecond, target, link.takenPerSecond,
+                  linkLower ? "the link's limit" : "20,000");
     targets.check(driven.ok && driven.drainSeconds >= 0,
                   "  driver answers %d of %d requests within %d s of the stream's end (target: all)",
                   driven.answers, driven.sent, kDrainMs / 1000);
