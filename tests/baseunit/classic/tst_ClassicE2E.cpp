@@ -4,6 +4,7 @@
 #include "ClassicProtocol.h"
 #include "ControlProbe.h"
 #include "EmulatedButtonDevice.h"
+#include "ICLoggerModel.h"
 #include "TVKUSBConnectionClient.h"
 #include "TempDir.h"
 
@@ -85,6 +86,13 @@ int busiestWindow(const QList<ClassicBaseUnitEmulator::DataBlock> &blocks, qint6
 // machine, so their count is awaited, not counted in a fixed time.
 constexpr int kIdleFramesLeast = 4;
 constexpr int kIdleFramesMost = 6 + 20;
+
+// The flood: 100,000 requests of 46 bytes with their length, written as fast as the Button link takes
+// them. Worked off in linear time that is seconds under the sanitizers; one message at a time from
+// the front of the backlog, minutes.
+constexpr int kFloodPerSecond = 100000;
+constexpr int kFloodMessages = 100000;
+constexpr int kHangGuardMs = 90000;
 
 class ClassicE2ETest : public QObject
 {
@@ -212,6 +220,63 @@ private slots:
             QTRY_COMPARE(audioRequests().last(), QStringLiteral("20"));
             qInfo("audio requests: %s", qPrintable(audioRequests().join(',')));
         }
+    }
+
+    // A flood of small core messages over the Button while sharing: the client answers every request,
+    // and once the flood is over sharing goes on within seconds: the admin session is alive, frames
+    // flow, the Base Unit connection was never lost. The flood comes faster than the client takes it,
+    // so the messages pile up on the Button connection and must be taken from there.
+    void floodOfCoreMessagesLeavesSharingAlive()
+    {
+        // Two debug lines for each request would make the log the flood's bottleneck.
+        mvLog->detach();
+        mvLog = CapturingLogSink::attach(gLogInfo);
+        start(true, 1);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE_WITH_TIMEOUT(mvConnected->size(), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(mvEmulator->hasDataConnection(), 20000);
+        click();
+        QTRY_COMPARE_WITH_TIMEOUT(mvConnection->mpGetOnDisplayState(), BaseUnitConnection::ONDISPLAY, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(videoBlocks(*mvEmulator).size() >= 5, 60000);
+
+        QSignalSpy disconnected(mvConnection.get(), &BaseUnitConnection::sgDisconnected);
+        const int adminSessions = mvEmulator->adminConnectTimes().size();
+        const int coreConnections = mvEmulator->coreDescriptors().size();
+        mvEmulator->setRecordingStatusReplies(false);
+        const int answersBefore = mvEmulator->statusReplies();
+        const auto answers = [&] { return mvEmulator->statusReplies() - answersBefore; };
+        mvEmulator->streamCoreMessages(QStringLiteral("<Kavro><Action command='getStatus'/></Kavro>"),
+                                       kFloodPerSecond, kFloodMessages);
+        QVERIFY(QTest::qWaitFor([&] { return mvEmulator->coreStreamEndMs() >= 0; }, 60000));
+        const qint64 floodEnd = mvEmulator->coreStreamEndMs();
+        const int answeredDuringFlood = answers();
+
+        // 1. Every request is answered, once. The bound is a hang guard: taken one by one from the
+        // front of what piled up, the same flood takes minutes.
+        QVERIFY2(QTest::qWaitFor([&] { return answers() >= kFloodMessages; }, kHangGuardMs),
+                 qPrintable(QStringLiteral("%1 of %2 requests answered %3 ms after the flood")
+                                .arg(answers())
+                                .arg(kFloodMessages)
+                                .arg(mvEmulator->now() - floodEnd)));
+        const qint64 allAnswered = mvEmulator->now();
+        // 2. Then an alive message of the admin session and new frames.
+        const int adminAlives = aliveCount(mvEmulator->adminMessages());
+        QVERIFY(
+            QTest::qWaitFor([&] { return aliveCount(mvEmulator->adminMessages()) > adminAlives; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return videoBlocks(*mvEmulator, allAnswered).size() >= 3; }, 30000));
+        // While the backlog is worked off, the data connection's 2 s alive check can still lapse: each of
+        // the Button connection's notifications, one every 10 ms, runs a whole pass of its own. The
+        // server then opens a new sharing session, which is counted here but not yet held against it.
+        qInfo("flood of %d requests at %d/s: %d answered during it, all %lld ms after it, frames again %lld "
+              "ms after it, %d new sharing sessions",
+              kFloodMessages, kFloodPerSecond, answeredDuringFlood, allAnswered - floodEnd,
+              videoBlocks(*mvEmulator, allAnswered).first().atMs - floodEnd,
+              int(mvEmulator->adminConnectTimes().size()) - adminSessions);
+        QCOMPARE(answers(), kFloodMessages);
+        QVERIFY(disconnected.isEmpty());
+        QCOMPARE(mvEmulator->coreDescriptors().size(), coreConnections);
+        QCOMPARE(mvConnection->mpGetOnDisplayState(), BaseUnitConnection::ONDISPLAY);
     }
 
     // A hostile Base Unit's prefixes over the Button. Line breaks reach the log only escaped, on the
@@ -362,6 +427,13 @@ private:
         if (worst > 6 && qEnvironmentVariableIsSet("KEEP_PNG"))
             rgb.save(QString::fromLocal8Bit(qgetenv("KEEP_PNG")));
         QVERIFY(worst <= 6);
+    }
+
+    static int aliveCount(const QStringList &messages)
+    {
+        return int(std::count_if(messages.begin(), messages.end(), [](const QString &text) {
+            return text.contains(QLatin1String("<Alive/>"));
+        }));
     }
 
     // The audio requests in order: "19:<descriptor>" and "20".

@@ -108,7 +108,8 @@ struct ClassicBaseUnitEmulator::Peer
 };
 
 ClassicBaseUnitEmulator::ClassicBaseUnitEmulator()
-    : mvServer(std::make_unique<QTcpServer>()), mvTick(new QTimer(this)), mvKeys(std::make_unique<Keys>())
+    : mvServer(std::make_unique<QTcpServer>()), mvTick(new QTimer(this)), mvStreamTimer(new QTimer(this)),
+      mvKeys(std::make_unique<Keys>())
 {
     mvClock.start();
     mvKeys->own.reset(EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", static_cast<size_t>(1024)));
@@ -117,6 +118,9 @@ ClassicBaseUnitEmulator::ClassicBaseUnitEmulator()
     connect(mvServer.get(), &QTcpServer::newConnection, this, &ClassicBaseUnitEmulator::onNewConnection);
     connect(mvTick, &QTimer::timeout, this, &ClassicBaseUnitEmulator::onTick);
     mvTick->start(1000);
+    mvStreamTimer->setTimerType(Qt::PreciseTimer);
+    mvStreamTimer->setInterval(5);
+    connect(mvStreamTimer, &QTimer::timeout, this, &ClassicBaseUnitEmulator::onStreamTick);
 }
 
 ClassicBaseUnitEmulator::~ClassicBaseUnitEmulator()
@@ -171,27 +175,33 @@ void ClassicBaseUnitEmulator::onReadyRead(QTcpSocket *socket)
         if (!socket->isOpen())
             return;
     }
-    if (peer->core) {
-        readCoreMessages(peer->buffer);
-        return;
-    }
-    const int header = peer->typed ? 5 : 4;
-    while (peer->buffer.size() >= header) {
-        const auto *bytes = reinterpret_cast<const quint8 *>(peer->buffer.constData());
+    // Whole messages are taken by offset and the rest moved to the front once: a burst of small
+    // messages costs time linear in its size.
+    const int taken = peer->core ? readCoreMessages(peer->buffer, 0) : readBlocks(*peer);
+    peer->buffer.remove(0, taken);
+}
+
+int ClassicBaseUnitEmulator::readBlocks(Peer &peer)
+{
+    const int header = peer.typed ? 5 : 4;
+    int at = 0;
+    while (peer.buffer.size() - at >= header) {
+        const auto *bytes = reinterpret_cast<const quint8 *>(peer.buffer.constData()) + at;
         const quint32 length =
             (quint32(bytes[0]) << 24) | (quint32(bytes[1]) << 16) | (quint32(bytes[2]) << 8) | bytes[3];
-        if (static_cast<quint32>(peer->buffer.size()) < header + length)
-            return;
-        const int type = peer->typed ? bytes[4] : 0;
-        const QByteArray payload = peer->buffer.mid(header, static_cast<int>(length));
-        peer->buffer.remove(0, header + static_cast<int>(length));
+        if (static_cast<quint32>(peer.buffer.size() - at) < header + length)
+            break;
+        const int type = peer.typed ? bytes[4] : 0;
+        const QByteArray payload = peer.buffer.mid(at + header, static_cast<int>(length));
+        at += header + static_cast<int>(length);
         if (length == 0)
             continue;
-        if (peer->admin)
+        if (peer.admin)
             handleAdminBlock(payload);
         else
             handleDataBlock(type, payload);
     }
+    return at;
 }
 
 void ClassicBaseUnitEmulator::dispatch(QTcpSocket *socket, const QString &descriptor)
@@ -315,22 +325,33 @@ void ClassicBaseUnitEmulator::closeAdminConnection()
         mvAdmin->abort();
 }
 
-void ClassicBaseUnitEmulator::readCoreMessages(QByteArray &buffer)
+int ClassicBaseUnitEmulator::readCoreMessages(const QByteArray &buffer, int at)
 {
-    while (buffer.size() >= 2) {
-        const int length = (static_cast<quint8>(buffer[0]) << 8) | static_cast<quint8>(buffer[1]);
-        if (buffer.size() < 2 + length)
-            return;
-        const QString text = QString::fromUtf8(buffer.mid(2, length));
-        buffer.remove(0, 2 + length);
+    while (buffer.size() - at >= 2) {
+        const int length = (static_cast<quint8>(buffer[at]) << 8) | static_cast<quint8>(buffer[at + 1]);
+        if (buffer.size() - at < 2 + length)
+            break;
+        const QString text = QString::fromUtf8(buffer.constData() + at + 2, length);
+        at += 2 + length;
         handleCoreMessage(text);
     }
+    return at;
 }
 
 void ClassicBaseUnitEmulator::handleCoreMessage(const QString &text)
 {
     if (text.contains(QLatin1String("<Alive/>"))) {
         ++mvCoreAlives;
+        return;
+    }
+    // The client's status needs no answer; recognised without parsing, so that a flood of requests
+    // is answered at the client's pace, not the emulator's.
+    if (text.contains(QLatin1String("<Notify>")) && text.contains(QLatin1String("command=\"getStatus\""))) {
+        ++mvStatusReplies;
+        if (mvRecordingStatusReplies) {
+            mvCoreMessages.append(text);
+            emit coreMessageReceived(text);
+        }
         return;
     }
     mvCoreMessages.append(text);
@@ -369,6 +390,8 @@ void ClassicBaseUnitEmulator::handleCoreMessage(const QString &text)
 // The reply must hold the setPrefix Action unchanged (same attribute set) and Result executed 'true'.
 bool ClassicBaseUnitEmulator::isPrefixReply(const QString &text) const
 {
+    if (!text.contains(QLatin1String("setPrefix")))
+        return false;
     QDomDocument reply;
     QDomDocument sent;
     if (!reply.setContent(text) || !sent.setContent(QLatin1String(cSetPrefix)))
@@ -426,6 +449,38 @@ void ClassicBaseUnitEmulator::sendCoreStatus()
 void ClassicBaseUnitEmulator::sendGetStatus()
 {
     sendCoreMessage(QStringLiteral("<Kavro><Action command='getStatus'/></Kavro>"));
+}
+
+void ClassicBaseUnitEmulator::streamCoreMessages(const QString &xml, int perSecond, int count)
+{
+    mvStreamFrame = coreFrame(xml);
+    mvStreamPerSecond = qMax(1, perSecond);
+    mvStreamCount = qMax(0, count);
+    mvStreamSent = 0;
+    mvStreamStartMs = now();
+    mvStreamEndMs = -1;
+    mvStreamTimer->start();
+    onStreamTick();
+}
+
+// Sends what is due by now, so that a late timer does not lower the rate.
+void ClassicBaseUnitEmulator::onStreamTick()
+{
+    const qint64 due = qMin<qint64>(mvStreamCount, (now() - mvStreamStartMs) * mvStreamPerSecond / 1000 + 1);
+    if (due > mvStreamSent && mvCore) {
+        const int n = int(due) - mvStreamSent;
+        QByteArray batch;
+        batch.reserve(n * mvStreamFrame.size());
+        for (int i = 0; i < n; ++i)
+            batch += mvStreamFrame;
+        mvCore->write(batch);
+        mvStreamSent += n;
+    }
+    if (mvStreamSent < mvStreamCount)
+        return;
+    mvStreamTimer->stop();
+    mvStreamEndMs = now();
+    emit coreStreamFinished();
 }
 
 void ClassicBaseUnitEmulator::sendProjectorStatus(const QString &status)

@@ -25,6 +25,9 @@ class QTimer;
 // setPrefix 'P' (with an attribute of its own), and only after an executed reply that copies that
 // Action its status; a prefixed (returning) client gets its status at once. addToDisplay is answered
 // executed 'true' and onDisplay 'true', or refused; removeFromDisplay gets onDisplay 'false'.
+// The client's status notifications are counted; a flood of requests can leave them out of the
+// record (setRecordingStatusReplies). Incoming bytes are taken in time linear in their amount, so the
+// emulator keeps up with a flood of small messages both ways.
 //
 // Admin ("…<AdminConnection/>", 32-bit blocks): an empty block every 1000 ms and Alive every 2 s; the
 // script exchanges public keys, authenticates, asks for the data connection "R1" and announces
@@ -97,6 +100,12 @@ public:
     void sendSetPrefix();
     void sendCoreStatus();
     void sendGetStatus();
+    // Sends the message `count` times at `perSecond` in even steps, several per write, starting now;
+    // coreStreamFinished() follows the last one. A stream still running is replaced.
+    void streamCoreMessages(const QString &xml, int perSecond, int count);
+    int coreStreamSent() const { return mvStreamSent; }
+    // When the last message of the stream was written, in now()'s time; -1 before.
+    qint64 coreStreamEndMs() const { return mvStreamEndMs; }
     void sendProjectorStatus(const QString &status);
     void dropCoreConnection();
 
@@ -104,6 +113,10 @@ public:
     // Every message but alive ones, in order.
     QStringList coreMessages() const { return mvCoreMessages; }
     int coreAliveMessages() const { return mvCoreAlives; }
+    // The client's status notifications (Notify getStatus) received on the core connection.
+    int statusReplies() const { return mvStatusReplies; }
+    // Off: status notifications are counted only, not kept in coreMessages() nor announced.
+    void setRecordingStatusReplies(bool on) { mvRecordingStatusReplies = on; }
     bool hasCoreConnection() const { return !mvCore.isNull(); }
     bool prefixReplyChecked() const { return mvPrefixReplyChecked; }
     bool onDisplay() const { return mvOnDisplay; }
@@ -131,6 +144,7 @@ signals:
     void adminMessageReceived(QString text);
     void coreMessageReceived(QString text);
     void dataBlockReceived(int type);
+    void coreStreamFinished();
 
 private:
     struct Peer;
@@ -138,13 +152,17 @@ private:
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
     void dispatch(QTcpSocket *socket, const QString &descriptor);
+    // Handles the complete blocks of an admin or data connection; answers the bytes they took.
+    int readBlocks(Peer &peer);
     void handleAdminBlock(const QByteArray &payload);
-    void readCoreMessages(QByteArray &buffer);
+    // Handles the complete messages from the offset on; answers the offset of the first byte left.
+    int readCoreMessages(const QByteArray &buffer, int at);
     void handleCoreMessage(const QString &text);
     bool isPrefixReply(const QString &text) const;
     void handleDataBlock(int type, const QByteArray &payload);
     void sendAdminBlock(const QByteArray &payload);
     void onTick();
+    void onStreamTick();
 
     std::unique_ptr<QTcpServer> mvServer;
     QTimer *mvTick;
@@ -167,6 +185,15 @@ private:
     QStringList mvCoreDescriptors;
     QStringList mvCoreMessages;
     int mvCoreAlives = 0;
+    int mvStatusReplies = 0;
+    bool mvRecordingStatusReplies = true;
+    QTimer *mvStreamTimer;
+    QByteArray mvStreamFrame;
+    int mvStreamPerSecond = 0;
+    int mvStreamCount = 0;
+    int mvStreamSent = 0;
+    qint64 mvStreamStartMs = 0;
+    qint64 mvStreamEndMs = -1;
     QPointer<QTcpSocket> mvAdmin;
     QPointer<QTcpSocket> mvData;
     QStringList mvDescriptors;
