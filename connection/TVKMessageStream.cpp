@@ -47,10 +47,10 @@ void TVKMessageStream::mpStartListening(bool stopAfterOneMessage)
     if (!mvDevice)
         return;
     gfLog(gLogDebug, QStringLiteral("[TVKMessageStream::mpStartListening]"));
-    disconnect(mvDevice, &TVKIODevice::sgReadyRead, this, &TVKMessageStream::mpOnDataAvailable);
+    disconnect(mvDevice, &TVKIODevice::sgReadyRead, this, &TVKMessageStream::mfOnReadyRead);
     mvListening = true;
     mvStopAfterOneMessage = stopAfterOneMessage;
-    connect(mvDevice, &TVKIODevice::sgReadyRead, this, &TVKMessageStream::mpOnDataAvailable);
+    connect(mvDevice, &TVKIODevice::sgReadyRead, this, &TVKMessageStream::mfOnReadyRead);
     mpOnDataAvailable();
 }
 
@@ -58,7 +58,7 @@ void TVKMessageStream::mpStopListening()
 {
     mvListening = false;
     if (mvDevice)
-        disconnect(mvDevice, &TVKIODevice::sgReadyRead, this, &TVKMessageStream::mpOnDataAvailable);
+        disconnect(mvDevice, &TVKIODevice::sgReadyRead, this, &TVKMessageStream::mfOnReadyRead);
 }
 
 void TVKMessageStream::mpLogStatus()
@@ -161,6 +161,16 @@ bool TVKMessageStream::mfTakeMessage(QString &text)
     text = QString::fromUtf8(mvBuffer.get(), mvLength);
     mvBuffer.reset();
     return true;
+}
+
+// A pass of our own already queued takes what the device has, new bytes too. Some devices say
+// "ready" on every tick of their input thread, whether bytes came or not: each such notice running a
+// pass of its own would let the passes grow without bound while a backlog lasts, and starve the
+// thread's timers and other connections.
+void TVKMessageStream::mfOnReadyRead()
+{
+    if (!mvPassScheduled)
+        mpOnDataAvailable();
 }
 
 void TVKMessageStream::mfScheduleNextPass()

@@ -48,6 +48,7 @@ private:
     bool mfReadLength(qint64 &available);
     bool mfTakeMessage(QString &text);
     void mfScheduleNextPass();
+    void mfOnReadyRead();
 
     TVKIODevice *mvDevice;
     bool mvListening = false;

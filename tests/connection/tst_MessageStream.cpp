@@ -102,6 +102,11 @@ private slots:
         }
         f.pipe.feed(bytes);
         QCOMPARE(f.messages.size(), firstPass);
+        // A device that says "ready" again without new bytes (the Button connection does on every
+        // tick of its input thread) adds no pass while the stream's own is queued.
+        for (int i = 0; i < 3; ++i)
+            emit f.pipe.sgReadyRead();
+        QCOMPARE(f.messages.size(), firstPass);
         QTRY_COMPARE(received(f.messages), expected);
     }
 

@@ -265,15 +265,14 @@ private slots:
         QVERIFY(
             QTest::qWaitFor([&] { return aliveCount(mvEmulator->adminMessages()) > adminAlives; }, 30000));
         QVERIFY(QTest::qWaitFor([&] { return videoBlocks(*mvEmulator, allAnswered).size() >= 3; }, 30000));
-        // While the backlog is worked off, the data connection's 2 s alive check can still lapse: each of
-        // the Button connection's notifications, one every 10 ms, runs a whole pass of its own. The
-        // server then opens a new sharing session, which is counted here but not yet held against it.
         qInfo("flood of %d requests at %d/s: %d answered during it, all %lld ms after it, frames again %lld "
               "ms after it, %d new sharing sessions",
               kFloodMessages, kFloodPerSecond, answeredDuringFlood, allAnswered - floodEnd,
               videoBlocks(*mvEmulator, allAnswered).first().atMs - floodEnd,
               int(mvEmulator->adminConnectTimes().size()) - adminSessions);
         QCOMPARE(answers(), kFloodMessages);
+        // The sharing session lived through it: no alive check lapsed while the backlog was worked off.
+        QCOMPARE(int(mvEmulator->adminConnectTimes().size()), adminSessions);
         QVERIFY(disconnected.isEmpty());
         QCOMPARE(mvEmulator->coreDescriptors().size(), coreConnections);
         QCOMPARE(mvConnection->mpGetOnDisplayState(), BaseUnitConnection::ONDISPLAY);
