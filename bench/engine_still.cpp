@@ -5,6 +5,7 @@
 // Usage: bench_engine_still [seconds]   (default 60; starts its own Xvfb)
 #include "CGrabix.h"
 #include "GrabixPlatform.h"
+#include "Host.h"
 #include "Targets.h"
 
 #include "platform/ScreenReader.h"
@@ -190,24 +191,6 @@ void printTasks(const char *what, pid_t pid, const Tasks &before, const Tasks &a
                 ended > 0 ? " (some ended: not counted here)" : "", lines.str().c_str());
 }
 
-// The host, so that figures of different machines can be told apart.
-void printHost()
-{
-    std::ifstream cpuinfo("/proc/cpuinfo");
-    std::string line, model = "unknown";
-    while (std::getline(cpuinfo, line)) {
-        if (line.rfind("model name", 0) == 0 && line.find(':') != std::string::npos) {
-            model = line.substr(line.find(':') + 2);
-            break;
-        }
-    }
-    std::ifstream loadavg("/proc/loadavg");
-    std::string load;
-    loadavg >> load;
-    std::printf("host: %s, %ld cores online, load %s\n", model.c_str(), sysconf(_SC_NPROCESSORS_ONLN),
-                load.c_str());
-}
-
 double ownSeconds()
 {
     rusage usage{};
@@ -267,7 +250,7 @@ int main(int argc, char **argv)
             const Tasks ownTasksEnd = readTasks(getpid()), serverTasksEnd = readTasks(xvfb);
             const double reads = double(sgScreenReads.load() - readsStart) / wall;
             engine.Close();
-            printHost();
+            bench::printHost();
             printTasks("engine process", getpid(), ownTasksStart, ownTasksEnd, wall);
             printTasks("X server", xvfb, serverTasksStart, serverTasksEnd, wall);
             bench::Targets targets;
