@@ -3,6 +3,7 @@
 // of a one-way bulk send to a loopback sink compared with what the client's output reports can
 // carry (reports actually sent per second x 4018 payload bytes per 4096-byte report).
 #include "EmulatedButtonDevice.h"
+#include "EventWait.h"
 #include "TVKAbstractConnection.h"
 #include "TVKUSBConnectionClient.h"
 #include "Targets.h"
@@ -26,6 +27,9 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+using bench::openTunnel;
+using bench::waitFor;
 
 namespace {
 
@@ -214,33 +218,6 @@ private:
     Clock::time_point mFirstAt, mLastAt;
     bool mDone = false;
 };
-
-// Runs the event loop until the condition holds or the time is up; answers the condition.
-bool waitFor(const std::function<bool()> &condition, int milliseconds)
-{
-    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!condition()) {
-        if (Clock::now() >= end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
-
-std::unique_ptr<TVKAbstractConnection> openTunnel(TVKUSBConnectionClient &client, uint16_t port)
-{
-    std::unique_ptr<TVKAbstractConnection> connection(
-        client.mpAddConnection(QStringLiteral("coreconnection"), QStringLiteral("0.0.0.0:%1").arg(port)));
-    if (!connection)
-        return nullptr;
-    bool connected = false;
-    QObject::connect(connection.get(), &TVKAbstractConnection::sgConnected,
-                     [&connected] { connected = true; });
-    connection->mpConnect();
-    if (!waitFor([&] { return connected; }, 5000))
-        return nullptr;
-    return connection;
-}
 
 double percentile(std::vector<double> samples, double p)
 {

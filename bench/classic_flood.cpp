@@ -15,6 +15,7 @@
 #include "ClassicCoreMessages.h"
 #include "ClassicProtocol.h"
 #include "EmulatedButtonDevice.h"
+#include "EventWait.h"
 #include "Host.h"
 #include "TVKAbstractConnection.h"
 #include "TVKMessageStream.h"
@@ -32,6 +33,9 @@
 #include <functional>
 #include <memory>
 #include <pthread.h>
+
+using bench::openTunnel;
+using bench::waitFor;
 
 namespace {
 
@@ -186,18 +190,6 @@ private:
     QByteArray mvIn;
 };
 
-bool waitFor(const std::function<bool()> &condition, int milliseconds)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!condition()) {
-        if (waited.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
-
 void waitMs(int milliseconds)
 {
     waitFor([] { return false; }, milliseconds);
@@ -298,21 +290,6 @@ void printRow(const char *name, const Result &r)
         std::printf("all %d answered %.1f s after it\n", r.sent, r.drainSeconds);
     else
         std::printf("%d of %d answered %d s after it\n", r.answers, r.sent, kDrainMs / 1000);
-}
-
-std::unique_ptr<TVKAbstractConnection> openTunnel(TVKConnectionClient &client, uint16_t port)
-{
-    std::unique_ptr<TVKAbstractConnection> connection(
-        client.mpAddConnection(QStringLiteral("coreconnection"), QStringLiteral("0.0.0.0:%1").arg(port)));
-    if (!connection)
-        return nullptr;
-    bool connected = false;
-    QObject::connect(connection.get(), &TVKAbstractConnection::sgConnected,
-                     [&connected] { connected = true; });
-    connection->mpConnect();
-    if (!waitFor([&] { return connected; }, 5000))
-        return nullptr;
-    return connection;
 }
 
 } // namespace
