@@ -3,8 +3,9 @@
 # FUZZ_SECONDS (default 60) on a working copy of its seed corpus, then prints the runs per second of each.
 # An input that takes longer than 2 s or grows the process beyond 512 MiB is a finding like a crash: a
 # peer can send it again and again. A framed target may get inputs as long as the largest message its
-# reader accepts. Extra arguments go to every fuzzer (after ours, so they win); so does ASAN_OPTIONS
-# (after ours). BUILD_DIR picks the build tree (default build-fuzz);
+# reader accepts. A finding in one target does not stop the others: every target runs, the failures are
+# listed at the end and the script then exits with 1. Extra arguments go to every fuzzer (after ours, so
+# they win); so does ASAN_OPTIONS (after ours). BUILD_DIR picks the build tree (default build-fuzz);
 # FUZZ_TARGETS limits the run ("packet_jsonrpc ..."); FUZZ_JOBS caps the parallel compile jobs (default:
 # all cores). FUZZ_PROGRAMS names a directory of fuzzers built already (fuzz_<target>): they run as they
 # are, nothing is installed or built.
@@ -67,6 +68,7 @@ max_len() {
     esac
 }
 summary=()
+failed=()
 for t in $targets; do
     work="$build/fuzz-corpus/$t"
     log="$build/fuzz-$t.log"
@@ -84,10 +86,16 @@ for t in $targets; do
     rate=$(awk '/^Done [0-9]+ runs in [0-9]+ second/ { s = ($5 > 0) ? $5 : 1; printf "%d", $2 / s }' "$log")
     summary+=("$(printf '%-20s %10s runs/s' "$t" "${rate:-n/a}")")
     if [ "$status" -ne 0 ]; then
-        echo "fuzz_$t failed (exit $status); see $log"
-        printf '%s\n' "${summary[@]}"
-        exit "$status"
+        # The finding's kind from its report ("SUMMARY: libFuzzer: out-of-memory", "...: deadly signal").
+        what=$(sed -n 's/^SUMMARY: //p' "$log" | head -n 1)
+        failed+=("$(printf '%-20s exit %d: %s; see %s' "$t" "$status" "${what:-no report}" "$log")")
+        echo "fuzz_$t failed (exit $status); the other targets still run"
     fi
 done
 echo "== runs per second (one core)"
 printf '%s\n' "${summary[@]}"
+if [ "${#failed[@]}" -gt 0 ]; then
+    echo "== failed: ${#failed[@]} of $(echo $targets | wc -w)"
+    printf '%s\n' "${failed[@]}"
+    exit 1
+fi
