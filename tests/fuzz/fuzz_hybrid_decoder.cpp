@@ -30,6 +30,29 @@ bool frameSizeIsModest(const QByteArray &frame, size_t inputSize)
     const quint64 height = (p[6] << 8) | p[7];
     return width * height <= kBasePixels + kPixelsPerInputByte * inputSize;
 }
+
+// A multi-threaded codec starts its threads with the first image block it decodes and keeps them for
+// its life. A codec of their own for each input would start and join a set of threads per input, and
+// this toolchain's AddressSanitizer keeps a record of every joined thread for good (about 160 bytes,
+// never reused): some 6,000 threads a second, until the run reached its memory limit. So one
+// multi-threaded codec serves every input. Its picture is all it keeps from frame to frame, and two
+// empty frames of other sizes before each input leave it a fresh black 1 by 1 picture.
+TVKHybridCodec &sharedMultiThreadedCodec()
+{
+    static TVKHybridCodec *const codec = [] {
+        auto *c = new TVKHybridCodec; // never deleted: its threads live as long as the process
+        c->mpSetMultiThreaded(true);
+        return c;
+    }();
+    static const QByteArray wide("\0\0\0\0\0\x02\0\x01", 8);  // frame 0, 2 by 1, no blocks
+    static const QByteArray small("\0\0\0\0\0\x01\0\x01", 8); // frame 0, 1 by 1, no blocks
+    codec->mpSetCompressionEnabled(false);
+    for (const QByteArray *frame : {&wide, &small}) {
+        TVKFrameUpdateImage scratch;
+        codec->mpDecode(*frame, &scratch, nullptr, QRegion());
+    }
+    return *codec;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -50,9 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } else if (!frameSizeIsModest(frame, size)) {
         return 0;
     }
-    TVKHybridCodec codec;
+    TVKHybridCodec singleThreaded;
+    singleThreaded.mpSetMultiThreaded(false);
+    TVKHybridCodec &codec = (options & 2) ? sharedMultiThreadedCodec() : singleThreaded;
     codec.mpSetCompressionEnabled(options & 1);
-    codec.mpSetMultiThreaded(options & 2);
     TVKFrameUpdateImage picture;
     QRegion updated;
     codec.mpDecode(frame, &picture, &updated, (options & 4) ? QRegion() : QRegion(0, 0, 65535, 65535));
